@@ -1,0 +1,59 @@
+// prefs: the key-value preference store (integers and texts by key).
+//
+// Kept in one JSON object in a file, "preferences.json" in the data folder for
+// the process-wide store. Every change rewrites the whole file atomically, so
+// the file is always a complete earlier or later version. A damaged file (not
+// a JSON object) logs a warning and the store starts empty; a file that exists
+// but cannot be read logs a warning, the store starts empty and that file is
+// never written over, so a passing I/O fault does not erase it. A key holds
+// one value: setting an integer replaces a text of the same key and back.
+// Main thread only. Depends on nlohmann-json, atomic_file, data_folder, log.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace rw {
+
+class Preferences {
+ public:
+  /// Loads `file` if it exists; it is created on the first change.
+  explicit Preferences(std::filesystem::path file);
+
+  /// The stored integer, or `fallback` when the key is missing or holds a text.
+  std::int32_t get_int(std::string_view key, std::int32_t fallback = 0) const;
+  /// The stored text, or `fallback` when the key is missing or holds an integer.
+  std::string get_string(std::string_view key, std::string_view fallback = {}) const;
+  bool has(std::string_view key) const;
+
+  /// Each change is written to disk before returning. A failed write logs an
+  /// error and returns false; the value stays set in memory for this run.
+  bool set_int(std::string_view key, std::int32_t value);
+  bool set_string(std::string_view key, std::string_view value);
+  /// Removing a missing key changes nothing and writes nothing.
+  bool delete_key(std::string_view key);
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  using Value = std::variant<std::int32_t, std::string>;
+  void load();
+  bool store();
+
+  std::filesystem::path file_;
+  std::map<std::string, Value, std::less<>> values_;
+  bool file_protected_ = false;  // the file exists but could not be read
+};
+
+/// The store of the current data folder; reloaded when the data folder has
+/// changed since the last call (tests, --data-dir). Main thread only.
+Preferences& preferences();
+
+/// Tests: drops the process-wide store so the next call reloads from disk.
+void reset_preferences_for_tests();
+
+}  // namespace rw
