@@ -258,7 +258,7 @@ std::vector<std::string> java_home_candidates(const HostOptions& options) {
 struct JavaRuntime {
   std::mutex mutex;
   JavaVM* vm = nullptr;
-  std::string failure;  // the VM can be created once per process: a failure stays
+  std::string failure;  // the VM can be created once per process: its failure stays
   bool natives_done = false;
 };
 
@@ -275,7 +275,8 @@ JavaVM* existing_vm(GetCreatedJavaVmsFn get_created) {
   return nullptr;
 }
 
-JavaVM* create_vm(const HostOptions& options, std::string& error) {
+// `attempted` tells that JNI_CreateJavaVM ran: its failure cannot be retried.
+JavaVM* create_vm(const HostOptions& options, std::string& error, bool& attempted) {
   std::vector<std::string> tried;
   void* library = nullptr;
   for (const auto& home : java_home_candidates(options)) {
@@ -329,6 +330,7 @@ JavaVM* create_vm(const HostOptions& options, std::string& error) {
   args.ignoreUnrecognized = JNI_FALSE;
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
+  attempted = true;
   const jint result = create(&vm, reinterpret_cast<void**>(&env), &args);
   if (result != JNI_OK || !vm) {
     error = "JNI_CreateJavaVM failed with code " + std::to_string(result);
@@ -368,13 +370,17 @@ JavaVM* acquire_vm(const HostOptions& options, std::string& error) {
     // A VM already in the process (an Android app, or one loaded by someone else).
     r.vm = existing_vm(
         reinterpret_cast<GetCreatedJavaVmsFn>(::dlsym(RTLD_DEFAULT, "JNI_GetCreatedJavaVMs")));
-    if (!r.vm) r.vm = create_vm(options, r.failure);
+    if (!r.vm) {
+      bool attempted = false;
+      r.vm = create_vm(options, error, attempted);
+      if (!r.vm && attempted) r.failure = error;
+    }
     if (r.vm && !r.natives_done) {
       register_natives(r.vm);
       r.natives_done = true;
     }
   }
-  if (!r.vm) error = r.failure;
+  if (!r.vm && !r.failure.empty()) error = r.failure;
   return r.vm;
 }
 
