@@ -1,0 +1,569 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/log.h"
+#include "engine/registry.h"
+
+namespace rw {
+namespace {
+Engine* g_current = nullptr;
+constexpr double kTimeEpsilon_s = 1e-9;
+constexpr double kMaxFixedBacklog_s = 0.25;  // a stalled frame runs at most this much physics
+}  // namespace
+
+void Routine::promise_type::unhandled_exception() noexcept {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    log_error(std::string("timed sequence stopped by an exception: ") + e.what());
+  } catch (...) {
+    log_error("timed sequence stopped by an exception");
+  }
+}
+
+double routine_now_s(Engine* engine) { return engine ? engine->time_s() : 0.0; }
+long long routine_frame(Engine* engine) { return engine ? engine->frame_count() : 0; }
+
+Engine::Engine() : previous_current_(g_current) { g_current = this; }
+
+Engine::~Engine() {
+  // Objects go first, with their callbacks, while the services they use live.
+  std::vector<GameObject*> roots;
+  for (auto& o : objects_)
+    if (!o->parent()) roots.push_back(o.get());
+  for (auto* r : roots) destroy_now(r);
+  objects_.clear();
+  for (auto& r : routines_)
+    if (r.handle) r.handle.destroy();
+  routines_.clear();
+  if (g_current == this) g_current = previous_current_;
+}
+
+Engine* Engine::current() { return g_current; }
+
+// --- objects ------------------------------------------------------------------
+
+void Engine::register_object(GameObject* object) { object->scene_index_ = active_scene_; }
+
+GameObject* Engine::create_object(std::string name, GameObject* parent) {
+  auto owned = std::make_unique<GameObject>(*this, std::move(name));
+  GameObject* o = owned.get();
+  register_object(o);
+  objects_.push_back(std::move(owned));
+  if (parent) {
+    bool was_loading = loading_;
+    loading_ = true;  // attach without activation; done below
+    o->set_parent(parent, false);
+    loading_ = was_loading;
+  }
+  if (!loading_ && o->active_self_ && (!parent || parent->active_in_hierarchy_)) activate_hierarchy(o);
+  return o;
+}
+
+void Engine::activate_hierarchy(GameObject* o) {
+  if (o->active_in_hierarchy_ || o->destroy_pending_) return;
+  o->active_in_hierarchy_ = true;
+  for (size_t i = 0; i < o->components_.size(); ++i) {
+    Component* c = o->components_[i].get();
+    if (c->destroy_pending_) continue;
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      c->awake();
+      if (!o->active_in_hierarchy_) return;  // awake deactivated its own object
+    }
+    if (c->enabled_) component_became_active(c);
+    if (!o->active_in_hierarchy_) return;
+  }
+  std::vector<GameObject*> children = o->children_;
+  for (auto* child : children)
+    if (child->parent_ == o && child->active_self_ && o->active_in_hierarchy_) activate_hierarchy(child);
+}
+
+void Engine::deactivate_hierarchy(GameObject* o) {
+  if (!o->active_in_hierarchy_) return;
+  o->active_in_hierarchy_ = false;
+  for (size_t i = 0; i < o->components_.size(); ++i) {
+    Component* c = o->components_[i].get();
+    stop_routines_of(c);
+    component_became_inactive(c);
+  }
+  std::vector<GameObject*> children = o->children_;
+  for (auto* child : children)
+    if (child->parent_ == o) deactivate_hierarchy(child);
+}
+
+void Engine::component_became_active(Component* c) {
+  if (c->on_enable_called_) return;
+  c->on_enable_called_ = true;
+  list_add(c);
+  c->on_enable();
+  if (!c->started_) queue_start(c);
+}
+
+void Engine::component_became_inactive(Component* c) {
+  if (!c->on_enable_called_) return;
+  c->on_enable_called_ = false;
+  list_remove(c);
+  c->on_disable();
+}
+
+void Engine::list_add(Component* c) {
+  for (int k = 0; k < 3; ++k) {
+    if (!(c->callback_mask_ & (1 << k)) || c->slot_[k] >= 0) continue;
+    c->slot_[k] = static_cast<int32_t>(lists_[k].size());
+    lists_[k].push_back(c);
+  }
+}
+
+void Engine::list_remove(Component* c) {
+  for (int k = 0; k < 3; ++k) {
+    if (c->slot_[k] < 0) continue;
+    lists_[k][c->slot_[k]] = nullptr;
+    c->slot_[k] = -1;
+    lists_dirty_ = true;
+  }
+}
+
+void Engine::queue_start(Component* c) {
+  if (c->start_queued_ || c->started_) return;
+  c->start_queued_ = true;
+  start_queue_.push_back(c);
+}
+
+void Engine::run_start_phase() {
+  // The queue may grow while it runs: components activated by a start() are
+  // started in the same phase, after those queued before them.
+  for (size_t i = 0; i < start_queue_.size(); ++i) {
+    Component* c = start_queue_[i];
+    if (!c) continue;
+    c->start_queued_ = false;
+    if (c->started_ || c->destroy_pending_ || !c->is_active_and_enabled()) continue;
+    c->started_ = true;
+    c->start();
+  }
+  start_queue_.clear();
+}
+
+void Engine::destroy(GameObject* object) {
+  if (!object || object->destroy_pending_) return;
+  object->destroy_pending_ = true;
+  destroy_queue_.push_back(object);
+}
+
+void Engine::destroy(Component* component) {
+  if (!component || component->destroy_pending_) return;
+  component->destroy_pending_ = true;
+  destroy_component_queue_.push_back(component);
+}
+
+void Engine::dont_destroy_on_load(GameObject* object) {
+  if (!object) return;
+  GameObject* root = object;
+  while (root->parent_) root = root->parent_;
+  std::vector<GameObject*> stack{root};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->persistent_ = true;
+    o->scene_index_ = -1;
+    for (auto* c : o->children_) stack.push_back(c);
+  }
+}
+
+void Engine::stop_routines_of(Component* c) {
+  if (c == running_owner_) running_killed_ = true;
+  for (auto& r : routines_)
+    if (r.owner == c && r.handle) {
+      r.handle.destroy();
+      r.handle = {};
+    }
+}
+
+void Engine::cancel_timers_of(Component* c) {
+  for (auto& t : timers_)
+    if (t.owner_raw == c) t.cancelled = true;
+}
+
+void Engine::destroy_now(GameObject* o) {
+  if (!o->alive()) return;
+  deactivate_hierarchy(o);
+  std::vector<GameObject*> children = o->children_;
+  for (auto* child : children) destroy_now(child);
+  for (auto& c : o->components_) {
+    if (!c->alive()) continue;
+    if (c->awoken_) c->on_destroy();
+    stop_routines_of(c.get());
+    cancel_timers_of(c.get());
+    list_remove(c.get());
+    c->invalidate_links();
+  }
+  for (auto& q : start_queue_)
+    if (q && &q->game_object() == o) q = nullptr;
+  if (o->parent_) {
+    auto& siblings = o->parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+    o->parent_ = nullptr;
+  }
+  o->invalidate_links();
+}
+
+void Engine::flush_destroyed() {
+  if (destroy_component_queue_.empty() && destroy_queue_.empty()) return;
+  auto components = std::move(destroy_component_queue_);
+  destroy_component_queue_.clear();
+  for (Component* c : components) {
+    if (!c->alive()) continue;
+    component_became_inactive(c);
+    if (c->awoken_) c->on_destroy();
+    stop_routines_of(c);
+    cancel_timers_of(c);
+    list_remove(c);
+    for (auto& q : start_queue_)
+      if (q == c) q = nullptr;
+    c->invalidate_links();
+    auto& list = c->object_->components_;
+    list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }),
+               list.end());
+  }
+  auto objects = std::move(destroy_queue_);
+  destroy_queue_.clear();
+  for (GameObject* o : objects)
+    if (o->alive()) destroy_now(o);
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto& p) { return !p->alive(); }),
+                 objects_.end());
+}
+
+// --- look-ups -------------------------------------------------------------------
+
+GameObject* Engine::find(std::string_view name) const {
+  for (const auto& o : objects_)
+    if (o->active_in_hierarchy_ && !o->destroy_pending_ && o->name_ == name) return o.get();
+  return nullptr;
+}
+
+GameObject* Engine::find_any(std::string_view name) const {
+  for (const auto& o : objects_)
+    if (o->alive() && !o->destroy_pending_ && o->name_ == name) return o.get();
+  return nullptr;
+}
+
+GameObject* Engine::find_with_tag(std::string_view tag) const {
+  for (const auto& o : objects_)
+    if (o->active_in_hierarchy_ && !o->destroy_pending_ && o->tag_ == tag) return o.get();
+  return nullptr;
+}
+
+std::vector<GameObject*> Engine::find_all_with_tag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (const auto& o : objects_)
+    if (o->active_in_hierarchy_ && !o->destroy_pending_ && o->tag_ == tag) out.push_back(o.get());
+  return out;
+}
+
+std::vector<GameObject*> Engine::objects() const {
+  std::vector<GameObject*> out;
+  out.reserve(objects_.size());
+  for (const auto& o : objects_)
+    if (o->alive()) out.push_back(o.get());
+  return out;
+}
+
+void Engine::remove_system(FrameSystem* system) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), system), systems_.end());
+}
+
+// --- scenes ---------------------------------------------------------------------
+
+void Engine::add_scene(SceneEntry entry) { scenes_.push_back(std::move(entry)); }
+
+int Engine::scene_index_of(std::string_view name) const {
+  for (size_t i = 0; i < scenes_.size(); ++i)
+    if (scenes_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+const SceneEntry* Engine::scene_at(int index) const {
+  return index >= 0 && index < scene_count() ? &scenes_[index] : nullptr;
+}
+
+std::string Engine::active_scene_name() const {
+  const SceneEntry* s = scene_at(active_scene_);
+  return s ? s->name : std::string();
+}
+
+void Engine::load_scene(int index) {
+  if (!scene_at(index)) {
+    log_error("Scene with build index " + std::to_string(index) +
+              " couldn't be loaded because it is not in the scene list");
+    return;
+  }
+  pending_load_ = index;
+}
+
+void Engine::load_scene(std::string_view name) {
+  int index = scene_index_of(name);
+  if (index < 0) {
+    log_error("Scene '" + std::string(name) + "' couldn't be loaded because it is not in the scene list");
+    return;
+  }
+  pending_load_ = index;
+}
+
+std::shared_ptr<AsyncSceneLoad> Engine::load_scene_async(int index) {
+  auto op = std::make_shared<AsyncSceneLoad>();
+  if (!scene_at(index)) {
+    log_error("Scene with build index " + std::to_string(index) +
+              " couldn't be loaded because it is not in the scene list");
+    op->failed_ = true;
+    return op;
+  }
+  op->index_ = index;
+  async_load_ = op;
+  return op;
+}
+
+std::shared_ptr<AsyncSceneLoad> Engine::load_scene_async(std::string_view name) {
+  int index = scene_index_of(name);
+  if (index < 0) {
+    log_error("Scene '" + std::string(name) + "' couldn't be loaded because it is not in the scene list");
+    auto op = std::make_shared<AsyncSceneLoad>();
+    op->failed_ = true;
+    return op;
+  }
+  return load_scene_async(index);
+}
+
+bool Engine::load_scene_now(int index) {
+  if (!scene_at(index)) {
+    log_error("Scene with build index " + std::to_string(index) +
+              " couldn't be loaded because it is not in the scene list");
+    return false;
+  }
+  perform_scene_load(index);
+  return true;
+}
+
+void Engine::perform_scene_load(int index) {
+  for (auto* s : systems_) s->on_scene_unload(*this);
+  std::vector<GameObject*> roots;
+  for (auto& o : objects_)
+    if (o->alive() && !o->parent_ && !o->persistent_) roots.push_back(o.get());
+  for (auto* r : roots) destroy_now(r);
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto& p) { return !p->alive(); }),
+                 objects_.end());
+  destroy_queue_.erase(std::remove_if(destroy_queue_.begin(), destroy_queue_.end(),
+                                      [](GameObject* o) { return !o->persistent_; }),
+                       destroy_queue_.end());
+
+  active_scene_ = index;
+  ++scene_loads_;
+  size_t first_new = objects_.size();
+  loading_ = true;
+  bool ok = false;
+  try {
+    ok = scenes_[index].build(*this);
+  } catch (const std::exception& e) {
+    log_error("scene \"" + scenes_[index].name + "\" failed to build: " + e.what());
+  }
+  loading_ = false;
+  if (!ok) {
+    // Throw away what was half built; callbacks never ran for it.
+    for (size_t i = first_new; i < objects_.size(); ++i) {
+      for (auto& c : objects_[i]->components_) c->invalidate_links();
+      objects_[i]->invalidate_links();
+    }
+    objects_.resize(first_new);
+    log_error("scene \"" + scenes_[index].name + "\" could not be loaded");
+    return;
+  }
+  // Activation in creation order: every awake/on_enable of the scene runs now,
+  // every start at the next frame's start phase.
+  std::vector<GameObject*> fresh;
+  for (size_t i = first_new; i < objects_.size(); ++i) fresh.push_back(objects_[i].get());
+  for (auto* o : fresh)
+    if (o->alive() && !o->parent_ && o->active_self_) activate_hierarchy(o);
+}
+
+// --- messages -------------------------------------------------------------------
+
+void Engine::post_message(std::string object_name, std::string operation, std::string text) {
+  std::lock_guard lock(posted_mutex_);
+  posted_.push_back({std::move(object_name), std::move(operation), std::move(text)});
+}
+
+void Engine::deliver_posted() {
+  std::vector<PostedMessage> batch;
+  {
+    std::lock_guard lock(posted_mutex_);
+    batch.swap(posted_);
+  }
+  for (auto& m : batch) {
+    GameObject* o = find(m.object);
+    if (!o) {
+      log_warning("message \"" + m.operation + "\" for \"" + m.object + "\" dropped: no such active object");
+      continue;
+    }
+    bool taken = false;
+    std::vector<Ref<Component>> targets;
+    for (auto& c : o->components_)
+      if (c->class_info_)
+        if (auto* op = c->class_info_->operation(m.operation); op && op->host_callable)
+          targets.emplace_back(c.get());
+    for (auto& t : targets) {
+      Component* c = t.get();
+      if (!c) continue;
+      c->class_info_->operation(m.operation)->call(*c, Arg(m.text));
+      taken = true;
+    }
+    if (!taken)
+      log_warning("message \"" + m.operation + "\" for \"" + m.object + "\" dropped: no such operation");
+  }
+}
+
+// --- sequences and timers ---------------------------------------------------------
+
+void Engine::run_routines() {
+  const size_t n = routines_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Routine::Handle h = routines_[i].handle;
+    if (!h) continue;
+    if (!routines_[i].owner_ref) {
+      h.destroy();
+      routines_[i].handle = {};
+      continue;
+    }
+    auto& p = h.promise();
+    bool ready = false;
+    switch (p.wait) {
+      case Routine::promise_type::Wait::None: ready = true; break;
+      case Routine::promise_type::Wait::Seconds: ready = time_s_ + kTimeEpsilon_s >= p.resume_at_s; break;
+      case Routine::promise_type::Wait::Frame: ready = frame_ >= p.resume_frame; break;
+      case Routine::promise_type::Wait::Until: ready = !p.until || p.until(); break;
+    }
+    if (!ready) continue;
+    // A resumed routine may stop its owner's routines (itself included) or
+    // start new ones; the handle is cleared first so nothing destroys it twice.
+    routines_[i].handle = {};
+    p.wait = Routine::promise_type::Wait::None;
+    p.until = nullptr;
+    running_owner_ = routines_[i].owner;
+    running_killed_ = false;
+    h.resume();
+    running_owner_ = nullptr;
+    if (h.done()) {
+      h.destroy();
+    } else {
+      // Re-file it unless its owner was destroyed or deactivated meanwhile.
+      Component* owner = routines_[i].owner;
+      if (routines_[i].owner_ref && !running_killed_ && owner->game_object().active_in_hierarchy())
+        routines_[i].handle = h;
+      else
+        h.destroy();
+    }
+  }
+  if (routines_.size() > 64 && n > 0) {
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineSlot& r) { return !r.handle; }),
+                    routines_.end());
+  }
+}
+
+void Engine::run_timers() {
+  const size_t n = timers_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (timers_[i].cancelled) continue;
+    if (!timers_[i].owner) {
+      timers_[i].cancelled = true;
+      continue;
+    }
+    while (!timers_[i].cancelled && time_s_ + kTimeEpsilon_s >= timers_[i].next_s) {
+      timers_[i].next_s += timers_[i].period_s;
+      auto fn = timers_[i].fn;  // copy: the call may add timers and move the vector
+      fn();
+    }
+  }
+  if (timers_.size() > 16)
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
+                  timers_.end());
+}
+
+// --- the frame ----------------------------------------------------------------------
+
+void Engine::step(float frame_seconds) {
+  ++frame_;
+  unscaled_delta_s_ = frame_seconds;
+  delta_s_ = frame_seconds * time_scale_;
+  time_s_ += delta_s_;
+  unscaled_time_s_ += frame_seconds;
+
+  deliver_posted();
+  run_start_phase();
+
+  fixed_accumulator_s_ = std::min(fixed_accumulator_s_ + delta_s_, kMaxFixedBacklog_s);
+  while (fixed_accumulator_s_ + kTimeEpsilon_s >= kFixedStep_s) {
+    fixed_accumulator_s_ -= kFixedStep_s;
+    in_fixed_ = true;
+    auto& fixed = lists_[1];
+    for (size_t i = 0; i < fixed.size(); ++i)
+      if (Component* c = fixed[i]; c && c->started_) c->fixed_update();
+    if (physics_) physics_->physics_step(*this, kFixedStep_s);
+    in_fixed_ = false;
+  }
+
+  auto& updates = lists_[0];
+  for (size_t i = 0; i < updates.size(); ++i)
+    if (Component* c = updates[i]; c && c->started_) c->update();
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->frame_update(*this, delta_s_);
+
+  run_routines();
+  run_timers();
+
+  auto& lates = lists_[2];
+  for (size_t i = 0; i < lates.size(); ++i)
+    if (Component* c = lates[i]; c && c->started_) c->late_update();
+
+  flush_destroyed();
+  if (lists_dirty_) {
+    for (int k = 0; k < 3; ++k) {
+      auto& list = lists_[k];
+      size_t w = 0;
+      for (size_t r = 0; r < list.size(); ++r)
+        if (list[r]) {
+          list[r]->slot_[k] = static_cast<int32_t>(w);
+          list[w++] = list[r];
+        }
+      list.resize(w);
+    }
+    lists_dirty_ = false;
+  }
+
+  if (pending_load_ >= 0) {
+    int index = pending_load_;
+    pending_load_ = -1;
+    if (async_load_) {
+      async_load_->failed_ = true;
+      async_load_.reset();
+    }
+    perform_scene_load(index);
+  } else if (async_load_) {
+    auto op = async_load_;
+    const SceneEntry& entry = scenes_[op->index_];
+    if (op->progress_ < 0.9f) {
+      if (entry.prepare) {
+        float p = 0;
+        bool ready = entry.prepare(*this, p);
+        op->progress_ = ready ? 0.9f : std::min(0.89f, p * 0.9f);
+      } else {
+        op->progress_ = std::min(0.9f, op->progress_ + 0.45f);
+      }
+    } else {
+      async_load_.reset();
+      perform_scene_load(op->index_);
+      op->progress_ = 1.0f;
+      op->done_ = true;
+    }
+  }
+}
+
+}  // namespace rw

@@ -1,0 +1,295 @@
+// engine: the runtime that owns the scene objects and runs the main loop.
+//
+// One Engine per game (and per test). It holds the scene list, the loaded
+// objects, game time, timed sequences and repeating timers, the start queue,
+// deferred destruction, the message queue from other threads and the
+// services that back-ends register (physics, audio, UI...).
+//
+// A frame, `step(frame_seconds)`, runs these phases in order:
+//   1. messages queued from other threads are delivered to the objects named
+//   2. start phase: queued components get start(), in queue order; components
+//      activated during this phase are appended and started in the same phase
+//   3. physics: as many fixed steps of 0.02 s of game time as are due; each
+//      runs fixed_update() on every component, then the physics world's step,
+//      then the trigger contact events of that step (see physics)
+//   4. update() on every component, then the frame systems (tweens, fades...)
+//   5. timed sequences whose wait is over resume; repeating timers fire
+//   6. late_update() on every component
+//   7. end of frame: deferred destruction, then a requested scene load
+// A scene load destroys every object not marked to survive, makes the new
+// scene the active scene, creates all its objects (awake and on_enable for
+// each active one, in file order) and queues their starts for the next frame.
+// Time scale 0 stops game time, the fixed steps, sequences and timers.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace rw {
+
+struct Arg;
+
+/// A scene as the scene list knows it: a name, a build index and how to build it.
+struct SceneEntry {
+  std::string name;
+  /// Builds the scene's objects into the engine (scene data or test code).
+  /// Returns false when the scene could not be built (errors already logged).
+  std::function<bool(Engine&)> build;
+  /// Optional staged preparation for background loads (read and parse files):
+  /// called once per frame until it returns true.
+  std::function<bool(Engine&, float& progress)> prepare;
+};
+
+/// A background scene load, observed by loading screens.
+class AsyncSceneLoad {
+ public:
+  float progress() const { return progress_; }
+  bool is_done() const { return done_; }
+
+ private:
+  friend class Engine;
+  int index_ = -1;
+  float progress_ = 0;
+  bool done_ = false;
+  bool failed_ = false;
+};
+
+/// Work the engine runs every frame after the updates (tweens, fades, animators).
+class FrameSystem {
+ public:
+  virtual ~FrameSystem() = default;
+  virtual void frame_update(Engine& engine, float dt_s) = 0;
+  /// Called when a scene load is about to destroy the old scene's objects.
+  virtual void on_scene_unload(Engine& engine) {}
+};
+
+/// Steps physics; the physics back-end registers one.
+class PhysicsStepper {
+ public:
+  virtual ~PhysicsStepper() = default;
+  /// Runs one step of `dt_s` and delivers its trigger events.
+  virtual void physics_step(Engine& engine, float dt_s) = 0;
+};
+
+/// Screen settings asked for by the game; the front-end decides how to apply them.
+struct ScreenSettings {
+  int sleep_timeout = -2;  // -1: never sleep; -2: system setting
+  int width = 0, height = 0;
+  bool fullscreen = false;
+  bool resolution_set = false;
+};
+
+class Engine {
+ public:
+  static constexpr float kFixedStep_s = 0.02f;
+
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The engine of the running game (the last one constructed that is alive);
+  /// process-wide game code (GameManager) reaches the scene through it.
+  static Engine* current();
+
+  // --- main loop -----------------------------------------------------------
+  /// Runs one frame of `frame_seconds` of real time (scaled by the time scale).
+  void step(float frame_seconds);
+  long long frame_count() const { return frame_; }
+
+  // --- time ----------------------------------------------------------------
+  /// Game time since start in seconds; stands still at time scale 0.
+  double time_s() const { return time_s_; }
+  /// Scaled duration of the current frame (the fixed step inside fixed_update).
+  float delta_time_s() const { return in_fixed_ ? kFixedStep_s * 1.0f : delta_s_; }
+  float unscaled_delta_time_s() const { return unscaled_delta_s_; }
+  double unscaled_time_s() const { return unscaled_time_s_; }
+  float time_scale() const { return time_scale_; }
+  void set_time_scale(float scale) { time_scale_ = scale < 0 ? 0 : scale; }
+
+  // --- audio pause and screen ----------------------------------------------
+  bool audio_paused() const { return audio_paused_; }
+  void set_audio_paused(bool paused) { audio_paused_ = paused; }
+  ScreenSettings& screen() { return screen_; }
+  void request_quit() { quit_requested_ = true; }
+  bool quit_requested() const { return quit_requested_; }
+
+  // --- objects -------------------------------------------------------------
+  /// Creates an object in the active scene (active, at the origin).
+  GameObject* create_object(std::string name, GameObject* parent = nullptr);
+  /// Destroys at the end of the frame, with its children.
+  void destroy(GameObject* object);
+  void destroy(Component* component);
+  /// Keeps the object (a root) alive across scene loads.
+  void dont_destroy_on_load(GameObject* object);
+
+  /// Active object with exactly this name (first in creation order).
+  GameObject* find(std::string_view name) const;
+  /// Active object with this tag.
+  GameObject* find_with_tag(std::string_view tag) const;
+  std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+  /// Any object, active or not, with this name (scene data and tests).
+  GameObject* find_any(std::string_view name) const;
+  /// First active and enabled component of kind T in the loaded scenes.
+  template <class T>
+  T* find_object_of_type() const;
+  template <class T>
+  std::vector<T*> find_objects_of_type() const;
+  /// Every live object in creation order (including inactive ones).
+  std::vector<GameObject*> objects() const;
+  size_t object_count() const { return objects_.size(); }
+
+  // --- scenes --------------------------------------------------------------
+  void add_scene(SceneEntry entry);
+  int scene_count() const { return static_cast<int>(scenes_.size()); }
+  int scene_index_of(std::string_view name) const;
+  const SceneEntry* scene_at(int index) const;
+  /// Replaces the current scene after the current frame. Unknown scenes log an error.
+  void load_scene(int index);
+  void load_scene(std::string_view name);
+  /// Starts a background load; it replaces the scene when done.
+  std::shared_ptr<AsyncSceneLoad> load_scene_async(int index);
+  std::shared_ptr<AsyncSceneLoad> load_scene_async(std::string_view name);
+  /// Loads a scene at once (start of the program and tests); objects created,
+  /// starts queued for the next step.
+  bool load_scene_now(int index);
+  int active_scene_index() const { return active_scene_; }
+  std::string active_scene_name() const;
+  /// Number of scene loads performed so far.
+  int scene_loads() const { return scene_loads_; }
+
+  // --- messages ------------------------------------------------------------
+  /// Thread-safe: queues a named message for the active object `object_name`,
+  /// delivered at the start of the next frame. Only operations registered as
+  /// host-callable are reached; anything else logs a warning and is dropped.
+  void post_message(std::string object_name, std::string operation, std::string text);
+
+  // --- services ------------------------------------------------------------
+  /// Registers a service object by type (owned by the caller or by the engine).
+  template <class T>
+  void set_service(T* service) { services_[typeid(T)] = service; }
+  template <class T>
+  T* service() const {
+    auto it = services_.find(typeid(T));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+  /// Keeps an object alive for the engine's lifetime (services it owns).
+  void own(std::shared_ptr<void> object) { owned_.push_back(std::move(object)); }
+  void add_system(FrameSystem* system) { systems_.push_back(system); }
+  void remove_system(FrameSystem* system);
+  void set_physics(PhysicsStepper* physics) { physics_ = physics; }
+  PhysicsStepper* physics() const { return physics_; }
+
+ private:
+  friend class GameObject;
+  friend class Component;
+  struct RoutineSlot {
+    Routine::Handle handle;
+    Component* owner;
+    Ref<Component> owner_ref;
+  };
+  struct Timer {
+    Ref<Component> owner;
+    Component* owner_raw;
+    std::function<void()> fn;
+    double next_s;
+    double period_s;
+    bool cancelled = false;
+  };
+  struct PostedMessage {
+    std::string object, operation, text;
+  };
+
+  void register_object(GameObject* object);
+  void activate_hierarchy(GameObject* object);
+  void deactivate_hierarchy(GameObject* object);
+  void component_became_active(Component* c);
+  void component_became_inactive(Component* c);
+  void list_add(Component* c);
+  void list_remove(Component* c);
+  void queue_start(Component* c);
+  void run_start_phase();
+  void run_routines();
+  void run_timers();
+  void deliver_posted();
+  void flush_destroyed();
+  void perform_scene_load(int index);
+  void stop_routines_of(Component* c);
+  void cancel_timers_of(Component* c);
+  void destroy_now(GameObject* object);
+
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<Component*> lists_[3];  // update, fixed_update, late_update; null slots compacted at frame end
+  bool lists_dirty_ = false;
+  std::vector<Component*> start_queue_;
+  size_t start_cursor_ = 0;
+  std::vector<RoutineSlot> routines_;
+  std::vector<Timer> timers_;
+  std::vector<GameObject*> destroy_queue_;
+  std::vector<Component*> destroy_component_queue_;
+
+  std::vector<SceneEntry> scenes_;
+  int active_scene_ = -1;
+  int pending_load_ = -1;
+  std::shared_ptr<AsyncSceneLoad> async_load_;
+  int scene_loads_ = 0;
+  bool loading_ = false;
+
+  std::mutex posted_mutex_;
+  std::vector<PostedMessage> posted_;
+
+  std::map<std::type_index, void*> services_;
+  std::vector<std::shared_ptr<void>> owned_;
+  std::vector<FrameSystem*> systems_;
+  PhysicsStepper* physics_ = nullptr;
+
+  Component* running_owner_ = nullptr;  // owner of the routine being resumed
+  bool running_killed_ = false;
+  long long frame_ = 0;
+  double time_s_ = 0;
+  double unscaled_time_s_ = 0;
+  float delta_s_ = 0;
+  float unscaled_delta_s_ = 0;
+  float time_scale_ = 1;
+  double fixed_accumulator_s_ = 0;
+  bool in_fixed_ = false;
+  bool audio_paused_ = false;
+  bool quit_requested_ = false;
+  ScreenSettings screen_;
+  Engine* previous_current_ = nullptr;
+};
+
+template <class T>
+T* Engine::find_object_of_type() const {
+  for (const auto& o : objects_) {
+    if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
+    for (const auto& c : o->components())
+      if (c->enabled() && !c->destroy_pending_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> Engine::find_objects_of_type() const {
+  std::vector<T*> out;
+  for (const auto& o : objects_) {
+    if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
+    for (const auto& c : o->components())
+      if (c->enabled() && !c->destroy_pending_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+  return out;
+}
+
+}  // namespace rw

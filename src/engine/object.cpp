@@ -1,0 +1,199 @@
+#include "engine/object.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/registry.h"
+
+namespace rw {
+
+// --- Transform --------------------------------------------------------------
+
+Vec3 Transform::position() const {
+  const GameObject* p = owner_->parent();
+  if (!p) return local_position_;
+  const Transform& pt = p->transform();
+  return pt.position() + pt.rotation() * scale(pt.lossy_scale(), local_position_);
+}
+
+Quat Transform::rotation() const {
+  const GameObject* p = owner_->parent();
+  if (!p) return local_rotation_;
+  return (p->transform().rotation() * local_rotation_).normalized();
+}
+
+Vec3 Transform::lossy_scale() const {
+  const GameObject* p = owner_->parent();
+  if (!p) return local_scale_;
+  return scale(p->transform().lossy_scale(), local_scale_);
+}
+
+void Transform::set_position(Vec3 world) {
+  const GameObject* p = owner_->parent();
+  if (!p) {
+    local_position_ = world;
+    return;
+  }
+  const Transform& pt = p->transform();
+  Vec3 local = pt.rotation().conjugate() * (world - pt.position());
+  Vec3 s = pt.lossy_scale();
+  local_position_ = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
+                     s.z != 0 ? local.z / s.z : 0};
+}
+
+void Transform::set_rotation(Quat world) {
+  const GameObject* p = owner_->parent();
+  local_rotation_ = p ? (p->transform().rotation().conjugate() * world).normalized() : world.normalized();
+}
+
+void Transform::look_at(Vec3 target, Vec3 up) {
+  Vec3 dir = target - position();
+  if (length(dir) < 1e-6f) return;
+  set_rotation(Quat::look_rotation(dir, up));
+}
+
+void Transform::rotate_local(Vec3 axis, float degrees) {
+  local_rotation_ = (local_rotation_ * Quat::angle_axis(degrees, axis)).normalized();
+}
+
+Vec3 Transform::transform_point(Vec3 local) const {
+  return position() + rotation() * scale(lossy_scale(), local);
+}
+
+// --- GameObject -------------------------------------------------------------
+
+GameObject::GameObject(Engine& engine, std::string name)
+    : engine_(&engine), transform_(*this), name_(std::move(name)) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::set_active(bool active) {
+  if (active_self_ == active) return;
+  active_self_ = active;
+  if (active) {
+    bool parent_active = parent_ ? parent_->active_in_hierarchy_ : !engine_->loading_;
+    if (parent_active && !destroy_pending_) engine_->activate_hierarchy(this);
+  } else {
+    engine_->deactivate_hierarchy(this);
+  }
+}
+
+GameObject* GameObject::find_child(std::string_view name) const {
+  for (auto* c : children_)
+    if (c->name_ == name) return c;
+  return nullptr;
+}
+
+void GameObject::set_parent(GameObject* parent, bool keep_world) {
+  if (parent == parent_ || parent == this) return;
+  for (GameObject* p = parent; p; p = p->parent_)
+    if (p == this) return;  // would make a cycle
+  Vec3 world_pos = transform_.position();
+  Quat world_rot = transform_.rotation();
+  if (parent_) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  parent_ = parent;
+  if (parent_) {
+    parent_->children_.push_back(this);
+    persistent_ = parent_->persistent_;
+    scene_index_ = parent_->scene_index_;
+  }
+  if (keep_world) {
+    transform_.set_position(world_pos);
+    transform_.set_rotation(world_rot);
+  }
+  if (engine_->loading_) return;
+  bool should = active_self_ && (parent_ ? parent_->active_in_hierarchy_ : true);
+  if (should && !active_in_hierarchy_) engine_->activate_hierarchy(this);
+  if (!should && active_in_hierarchy_) engine_->deactivate_hierarchy(this);
+}
+
+Component* GameObject::attach(std::unique_ptr<Component> c, const ClassInfo* info, uint8_t callback_mask) {
+  Component* raw = c.get();
+  raw->object_ = this;
+  raw->class_info_ = info;
+  raw->callback_mask_ = callback_mask;
+  components_.push_back(std::move(c));
+  if (active_in_hierarchy_) {
+    raw->awoken_ = true;
+    raw->awake();
+    if (raw->alive() && raw->enabled_ && active_in_hierarchy_) engine_->component_became_active(raw);
+  }
+  return raw;
+}
+
+Component* GameObject::add_component(const ClassInfo& info) { return info.create(*this); }
+
+bool GameObject::send_message(std::string_view operation) { return send_message(operation, Arg{}); }
+
+bool GameObject::send_message(std::string_view operation, const Arg& arg) {
+  bool taken = false;
+  // Snapshot: an operation may add or destroy components.
+  std::vector<Ref<Component>> targets;
+  for (const auto& c : components_)
+    if (!c->destroy_pending_ && c->class_info_ && c->class_info_->operation(operation))
+      targets.emplace_back(c.get());
+  for (auto& ref : targets) {
+    Component* c = ref.get();
+    if (!c) continue;
+    c->class_info_->operation(operation)->call(*c, arg);
+    taken = true;
+  }
+  return taken;
+}
+
+// --- Component --------------------------------------------------------------
+
+Component::~Component() = default;
+
+void Component::set_enabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!object_->active_in_hierarchy_) return;
+  if (enabled) {
+    if (!awoken_) {
+      awoken_ = true;
+      awake();
+    }
+    engine().component_became_active(this);
+  } else {
+    engine().component_became_inactive(this);
+  }
+}
+
+void Component::start_routine(Routine routine) {
+  Routine::Handle h = routine.release();
+  if (!h) return;
+  Engine& e = engine();
+  h.promise().engine = &e;
+  h.resume();
+  if (h.done()) {
+    h.destroy();
+    return;
+  }
+  e.routines_.push_back({h, this, Ref<Component>(this)});
+}
+
+void Component::stop_all_routines() { engine().stop_routines_of(this); }
+
+void Component::invoke_repeating(std::function<void()> fn, double first_delay_s, double period_s) {
+  Engine& e = engine();
+  double now = e.time_s();
+  if (period_s <= 0) period_s = e.kFixedStep_s;
+  if (first_delay_s <= 0) {
+    e.timers_.push_back({Ref<Component>(this), this, fn, now + period_s, period_s});
+    fn();
+  } else {
+    e.timers_.push_back({Ref<Component>(this), this, std::move(fn), now + first_delay_s, period_s});
+  }
+}
+
+void Component::cancel_invokes() { engine().cancel_timers_of(this); }
+
+namespace detail {
+const ClassInfo* class_info_for(std::type_index type) { return Registry::global().find(type); }
+}  // namespace detail
+
+}  // namespace rw

@@ -1,0 +1,260 @@
+// object: scene objects, their transforms and their components.
+//
+// A GameObject has a name, tag, layer, an active flag of its own, a parent and
+// children, a Transform and components. Objects are owned by the Engine; game
+// code keeps `Ref<GameObject>` / `Ref<T>` handles, never owning pointers.
+//
+// Component callbacks, in the order the engine calls them (see engine.h for a
+// frame's phases):
+//   awake       once, when the object is first active in the hierarchy (at
+//               creation, or at its first activation if it starts inactive)
+//   on_enable   after awake, and whenever the component becomes active+enabled
+//   start       once, before the component's first frame (queued; see engine.h)
+//   fixed_update every physics step      on_trigger_enter/exit after each step
+//   update      every frame             late_update after the frame's updates
+//   on_disable  when it stops being active+enabled
+//   on_destroy  when destroyed (end of frame), if it was awoken
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/handle.h"
+#include "engine/math.h"
+#include "engine/routine.h"
+
+namespace rw {
+
+class Engine;
+class GameObject;
+class Component;
+struct ClassInfo;
+struct Arg;
+
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : owner_(&owner) {}
+
+  GameObject& game_object() const { return *owner_; }
+
+  Vec3 local_position() const { return local_position_; }
+  Quat local_rotation() const { return local_rotation_; }
+  Vec3 local_scale() const { return local_scale_; }
+  void set_local_position(Vec3 p) { local_position_ = p; }
+  void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+  void set_local_scale(Vec3 s) { local_scale_ = s; }
+  Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
+  void set_local_euler_angles(Vec3 degrees) { local_rotation_ = Quat::euler(degrees); }
+
+  Vec3 position() const;
+  Quat rotation() const;
+  /// Product of the scales up the hierarchy (ignores skew from rotated parents).
+  Vec3 lossy_scale() const;
+  void set_position(Vec3 world);
+  void set_rotation(Quat world);
+  Vec3 euler_angles() const { return rotation().euler_angles(); }
+  void set_euler_angles(Vec3 degrees) { set_rotation(Quat::euler(degrees)); }
+
+  Vec3 forward() const { return rotation() * Vec3::forward(); }
+  Vec3 right() const { return rotation() * Vec3::right(); }
+  Vec3 up() const { return rotation() * Vec3::up(); }
+
+  /// Turns so that forward points at `target` with `up` as the up direction.
+  void look_at(Vec3 target, Vec3 up = Vec3::up());
+  /// Turns by `degrees` about an axis given in the object's own frame.
+  void rotate_local(Vec3 axis, float degrees);
+  /// Point in this object's frame to world space.
+  Vec3 transform_point(Vec3 local) const;
+
+ private:
+  GameObject* owner_;
+  Vec3 local_position_{};
+  Quat local_rotation_{};
+  Vec3 local_scale_{1, 1, 1};
+};
+
+class GameObject : public Trackable {
+ public:
+  GameObject(Engine& engine, std::string name);
+  ~GameObject() override;
+
+  Engine& engine() const { return *engine_; }
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void set_tag(std::string tag) { tag_ = std::move(tag); }
+  bool compare_tag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void set_layer(int layer) { layer_ = layer; }
+
+  bool active_self() const { return active_self_; }
+  bool active_in_hierarchy() const { return active_in_hierarchy_; }
+  /// Activates or deactivates this object, and with it its children.
+  void set_active(bool active);
+
+  GameObject* parent() const { return parent_; }
+  const std::vector<GameObject*>& children() const { return children_; }
+  GameObject* child(size_t i) const { return i < children_.size() ? children_[i] : nullptr; }
+  /// Direct child by exact name, active or not.
+  GameObject* find_child(std::string_view name) const;
+  /// Re-parents; keeps the world pose unless `keep_world` is false.
+  void set_parent(GameObject* parent, bool keep_world = true);
+
+  /// Scene this object belongs to (build index), or -1 for objects that survive loads.
+  int scene_index() const { return scene_index_; }
+  bool destroy_pending() const { return destroy_pending_; }
+
+  template <class T, class... Args>
+  T* add_component(Args&&... args);
+  /// Adds a component made by the class registry (scene data); see registry.h.
+  Component* add_component(const ClassInfo& info);
+
+  /// First component of kind T on this object, enabled or not.
+  template <class T>
+  T* get_component() const;
+  template <class T>
+  std::vector<T*> get_components() const;
+  /// First component of kind T on this object or its descendants.
+  template <class T>
+  T* get_component_in_children(bool include_inactive = false) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  /// Calls the named operation on every component of this object that declares
+  /// it (registry operations). Returns whether any component took it.
+  bool send_message(std::string_view operation, const Arg& arg);
+  bool send_message(std::string_view operation);
+
+ private:
+  friend class Engine;
+  friend class Component;
+  Component* attach(std::unique_ptr<Component> c, const ClassInfo* info, uint8_t callback_mask);
+
+  Engine* engine_;
+  Transform transform_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool active_self_ = true;
+  bool active_in_hierarchy_ = false;
+  bool destroy_pending_ = false;
+  bool persistent_ = false;
+  int scene_index_ = -1;
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+namespace detail {
+enum CallbackBits : uint8_t { kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4 };
+}
+
+class Component : public Trackable {
+ public:
+  ~Component() override;
+
+  GameObject& game_object() const { return *object_; }
+  Transform& transform() const { return object_->transform(); }
+  Engine& engine() const { return object_->engine(); }
+  const ClassInfo* class_info() const { return class_info_; }
+
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool enabled);
+  /// Enabled and on an object active in the hierarchy.
+  bool is_active_and_enabled() const { return enabled_ && object_->active_in_hierarchy(); }
+
+  /// Starts a timed sequence owned by this component; it runs at once up to
+  /// its first wait.
+  void start_routine(Routine routine);
+  void stop_all_routines();
+  /// Calls `fn` after `first_delay_s` (at once when 0) and then every
+  /// `period_s` seconds of game time, until cancel_invokes().
+  void invoke_repeating(std::function<void()> fn, double first_delay_s, double period_s);
+  void cancel_invokes();
+
+  virtual void awake() {}
+  virtual void on_enable() {}
+  virtual void start() {}
+  virtual void fixed_update() {}
+  virtual void update() {}
+  virtual void late_update() {}
+  virtual void on_disable() {}
+  virtual void on_destroy() {}
+  /// A trigger contact with `other` (the other collider's object) began or ended.
+  virtual void on_trigger_enter(GameObject& other) {}
+  virtual void on_trigger_exit(GameObject& other) {}
+
+ protected:
+  Component() = default;
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  GameObject* object_ = nullptr;
+  const ClassInfo* class_info_ = nullptr;
+  uint8_t callback_mask_ = 0;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool start_queued_ = false;
+  bool on_enable_called_ = false;  // between on_enable and on_disable
+  bool destroy_pending_ = false;
+  int32_t slot_[3] = {-1, -1, -1};  // positions in the engine's per-callback lists
+};
+
+namespace detail {
+/// Which frame callbacks T overrides, found at compile time so that the engine
+/// calls only those (a frame of a thousand idle components stays cheap).
+template <class T>
+constexpr uint8_t callback_mask() {
+  uint8_t m = 0;
+  if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) m |= kUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::fixed_update), void (Component::*)()>) m |= kFixedUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::late_update), void (Component::*)()>) m |= kLateUpdate;
+  return m;
+}
+const ClassInfo* class_info_for(std::type_index type);
+}  // namespace detail
+
+template <class T, class... Args>
+T* GameObject::add_component(Args&&... args) {
+  static_assert(std::is_base_of_v<Component, T>);
+  auto c = std::make_unique<T>(std::forward<Args>(args)...);
+  T* raw = c.get();
+  attach(std::move(c), detail::class_info_for(typeid(T)), detail::callback_mask<T>());
+  return raw;
+}
+
+template <class T>
+T* GameObject::get_component() const {
+  for (const auto& c : components_)
+    if (!c->destroy_pending_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::get_components() const {
+  std::vector<T*> out;
+  for (const auto& c : components_)
+    if (!c->destroy_pending_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  return out;
+}
+
+template <class T>
+T* GameObject::get_component_in_children(bool include_inactive) const {
+  if (!include_inactive && !active_in_hierarchy_) return nullptr;
+  if (auto* t = get_component<T>()) return t;
+  for (auto* child : children_)
+    if (auto* t = child->get_component_in_children<T>(include_inactive)) return t;
+  return nullptr;
+}
+
+}  // namespace rw

@@ -1,0 +1,327 @@
+// registry: the class registry that scene data, buttons and messages use.
+//
+// Each component class declares once, beside its code, its name as scene data
+// writes it, its editor fields and its operations:
+//
+//   void Player::reflect(rw::ClassBuilder<Player>& c) {
+//     c.field("distance", &Player::distance).op("EnableArrow", &Player::EnableArrow);
+//   }
+//   rw::register_class<Player>("Player");
+//
+// Field values are read from JSON by type: numbers, flags, texts, vectors,
+// colours, enumerations (by name or number), references to objects and
+// components (by object id), assets (by id), lists and nested records (a type
+// with a static `reflect(rw::RecordBuilder<T>&)`). Operations take no argument
+// or one int, float, flag or text; host-callable ones are the only operations
+// that messages from the host can reach.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/object.h"
+
+namespace rw {
+
+/// An operation argument: nothing, or one int, float, flag or text.
+struct Arg {
+  std::variant<std::monostate, int32_t, float, bool, std::string> value;
+  Arg() = default;
+  Arg(int32_t v) : value(v) {}
+  Arg(float v) : value(v) {}
+  Arg(bool v) : value(v) {}
+  Arg(std::string v) : value(std::move(v)) {}
+  Arg(const char* v) : value(std::string(v)) {}
+  bool empty() const { return std::holds_alternative<std::monostate>(value); }
+  int32_t as_int() const;
+  float as_float() const;
+  bool as_bool() const;
+  std::string as_string() const;
+};
+
+enum class ArgKind { None, Int, Float, Bool, String };
+
+struct OperationInfo {
+  std::string name;
+  ArgKind arg = ArgKind::None;
+  bool host_callable = false;
+  std::function<void(Component&, const Arg&)> call;
+};
+
+/// Thrown while reading scene data; the loader adds file and object context.
+struct SceneDataError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// What field readers need while a scene is read: objects and assets by id.
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  virtual GameObject* object_by_id(const std::string& id) = 0;
+  virtual std::shared_ptr<Material> material(const std::string& id) = 0;
+  virtual std::shared_ptr<AudioClip> clip(const std::string& id) = 0;
+  virtual std::shared_ptr<Sprite> sprite(const std::string& id) = 0;
+  [[noreturn]] void fail(const std::string& message) const { throw SceneDataError(message); }
+};
+
+using FieldReader = std::function<void(void* target, const nlohmann::json&, LoadContext&)>;
+
+struct FieldInfo {
+  std::string name;
+  FieldReader read;
+};
+
+struct ClassInfo {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<Component*(GameObject&)> create;
+  std::vector<FieldInfo> fields;
+  std::vector<OperationInfo> operations;
+  uint8_t callback_mask = 0;
+
+  const FieldInfo* field(std::string_view n) const;
+  const OperationInfo* operation(std::string_view n) const;
+};
+
+class Registry {
+ public:
+  static Registry& global();
+  /// Returns the existing entry when the name is registered already.
+  ClassInfo& add(std::string name, std::type_index type, bool& created);
+  const ClassInfo* find(std::string_view name) const;
+  const ClassInfo* find(std::type_index type) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::vector<std::unique_ptr<ClassInfo>> classes_;
+};
+
+/// Names of an enumeration's values for scene data; specialise per enum:
+///   template <> struct EnumNames<Scenes> { static constexpr std::pair<Scenes, const char*> values[] = {...}; };
+template <class E>
+struct EnumNames;
+
+template <class T, class = void>
+struct has_enum_names : std::false_type {};
+template <class T>
+struct has_enum_names<T, std::void_t<decltype(EnumNames<T>::values)>> : std::true_type {};
+
+template <class T>
+class RecordBuilder;
+
+template <class T, class = void>
+struct is_record : std::false_type {};
+template <class T>
+struct is_record<T, std::void_t<decltype(T::reflect(std::declval<RecordBuilder<T>&>()))>>
+    : std::true_type {};
+
+template <class T>
+struct is_vector : std::false_type {};
+template <class T, class A>
+struct is_vector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct is_ref : std::false_type {};
+template <class T>
+struct is_ref<Ref<T>> : std::true_type {};
+template <class T>
+struct is_shared : std::false_type {};
+template <class T>
+struct is_shared<std::shared_ptr<T>> : std::true_type {};
+
+namespace detail {
+float read_float(const nlohmann::json& j, LoadContext& ctx);
+int32_t read_int(const nlohmann::json& j, LoadContext& ctx);
+Vec3 read_vec3(const nlohmann::json& j, LoadContext& ctx);
+Vec2 read_vec2(const nlohmann::json& j, LoadContext& ctx);
+Color read_color(const nlohmann::json& j, LoadContext& ctx);
+GameObject* read_object_ref(const nlohmann::json& j, LoadContext& ctx);
+const std::string& json_type_name(const nlohmann::json& j);
+/// Adds "[i]" or ".name" to a path while reading nested values.
+std::string with_context(const std::string& where, const std::string& message);
+}  // namespace detail
+
+template <class T>
+void read_value(T& out, const nlohmann::json& j, LoadContext& ctx);
+
+template <class T>
+class RecordBuilder {
+ public:
+  template <class M>
+  RecordBuilder& field(const char* name, M T::*member) {
+    fields_.push_back({name, [member](void* target, const nlohmann::json& j, LoadContext& ctx) {
+                         read_value(static_cast<T*>(target)->*member, j, ctx);
+                       }});
+    return *this;
+  }
+  const std::vector<FieldInfo>& fields() const { return fields_; }
+
+ private:
+  std::vector<FieldInfo> fields_;
+};
+
+/// Reads a JSON object into fields, refusing unknown keys.
+void read_fields(void* target, const std::vector<FieldInfo>& fields, const nlohmann::json& j,
+                 LoadContext& ctx, const std::string& type_name);
+
+template <class T>
+const std::vector<FieldInfo>& record_fields() {
+  static const std::vector<FieldInfo> fields = [] {
+    RecordBuilder<T> b;
+    T::reflect(b);
+    return b.fields();
+  }();
+  return fields;
+}
+
+template <class T>
+void read_value(T& out, const nlohmann::json& j, LoadContext& ctx) {
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!j.is_boolean()) ctx.fail("expected true or false, got " + detail::json_type_name(j));
+    out = j.get<bool>();
+  } else if constexpr (std::is_enum_v<T>) {
+    if constexpr (has_enum_names<T>::value) {
+      if (j.is_string()) {
+        for (const auto& [value, name] : EnumNames<T>::values)
+          if (j.get<std::string>() == name) {
+            out = value;
+            return;
+          }
+        ctx.fail("unknown value \"" + j.get<std::string>() + "\"");
+      }
+    }
+    out = static_cast<T>(detail::read_int(j, ctx));
+  } else if constexpr (std::is_integral_v<T>) {
+    out = static_cast<T>(detail::read_int(j, ctx));
+  } else if constexpr (std::is_floating_point_v<T>) {
+    out = detail::read_float(j, ctx);
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!j.is_string()) ctx.fail("expected a text, got " + detail::json_type_name(j));
+    out = j.get<std::string>();
+  } else if constexpr (std::is_same_v<T, Vec3>) {
+    out = detail::read_vec3(j, ctx);
+  } else if constexpr (std::is_same_v<T, Vec2>) {
+    out = detail::read_vec2(j, ctx);
+  } else if constexpr (std::is_same_v<T, Color>) {
+    out = detail::read_color(j, ctx);
+  } else if constexpr (std::is_same_v<T, Quat>) {
+    out = Quat::euler(detail::read_vec3(j, ctx));
+  } else if constexpr (is_ref<T>::value) {
+    using Target = std::remove_pointer_t<decltype(std::declval<T>().get())>;
+    GameObject* o = detail::read_object_ref(j, ctx);
+    if (!o) {
+      out = T{};
+    } else if constexpr (std::is_same_v<Target, GameObject>) {
+      out = o;
+    } else {
+      auto* c = o->get_component<Target>();
+      if (!c) ctx.fail("object \"" + o->name() + "\" has no component of the kind this field needs");
+      out = c;
+    }
+  } else if constexpr (is_shared<T>::value) {
+    using A = typename T::element_type;
+    if (j.is_null()) {
+      out.reset();
+      return;
+    }
+    if (!j.is_string()) ctx.fail("expected an asset id, got " + detail::json_type_name(j));
+    const std::string id = j.get<std::string>();
+    if constexpr (std::is_same_v<A, Material>) out = ctx.material(id);
+    else if constexpr (std::is_same_v<A, AudioClip>) out = ctx.clip(id);
+    else if constexpr (std::is_same_v<A, Sprite>) out = ctx.sprite(id);
+    else static_assert(sizeof(A) == 0, "unsupported asset type");
+    if (!out) ctx.fail("no asset with id \"" + id + "\"");
+  } else if constexpr (is_vector<T>::value) {
+    if (!j.is_array()) ctx.fail("expected a list, got " + detail::json_type_name(j));
+    out.clear();
+    out.resize(j.size());
+    for (size_t i = 0; i < j.size(); ++i) {
+      try {
+        read_value(out[i], j[i], ctx);
+      } catch (const SceneDataError& e) {
+        throw SceneDataError(detail::with_context("[" + std::to_string(i) + "]", e.what()));
+      }
+    }
+  } else if constexpr (is_record<T>::value) {
+    read_fields(&out, record_fields<T>(), j, ctx, "record");
+  } else {
+    static_assert(sizeof(T) == 0, "field type not readable from scene data");
+  }
+}
+
+template <class T>
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(ClassInfo& info) : info_(info) {}
+
+  template <class M>
+  ClassBuilder& field(const char* name, M T::*member) {
+    info_.fields.push_back({name, [member](void* target, const nlohmann::json& j, LoadContext& ctx) {
+                              read_value(static_cast<T*>(static_cast<Component*>(target))->*member, j, ctx);
+                            }});
+    return *this;
+  }
+  /// A field read by custom code (for engine components with derived state).
+  ClassBuilder& field_fn(const char* name, std::function<void(T&, const nlohmann::json&, LoadContext&)> fn) {
+    info_.fields.push_back({name, [fn](void* target, const nlohmann::json& j, LoadContext& ctx) {
+                              fn(*static_cast<T*>(static_cast<Component*>(target)), j, ctx);
+                            }});
+    return *this;
+  }
+  ClassBuilder& op(const char* name, void (T::*fn)()) {
+    return add_op(name, ArgKind::None, false, [fn](Component& c, const Arg&) { (static_cast<T&>(c).*fn)(); });
+  }
+  ClassBuilder& op(const char* name, void (T::*fn)(int32_t)) {
+    return add_op(name, ArgKind::Int, false,
+                  [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(a.as_int()); });
+  }
+  ClassBuilder& op(const char* name, void (T::*fn)(float)) {
+    return add_op(name, ArgKind::Float, false,
+                  [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(a.as_float()); });
+  }
+  ClassBuilder& op(const char* name, void (T::*fn)(bool)) {
+    return add_op(name, ArgKind::Bool, false,
+                  [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(a.as_bool()); });
+  }
+  ClassBuilder& op(const char* name, void (T::*fn)(const std::string&)) {
+    return add_op(name, ArgKind::String, false,
+                  [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(a.as_string()); });
+  }
+  /// An operation that messages from the host may call (one text argument).
+  ClassBuilder& host_op(const char* name, void (T::*fn)(const std::string&)) {
+    return add_op(name, ArgKind::String, true,
+                  [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(a.as_string()); });
+  }
+
+ private:
+  ClassBuilder& add_op(const char* name, ArgKind kind, bool host, std::function<void(Component&, const Arg&)> call) {
+    info_.operations.push_back({name, kind, host, std::move(call)});
+    return *this;
+  }
+  ClassInfo& info_;
+};
+
+/// Registers T under `name` (once; later calls return the existing entry).
+template <class T>
+const ClassInfo& register_class(std::string name) {
+  bool created = false;
+  ClassInfo& info = Registry::global().add(std::move(name), typeid(T), created);
+  if (created) {
+    info.callback_mask = detail::callback_mask<T>();
+    info.create = [](GameObject& o) -> Component* { return o.add_component<T>(); };
+    ClassBuilder<T> builder(info);
+    T::reflect(builder);
+  }
+  return info;
+}
+
+}  // namespace rw

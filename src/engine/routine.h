@@ -1,0 +1,106 @@
+// routine: timed sequences as C++20 coroutines.
+//
+// A routine is started on a component (`Component::start_routine`), runs at
+// once up to its first wait, and is resumed by the engine between frames once
+// its wait is over. Waits count game time, so time scale 0 holds them. A
+// routine ends with its owner: when the component is destroyed or its object
+// deactivated, the coroutine frame is destroyed without resuming it.
+//
+//   rw::Routine Blink(Light* l) { for (;;) { l->on = !l->on; co_await rw::wait_seconds(0.5f); } }
+#pragma once
+
+#include <coroutine>
+#include <functional>
+#include <utility>
+
+namespace rw {
+
+class Engine;
+
+class Routine {
+ public:
+  struct promise_type {
+    enum class Wait { None, Seconds, Until, Frame };
+    Engine* engine = nullptr;
+    Wait wait = Wait::None;
+    double resume_at_s = 0;       // game time, for Wait::Seconds
+    long long resume_frame = 0;   // for Wait::Frame
+    std::function<bool()> until;  // for Wait::Until
+
+    Routine get_return_object() {
+      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+    }
+    std::suspend_always initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept;
+  };
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle h) : handle_(h) {}
+  Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      destroy();
+      handle_ = std::exchange(o.handle_, {});
+    }
+    return *this;
+  }
+  ~Routine() { destroy(); }
+
+  bool done() const { return !handle_ || handle_.done(); }
+  Handle handle() const { return handle_; }
+  Handle release() { return std::exchange(handle_, {}); }
+
+ private:
+  void destroy() {
+    if (handle_) handle_.destroy();
+    handle_ = {};
+  }
+  Handle handle_;
+};
+
+double routine_now_s(Engine* engine);
+long long routine_frame(Engine* engine);
+
+/// Waits `seconds` of game time.
+struct WaitSeconds {
+  double seconds;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept {
+    auto& p = h.promise();
+    p.wait = Routine::promise_type::Wait::Seconds;
+    p.resume_at_s = routine_now_s(p.engine) + seconds;
+  }
+  void await_resume() const noexcept {}
+};
+
+/// Waits until `condition` holds; checked once per frame.
+struct WaitUntil {
+  std::function<bool()> condition;
+  bool await_ready() const { return condition(); }
+  void await_suspend(Routine::Handle h) {
+    auto& p = h.promise();
+    p.wait = Routine::promise_type::Wait::Until;
+    p.until = std::move(condition);
+  }
+  void await_resume() const noexcept {}
+};
+
+/// Waits for the next frame.
+struct NextFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept {
+    auto& p = h.promise();
+    p.wait = Routine::promise_type::Wait::Frame;
+    p.resume_frame = routine_frame(p.engine) + 1;
+  }
+  void await_resume() const noexcept {}
+};
+
+inline WaitSeconds wait_seconds(double seconds) { return {seconds}; }
+inline WaitUntil wait_until(std::function<bool()> condition) { return {std::move(condition)}; }
+inline NextFrame next_frame() { return {}; }
+
+}  // namespace rw

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "engine/registry.h"
+
+#include <thread>
+
+using namespace rw;
+
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+
+struct Recorder : Component {
+  std::string label;
+  GameObject* activate_in_start = nullptr;
+  void note(const std::string& what) { g_calls->push_back(label + "." + what); }
+  void awake() override { note("awake"); }
+  void on_enable() override { note("enable"); }
+  void start() override {
+    note("start");
+    if (activate_in_start) activate_in_start->set_active(true);
+  }
+  void fixed_update() override { note("fixed"); }
+  void update() override { note("update"); }
+  void late_update() override { note("late"); }
+  void on_disable() override { note("disable"); }
+  void on_destroy() override { note("destroy"); }
+};
+
+class LifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_calls = &calls; }
+  void TearDown() override { g_calls = nullptr; }
+  std::vector<std::string> calls;
+  std::vector<std::string> take() { return std::exchange(calls, {}); }
+};
+
+Recorder* add(GameObject* o, const std::string& label) {
+  auto* r = o->add_component<Recorder>();
+  r->label = label;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(LifecycleTest, SceneObjectsAreAllCreatedBeforeAnyStartAndStartsRunBeforeTheFirstFrame) {
+  Engine e;
+  Recorder* late_one = nullptr;
+  e.add_scene({"S", [&](Engine& en) {
+                 GameObject* a = en.create_object("A");
+                 add(a, "a");
+                 GameObject* b = en.create_object("B");
+                 add(b, "b");
+                 GameObject* hidden = en.create_object("Hidden");
+                 hidden->set_active(false);
+                 late_one = add(hidden, "h");
+                 return true;
+               }, nullptr});
+  // A scene's objects are not active while it is built, so labels set in the
+  // builder are in place when awake runs.
+  e.load_scene_now(0);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a.awake", "a.enable", "b.awake", "b.enable"}));
+  e.step(0.02f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"a.start", "b.start", "a.fixed", "b.fixed", "a.update",
+                                              "b.update", "a.late", "b.late"}));
+  ASSERT_NE(late_one, nullptr);
+}
+
+TEST_F(LifecycleTest, AnObjectThatStartsInactiveIsCreatedAtItsFirstActivation) {
+  Engine e;
+  GameObject* o = e.create_object("O");
+  o->set_active(false);
+  add(o, "o");
+  EXPECT_TRUE(take().empty());
+  o->set_active(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"o.awake", "o.enable"}));
+  o->set_active(false);
+  o->set_active(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"o.disable", "o.enable"}));
+}
+
+TEST_F(LifecycleTest, AComponentActivatedDuringTheStartPhaseStartsAfterThoseQueuedBeforeIt) {
+  Engine e;
+  GameObject* a = e.create_object("A");
+  GameObject* b = e.create_object("B");
+  GameObject* c = e.create_object("C");
+  c->set_active(false);
+  auto* ra = add(a, "a");
+  add(b, "b");
+  add(c, "c");
+  ra->activate_in_start = c;
+  take();
+  e.step(0.001f);  // too short for a physics step
+  EXPECT_EQ(take(), (std::vector<std::string>{"a.start", "c.awake", "c.enable", "b.start", "c.start",
+                                              "a.update", "b.update", "c.update", "a.late", "b.late",
+                                              "c.late"}));
+}
+
+TEST_F(LifecycleTest, DeactivatingAParentDeactivatesItsChildren) {
+  Engine e;
+  GameObject* parent = e.create_object("P");
+  GameObject* child = e.create_object("C", parent);
+  add(child, "c");
+  take();
+  parent->set_active(false);
+  EXPECT_TRUE(child->active_self());
+  EXPECT_FALSE(child->active_in_hierarchy());
+  EXPECT_EQ(take(), (std::vector<std::string>{"c.disable"}));
+  EXPECT_EQ(e.find("C"), nullptr);
+  parent->set_active(true);
+  EXPECT_EQ(e.find("C"), child);
+}
+
+TEST_F(LifecycleTest, DestructionWaitsForTheEndOfTheFrameAndEmptiesReferences) {
+  Engine e;
+  GameObject* o = e.create_object("O");
+  auto* r = add(o, "o");
+  Ref<GameObject> ref(o);
+  Ref<Recorder> cref(r);
+  e.step(0.001f);
+  take();
+  e.destroy(o);
+  EXPECT_TRUE(ref);  // still there until the frame ends
+  e.step(0.001f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"o.update", "o.late", "o.disable", "o.destroy"}));
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(cref);
+}
+
+TEST_F(LifecycleTest, DestroyingOneComponentLeavesTheObject) {
+  Engine e;
+  GameObject* o = e.create_object("O");
+  auto* r = add(o, "o");
+  e.step(0.001f);
+  take();
+  e.destroy(r);
+  e.step(0.001f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"o.update", "o.late", "o.disable", "o.destroy"}));
+  EXPECT_EQ(o->get_component<Recorder>(), nullptr);
+  EXPECT_EQ(e.find("O"), o);
+}
+
+TEST_F(LifecycleTest, ADisabledComponentGetsNoFrameCallbacksAndStartsWhenEnabled) {
+  Engine e;
+  GameObject* o = e.create_object("O");
+  o->set_active(false);
+  auto* r = add(o, "o");
+  r->set_enabled(false);
+  o->set_active(true);
+  EXPECT_EQ(take(), (std::vector<std::string>{"o.awake"}));
+  e.step(0.001f);
+  EXPECT_TRUE(take().empty());
+  r->set_enabled(true);
+  e.step(0.001f);
+  EXPECT_EQ(take(), (std::vector<std::string>{"o.enable", "o.start", "o.update", "o.late"}));
+}
+
+namespace {
+struct Messenger : Component {
+  int arrows = 0;
+  std::string last;
+  void EnableArrow() { ++arrows; }
+  void Reward(const std::string& t) { last = t; }
+  static void reflect(ClassBuilder<Messenger>& c) {
+    c.op("EnableArrow", &Messenger::EnableArrow).host_op("Reward", &Messenger::Reward);
+  }
+};
+}  // namespace
+
+TEST(Messages, ANamedMessageIsDeliveredAtOnceToComponentsThatDeclareIt) {
+  register_class<Messenger>("TestMessenger");
+  Engine e;
+  GameObject* o = e.create_object("Truck");
+  auto* m = o->add_component<Messenger>();
+  EXPECT_TRUE(o->send_message("EnableArrow"));
+  EXPECT_EQ(m->arrows, 1);
+  EXPECT_FALSE(o->send_message("NoSuchOperation"));
+}
+
+TEST(Messages, MessagesFromAnotherThreadArriveAtTheStartOfTheNextFrame) {
+  register_class<Messenger>("TestMessenger");
+  Engine e;
+  GameObject* o = e.create_object("Receiver");
+  auto* m = o->add_component<Messenger>();
+  std::thread t([&] { e.post_message("Receiver", "Reward", "RewardCoins"); });
+  t.join();
+  EXPECT_EQ(m->last, "");
+  e.step(0.01f);
+  EXPECT_EQ(m->last, "RewardCoins");
+}
+
+TEST(Messages, HostMessagesReachOnlyHostCallableOperationsOfAnExistingObject) {
+  register_class<Messenger>("TestMessenger");
+  Engine e;
+  GameObject* o = e.create_object("Receiver");
+  auto* m = o->add_component<Messenger>();
+  LogCapture log;
+  e.post_message("Receiver", "EnableArrow", "");
+  e.post_message("Nobody", "Reward", "x");
+  e.step(0.01f);
+  EXPECT_EQ(m->arrows, 0);
+  EXPECT_EQ(log.texts(LogLevel::Warning).size(), 2u);
+}
