@@ -19,6 +19,8 @@ constexpr std::int32_t kLibraryId = 2;
 
 class Writer {
  public:
+  // The save record's stream is 140 bytes; one allocation covers it.
+  Writer() { out_.reserve(160); }
   void byte(std::uint8_t b) { out_.push_back(b); }
   void int32(std::int32_t v) {
     auto u = static_cast<std::uint32_t>(v);
