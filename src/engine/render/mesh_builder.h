@@ -1,0 +1,67 @@
+// mesh_builder: vertex and index data for every MeshShape.
+//
+// Primitives are unit-sized and centred so that an instance's scale is its
+// size in metres. Composed props come at a natural size in metres at scale 1
+// (so that a uniform scale keeps wheels round) and stand on the origin, facing
+// +z. Each vertex carries its material slot (0 main, 1 secondary, 2 glass or
+// lamp) and, for moving parts, the axis and pivot it turns about. Triangles
+// wind so that (b - a) x (c - a) points out of the surface. Pure C++, no GL.
+//
+// Extents (x, y, z), in unit space for primitives and metres for props:
+//   Box            [-0.5, 0.5]^3
+//   Cylinder       radius 0.5 about y, y in [-0.5, 0.5]
+//   Plane          x, z in [-0.5, 0.5], y = 0, facing up
+//   Ramp           [-0.5, 0.5]^3, top rising from y -0.5 at z -0.5 to y 0.5 at z 0.5
+//   Arrow          x [-0.5, 0.5], y [-0.1, 0.1], z [-0.5, 0.5], points to +z
+//   Sphere         radius 0.5
+//   Vehicle        x [-1.1, 1.1], y [0, 1.9], z [-2, 2]     four wheels turn
+//   TrackedVehicle x [-1.2, 1.2], y [0, 2.1], z [-2, 2]     tracks are slot 1
+//   ConcreteTruck  x [-1.2, 1.2], y [0, 3.2], z [-3.5, 3.5] drum turns about z
+//   Roller         x [-1.1, 1.1], y [0, 2.4], z [-2.2, 2.2] front drum turns
+//   StreetLamp     x [-0.2, 0.2], y [0, 6.2], z [-0.2, 1.6] head towards +z
+//   Marker         x, z [-1, 1], y [0, 2.3]                 ring on the ground, post
+//   Tree           x, z [-1.2, 1.2], y [0, 4]
+//   Cone           x, z [-0.25, 0.25], y [0, 0.8]
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/math.h"
+#include "engine/render/render_list.h"
+
+namespace rw::render {
+
+enum class SpinAxis : uint8_t { None, X, Z };
+
+struct MeshVertex {
+  Vec3 position;
+  Vec3 normal;  // unit length
+  Vec2 uv;
+  uint8_t slot = 0;
+  SpinAxis spin = SpinAxis::None;
+  Vec3 spin_pivot{};
+};
+
+struct Bounds {
+  Vec3 min{};
+  Vec3 max{};
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;  // triangle list
+
+  Bounds bounds() const;
+  size_t triangle_count() const { return indices.size() / 3; }
+};
+
+MeshData build_mesh(MeshShape shape);
+
+/// Colour of slot 1 when an instance names no secondary material (trunks are
+/// brown, everything else dark rubber grey).
+Color default_secondary_color(MeshShape shape);
+
+const char* mesh_shape_name(MeshShape shape);
+
+}  // namespace rw::render

@@ -1,0 +1,67 @@
+#include "engine/render/null_renderer.h"
+
+namespace rw::render {
+
+NullRenderer::NullRenderer(int width_px, int height_px) : width_(width_px), height_(height_px) {}
+NullRenderer::~NullRenderer() = default;
+
+void NullRenderer::set_viewport(int width_px, int height_px) {
+  width_ = width_px;
+  height_ = height_px;
+}
+
+void NullRenderer::render(const RenderList& scene, const UiDrawList& ui) {
+  ++frames_;
+  shape_counts_.fill(0);
+  for (const MeshInstance& m : scene.instances) ++shape_counts_[static_cast<int>(m.shape)];
+  scene_ = scene;
+  ui_ = ui;
+}
+
+TextSize NullRenderer::measure_text(std::string_view text, float size_px, bool bold) const {
+  if (!font_tried_) {
+    font_tried_ = true;
+    font_ = FontAtlas::load(nullptr);
+  }
+  if (font_) return font_->measure(text, size_px, bold);
+  TextSize s;
+  int lines = 1, count = 0, widest = 0;
+  for (size_t i = 0; i < text.size();) {
+    if (next_code_point(text, i) == '\n') {
+      ++lines;
+      count = 0;
+    } else {
+      widest = std::max(widest, ++count);
+    }
+  }
+  s.width_px = widest * size_px * 0.55f;
+  s.height_px = lines * size_px * 1.2f;
+  return s;
+}
+
+bool NullRenderer::read_pixels(PixelImage& out, std::string* error) {
+  if (error) *error = "the headless renderer keeps no pixels";
+  return false;
+}
+
+std::vector<std::string> NullRenderer::texts() const {
+  std::vector<std::string> out;
+  for (const UiCommand& c : ui_.commands)
+    if (c.kind == UiCommand::Kind::Text) out.push_back(c.text.text);
+  return out;
+}
+
+bool NullRenderer::shows_text(std::string_view part) const {
+  for (const UiCommand& c : ui_.commands)
+    if (c.kind == UiCommand::Kind::Text && c.text.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+float NullRenderer::fade_alpha() const {
+  float a = 0;
+  for (const UiCommand& c : ui_.commands)
+    if (c.kind == UiCommand::Kind::Fade) a = c.fade.alpha;
+  return a;
+}
+
+}  // namespace rw::render

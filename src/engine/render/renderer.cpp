@@ -1,0 +1,26 @@
+#include "engine/render/renderer.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace rw::render {
+
+bool write_png(const std::string& path, const PixelImage& image, std::string* error) {
+  if (image.width <= 0 || image.height <= 0 || image.rgba.size() < size_t(image.width) * image.height * 4) {
+    if (error) *error = "no pixels to write";
+    return false;
+  }
+  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+    if (error) *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+bool Renderer::save_screenshot(const std::string& path, std::string* error) {
+  PixelImage img;
+  if (!read_pixels(img, error)) return false;
+  return write_png(path, img, error);
+}
+
+}  // namespace rw::render

@@ -1,0 +1,54 @@
+// renderer: the interface the game draws through, one frame at a time.
+//
+// Two implementations: GlRenderer (OpenGL 3.3 / ES 3.0, in a Window) and
+// NullRenderer (headless, records what it was asked to draw). Per frame:
+// render(scene, ui), then the window swaps. Pixel read-back and screenshots
+// see the frame last rendered and must come before the swap.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/font.h"
+#include "engine/render/render_list.h"
+
+namespace rw::render {
+
+struct PixelImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;  // top row first
+
+  const uint8_t* pixel(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+};
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+
+  /// Size of the drawable in pixels; UI coordinates use the same pixels.
+  virtual void set_viewport(int width_px, int height_px) = 0;
+  virtual int viewport_width() const = 0;
+  virtual int viewport_height() const = 0;
+
+  /// Draws the scene, then the UI commands in order over it.
+  virtual void render(const RenderList& scene, const UiDrawList& ui) = 0;
+  /// Blocks until the frame's drawing has finished (frame-time measurement).
+  virtual void finish() = 0;
+
+  virtual TextSize measure_text(std::string_view text, float size_px, bool bold = false) const = 0;
+  /// The GL_RENDERER string, or "null" for the headless renderer.
+  virtual std::string renderer_string() const = 0;
+
+  /// The frame last rendered; false (and `error`) when there is none.
+  virtual bool read_pixels(PixelImage& out, std::string* error) = 0;
+  /// read_pixels written as a PNG file.
+  bool save_screenshot(const std::string& path, std::string* error);
+};
+
+/// Writes RGBA pixels (top row first) as a PNG.
+bool write_png(const std::string& path, const PixelImage& image, std::string* error);
+
+}  // namespace rw::render

@@ -1,0 +1,185 @@
+#include "engine/render/texture_gen.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rw::render {
+namespace {
+
+uint32_t hash(uint32_t x, uint32_t y, uint32_t seed) {
+  uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return h;
+}
+float hash01(uint32_t x, uint32_t y, uint32_t seed) { return (hash(x, y, seed) & 0xffffff) / float(0xffffff); }
+
+/// Value noise with a lattice of `cells` per image side that wraps, so the
+/// image tiles. u, v in [0, 1).
+float tile_noise(float u, float v, int cells, uint32_t seed) {
+  float x = u * cells, y = v * cells;
+  int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+  float fx = x - x0, fy = y - y0;
+  auto wrap = [cells](int i) { return static_cast<uint32_t>(((i % cells) + cells) % cells); };
+  float a = hash01(wrap(x0), wrap(y0), seed), b = hash01(wrap(x0 + 1), wrap(y0), seed);
+  float c = hash01(wrap(x0), wrap(y0 + 1), seed), d = hash01(wrap(x0 + 1), wrap(y0 + 1), seed);
+  fx = fx * fx * (3 - 2 * fx);
+  fy = fy * fy * (3 - 2 * fy);
+  return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+}
+
+/// Octaves of tile_noise, roughly in [0, 1].
+float fbm(float u, float v, int cells, int octaves, uint32_t seed) {
+  float sum = 0, amp = 0.5f, norm = 0;
+  for (int o = 0; o < octaves; ++o) {
+    sum += tile_noise(u, v, cells << o, seed + o * 101) * amp;
+    norm += amp;
+    amp *= 0.5f;
+  }
+  return sum / norm;
+}
+
+struct Rgb {
+  float r, g, b;
+};
+Rgb mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb mul(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
+float smoothstep(float e0, float e1, float x) {
+  float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+struct Texel {
+  Rgb c;
+  float gloss;
+};
+
+Texel asphalt(float u, float v, int size, float x, float y) {
+  float grain = hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 11);
+  float blotch = fbm(u, v, 4, 4, 12);
+  float shade = 0.27f + 0.08f * (blotch - 0.5f) + 0.10f * (grain - 0.5f);
+  if (grain > 0.985f) shade += 0.12f;  // light stone chips
+  return {{shade, shade, shade * 1.03f}, 0.12f};
+}
+
+Texel carpet(float u, float v, int size, float x, float y) {
+  float grain = hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 21);
+  float blotch = fbm(u, v, 4, 3, 22);
+  float shade = 0.36f + 0.025f * (blotch - 0.5f) + 0.04f * (grain - 0.5f);
+  return {{shade, shade, shade * 1.04f}, 0.3f};
+}
+
+Texel mud(float u, float v, int size, float x, float y) {
+  float n = fbm(u, v, 4, 5, 31);
+  float detail = fbm(u, v, 16, 2, 32);
+  Rgb dry{0.45f, 0.33f, 0.2f}, wet{0.3f, 0.21f, 0.13f}, puddle{0.22f, 0.2f, 0.18f};
+  Rgb c = mix(dry, wet, smoothstep(0.4f, 0.6f, n));
+  c = mul(c, 0.85f + 0.3f * detail);
+  float p = smoothstep(0.64f, 0.68f, n);
+  c = mix(c, puddle, p);
+  return {c, 0.05f + 0.8f * p};
+}
+
+Texel tar(float u, float v, int size, float x, float y) {
+  float n = fbm(u, v, 8, 3, 41);
+  float shade = 0.07f + 0.04f * n;
+  return {{shade, shade, shade * 1.1f}, 0.75f + 0.2f * n};
+}
+
+Texel paint_lines(float u, float v, int size, float x, float y) {
+  Texel t = carpet(u, v, size, x, y);
+  // Yellow edge lines along v, a white dashed centre line (two dashes a tile).
+  float edge = std::min(u, 1.0f - u);
+  if (edge > 0.04f && edge < 0.075f) t.c = {0.92f, 0.74f, 0.12f};
+  float dash = std::fmod(v * 2.0f, 1.0f);
+  if (std::fabs(u - 0.5f) < 0.02f && dash < 0.55f) t.c = {0.93f, 0.93f, 0.9f};
+  return t;
+}
+
+Texel tracks(float u, float v, int size, float x, float y) {
+  // Eight tread bars a tile, across v; the scroll direction is v.
+  float p = std::fmod(v * 8.0f, 1.0f);
+  float bar = smoothstep(0.0f, 0.08f, p) * (1 - smoothstep(0.5f, 0.58f, p));
+  float centre_groove = std::fabs(u - 0.5f) < 0.03f ? 0.6f : 1.0f;
+  float grain = hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 51);
+  float shade = (0.13f + 0.16f * bar) * centre_groove + 0.03f * grain;
+  return {{shade, shade, shade}, 0.25f * bar};
+}
+
+Texel grass(float u, float v, int size, float x, float y) {
+  float n = fbm(u, v, 4, 4, 61);
+  float blade = hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y) / 3, 62);
+  Rgb a{0.3f, 0.52f, 0.2f}, b{0.42f, 0.62f, 0.25f};
+  Rgb c = mul(mix(a, b, n), 0.85f + 0.3f * blade);
+  return {c, 0.04f};
+}
+
+Texel concrete(float u, float v, int size, float x, float y) {
+  float n = fbm(u, v, 8, 3, 71);
+  float speck = hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 72);
+  float shade = 0.66f + 0.08f * (n - 0.5f) + 0.05f * (speck - 0.5f);
+  // Slab joints at the tile edges and halfway.
+  float ju = std::min(std::fabs(std::fmod(u * 2.0f + 0.5f, 1.0f) - 0.5f), 0.5f);
+  float jv = std::min(std::fabs(std::fmod(v * 2.0f + 0.5f, 1.0f) - 0.5f), 0.5f);
+  if (ju > 0.49f || jv > 0.49f) shade *= 0.7f;
+  return {{shade, shade * 0.99f, shade * 0.96f}, 0.1f};
+}
+
+Texel sand(float u, float v, int size, float x, float y) {
+  float n = fbm(u, v, 8, 4, 81);
+  float grain = hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 82);
+  Rgb c = mul(Rgb{0.82f, 0.72f, 0.5f}, 0.88f + 0.15f * n + 0.08f * grain);
+  return {c, 0.03f};
+}
+
+Texel checker(float u, float v, int size, float x, float y) {
+  bool odd = (static_cast<int>(u * 8) + static_cast<int>(v * 8)) % 2;
+  float s = odd ? 0.55f : 0.95f;
+  return {{s, s, s}, 0.1f};
+}
+
+}  // namespace
+
+TextureImage generate_texture(TextureKind kind, int size_px) {
+  TextureImage img;
+  img.width = img.height = size_px;
+  img.rgba.resize(size_t(size_px) * size_px * 4);
+  for (int y = 0; y < size_px; ++y)
+    for (int x = 0; x < size_px; ++x) {
+      float u = (x + 0.5f) / size_px, v = (y + 0.5f) / size_px;
+      // Per-pixel hashes use coordinates scaled to a 256 grid so that grain
+      // looks alike at every size.
+      float gx = float(x) * 256 / size_px, gy = float(y) * 256 / size_px;
+      Texel t{{1, 1, 1}, 0};
+      switch (kind) {
+        case TextureKind::None: break;
+        case TextureKind::Asphalt: t = asphalt(u, v, size_px, gx, gy); break;
+        case TextureKind::Mud: t = mud(u, v, size_px, gx, gy); break;
+        case TextureKind::Tar: t = tar(u, v, size_px, gx, gy); break;
+        case TextureKind::Carpet: t = carpet(u, v, size_px, gx, gy); break;
+        case TextureKind::PaintLines: t = paint_lines(u, v, size_px, gx, gy); break;
+        case TextureKind::Tracks: t = tracks(u, v, size_px, gx, gy); break;
+        case TextureKind::Grass: t = grass(u, v, size_px, gx, gy); break;
+        case TextureKind::Concrete: t = concrete(u, v, size_px, gx, gy); break;
+        case TextureKind::Sand: t = sand(u, v, size_px, gx, gy); break;
+        case TextureKind::Checker: t = checker(u, v, size_px, gx, gy); break;
+      }
+      uint8_t* p = &img.rgba[(size_t(y) * size_px + x) * 4];
+      auto to8 = [](float f) { return static_cast<uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255)); };
+      p[0] = to8(t.c.r);
+      p[1] = to8(t.c.g);
+      p[2] = to8(t.c.b);
+      p[3] = to8(t.gloss);
+    }
+  return img;
+}
+
+const char* texture_kind_name(TextureKind kind) {
+  static const char* names[kTextureKindCount] = {"None",  "Asphalt", "Mud",      "Tar",  "Carpet", "PaintLines",
+                                                 "Tracks", "Grass",  "Concrete", "Sand", "Checker"};
+  int i = static_cast<int>(kind);
+  return i >= 0 && i < kTextureKindCount ? names[i] : "?";
+}
+
+}  // namespace rw::render
