@@ -73,6 +73,8 @@ class JniHost : public ::testing::Test {
     ASSERT_EQ(vm->GetEnv(reinterpret_cast<void**>(&env_), JNI_VERSION_1_6), JNI_OK);
     helper_class_ = env_->FindClass("com/android/boot/faker/AndroidHelper");
     ASSERT_NE(helper_class_, nullptr);
+    env_->CallStaticVoidMethod(helper_class_, env_->GetStaticMethodID(helper_class_, "clear", "()V"));
+    ASSERT_FALSE(env_->ExceptionCheck());
   }
 
   std::unique_ptr<HostObject> create_helper() {

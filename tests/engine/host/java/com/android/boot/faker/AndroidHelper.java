@@ -32,6 +32,13 @@ public class AndroidHelper {
         }
     }
 
+    /** Forgets the texts received so far, so that tests sharing one VM start clean. */
+    public static void clear() {
+        synchronized (received) {
+            received.clear();
+        }
+    }
+
     public static int constructed() {
         synchronized (received) {
             return constructed;
