@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
+#include <string>
 
 #include "engine/data_folder.h"
 #include "engine/log.h"
@@ -48,3 +53,39 @@ class SaveFileTest : public ::testing::Test {
   std::filesystem::path save_path_;
   rw::LogCapture log_;
 };
+
+enum class Rerun { RunHere, DoneInChild, Impossible };
+
+/// Root ignores file permissions, so a test about them re-runs itself in a
+/// child process as the unprivileged user "nobody" and passes if the child
+/// passes. Use through RUN_UNPRIVILEGED_IF_ROOT().
+inline Rerun rerun_unprivileged_if_root() {
+  if (::geteuid() != 0) return Rerun::RunHere;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  constexpr int kCannotDropRights = 77, kCannotRun = 78;
+  pid_t child = ::fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(kCannotDropRights);
+    ::setenv("TMPDIR", "/tmp", 1);
+    ::execl("/proc/self/exe", "state_tests", filter.c_str(), "--gtest_brief=1", static_cast<char*>(nullptr));
+    ::_exit(kCannotRun);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) {
+    ADD_FAILURE() << "could not start the unprivileged run";
+    return Rerun::DoneInChild;
+  }
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == kCannotDropRights || WEXITSTATUS(status) == kCannotRun))
+    return Rerun::Impossible;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the unprivileged run of " << filter << " failed";
+  return Rerun::DoneInChild;
+}
+
+#define RUN_UNPRIVILEGED_IF_ROOT()                                                   \
+  do {                                                                               \
+    Rerun rerun_ = rerun_unprivileged_if_root();                                     \
+    if (rerun_ == Rerun::DoneInChild) return;                                        \
+    if (rerun_ == Rerun::Impossible) GTEST_SKIP() << "root, and cannot drop rights"; \
+  } while (false)

@@ -130,8 +130,8 @@ TEST_F(SaveFileTest, BytesAfterTheRecordWarnAndTheRecordLoads) {
   EXPECT_FALSE(std::filesystem::exists(save_path_.string() + ".bad"));
 }
 
-// A folder at the file's path cannot be read even by root, so this case runs
-// everywhere; the permission case needs an ordinary user.
+// A folder or a pipe at the file's path cannot be read even by root; the
+// permission case needs an ordinary user.
 struct Unreadable {
   const char* name;
   bool needs_non_root;
@@ -141,7 +141,7 @@ struct Unreadable {
 class UnreadableSaveFile : public SaveFileTest, public ::testing::WithParamInterface<Unreadable> {};
 
 TEST_P(UnreadableSaveFile, IsLeftInPlaceAndNeverWrittenOverThisRun) {
-  if (GetParam().needs_non_root && ::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
+  if (GetParam().needs_non_root) RUN_UNPRIVILEGED_IF_ROOT();
   std::filesystem::create_directories(folder_);
   GetParam().make(save_path_);
   struct stat before {};
@@ -220,7 +220,7 @@ TEST_F(SaveFileTest, SaveThatCannotBeWrittenLogsAnErrorAndKeepsTheRecord) {
 }
 
 TEST_F(SaveFileTest, SaveIntoAReadOnlyFolderLogsAnError) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  RUN_UNPRIVILEGED_IF_ROOT();
   start_game();
   ::chmod(folder_.c_str(), 0555);
   SaveData::Instance->Coins = 3;
