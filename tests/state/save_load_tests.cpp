@@ -115,6 +115,21 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedSaveFile,
                                            Damage{"garbage", Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SaveFileTest, DamagedFileThatCannotBeMovedAsideIsKeptAndNotWrittenOver) {
+  const Bytes damaged{'d', 'a', 'm', 'a', 'g', 'e', 'd'};
+  write_save(damaged);
+  std::filesystem::create_directories(save_path_.string() + ".bad/occupied");
+
+  start_game();
+  ZEP_SaveLoad::SaveProgress();
+
+  EXPECT_EQ(file_bytes(save_path_), damaged);
+  EXPECT_TRUE(rw::save_writes_blocked());
+  ASSERT_EQ(log_.texts(rw::LogLevel::Error).size(), 1u);
+  EXPECT_TRUE(log_.texts(rw::LogLevel::Error)[0].starts_with("Save file " + save_path_.string() + " is damaged ("));
+  EXPECT_EQ(SaveData::Instance->Level, 1);
+}
+
 TEST_F(SaveFileTest, BytesAfterTheRecordWarnAndTheRecordLoads) {
   Bytes stream = save_stream(kOurLibrary, {5, 0, 0, 0}, {40, 0, 0, 0});
   put(stream, {1, 2, 3, 4});
