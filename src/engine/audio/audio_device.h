@@ -31,6 +31,7 @@ struct PlayParams {
   float pitch = 1.0f;   // playback-rate factor, clamped to [kMinPitch, kMaxPitch]
   bool loop = false;
   int priority = kDefaultPriority;  // clamped to [0, 256]
+  bool ignore_pause = false;  // keeps playing through the global pause (UI sounds on a pause panel)
 };
 
 enum class VoiceState { Stopped, Playing, Paused };
@@ -40,7 +41,8 @@ class AudioDevice {
   virtual ~AudioDevice() = default;
 
   /// Starts a sound; returns kNoVoice for an empty buffer or when no voice may
-  /// be taken. A sound started while everything is paused starts paused.
+  /// be taken. A sound started while everything is paused starts paused,
+  /// unless it ignores the pause.
   virtual VoiceId play(const SoundBuffer& buffer, const PlayParams& params = {}) = 0;
   virtual void stop(VoiceId voice) = 0;
   virtual void stop_all() = 0;
@@ -51,7 +53,8 @@ class AudioDevice {
   bool is_playing(VoiceId voice) const { return voice_state(voice) != VoiceState::Stopped; }
   virtual VoiceState voice_state(VoiceId voice) const = 0;
 
-  /// The game's global audio pause: holds every voice where it is.
+  /// The game's global audio pause: holds every voice where it is, except
+  /// those that ignore the pause.
   virtual void set_paused_all(bool paused) = 0;
   virtual bool paused_all() const = 0;
   /// Silences the output; voices keep running so that unmuting resumes in time.

@@ -39,7 +39,7 @@ void HeadlessAudioDevice::record(AudioEventKind kind, VoiceId voice, std::string
 void HeadlessAudioDevice::set_time(double time_s) {
   if (!std::isfinite(time_s)) return;
   const double dt = time_s - now_s_;
-  if (dt > 0.0 && !paused_) {
+  if (dt > 0.0) {
     struct Ending {
       double at_s;
       int slot;
@@ -48,6 +48,7 @@ void HeadlessAudioDevice::set_time(double time_s) {
     for (int slot = 0; slot < table_.slot_count(); ++slot) {
       if (table_.id_at(slot) == kNoVoice) continue;
       Voice& v = voices_[static_cast<std::size_t>(slot)];
+      if (paused_ && !v.params.ignore_pause) continue;
       const double advance = dt * v.params.pitch;
       if (v.params.loop) {
         v.position_s = std::fmod(v.position_s + advance, v.duration_s);
@@ -129,8 +130,9 @@ void HeadlessAudioDevice::set_volume(VoiceId voice, float volume) {
 }
 
 VoiceState HeadlessAudioDevice::voice_state(VoiceId voice) const {
-  if (!find(voice)) return VoiceState::Stopped;
-  return paused_ ? VoiceState::Paused : VoiceState::Playing;
+  const Voice* v = find(voice);
+  if (!v) return VoiceState::Stopped;
+  return paused_ && !v->params.ignore_pause ? VoiceState::Paused : VoiceState::Playing;
 }
 
 void HeadlessAudioDevice::set_paused_all(bool paused) {

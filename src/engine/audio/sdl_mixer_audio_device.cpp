@@ -37,6 +37,7 @@ struct Channel {
   // tick count, which is still 0 in the first millisecond after SDL starts.
   std::atomic<bool> held{false};
   std::atomic<bool> ended{false};  // a one-shot ran out; retired by update()
+  bool ignore_pause = false;
 };
 
 void resample_effect(int /*channel*/, void* stream, int len_bytes, void* udata) {
@@ -163,7 +164,9 @@ VoiceId SdlMixerAudioDevice::play(const SoundBuffer& buffer, const PlayParams& p
   ch.source = sound;
   ch.cursor = VoiceCursor{0.0, params.loop, false};
   ch.pitch.store(clamp_pitch(params.pitch));
-  ch.held.store(impl_->paused);
+  ch.ignore_pause = params.ignore_pause;
+  const bool hold = impl_->paused && !params.ignore_pause;
+  ch.held.store(hold);
   ch.ended.store(false);
   Mix_Volume(c.slot, mixer_volume(params.volume));
   Mix_UnregisterAllEffects(c.slot);
@@ -175,7 +178,7 @@ VoiceId SdlMixerAudioDevice::play(const SoundBuffer& buffer, const PlayParams& p
     impl_->halt(c.slot);
     return kNoVoice;
   }
-  if (impl_->paused) Mix_Pause(c.slot);
+  if (hold) Mix_Pause(c.slot);
   return c.id;
 }
 
@@ -200,18 +203,24 @@ void SdlMixerAudioDevice::set_volume(VoiceId voice, float volume) {
 }
 
 VoiceState SdlMixerAudioDevice::voice_state(VoiceId voice) const {
-  if (impl_->live_slot(voice) < 0) return VoiceState::Stopped;
-  return impl_->paused ? VoiceState::Paused : VoiceState::Playing;
+  const int slot = impl_->live_slot(voice);
+  if (slot < 0) return VoiceState::Stopped;
+  const bool held = impl_->paused && !impl_->channels[static_cast<std::size_t>(slot)].ignore_pause;
+  return held ? VoiceState::Paused : VoiceState::Playing;
 }
 
 void SdlMixerAudioDevice::set_paused_all(bool paused) {
   if (paused == impl_->paused) return;
   impl_->paused = paused;
-  for (Channel& ch : impl_->channels) ch.held.store(paused);
-  if (paused)
-    Mix_Pause(-1);
-  else
-    Mix_Resume(-1);
+  for (int slot = 0; slot < impl_->table.slot_count(); ++slot) {
+    Channel& ch = impl_->channels[static_cast<std::size_t>(slot)];
+    if (ch.id == kNoVoice || ch.ignore_pause) continue;
+    ch.held.store(paused);
+    if (paused)
+      Mix_Pause(slot);
+    else
+      Mix_Resume(slot);
+  }
 }
 
 bool SdlMixerAudioDevice::paused_all() const { return impl_->paused; }

@@ -39,6 +39,29 @@ class Noise {
   std::uint64_t state_;
 };
 
+// A sine oscillator by rotation: sin and cos of the phase without trig per sample.
+class Phasor {
+ public:
+  explicit Phasor(double hz) : rc_(std::cos(kTwoPi * hz / kRate)), rs_(std::sin(kTwoPi * hz / kRate)) {}
+  double sin() const { return s_; }
+  double cos() const { return c_; }
+  void step() {
+    const double c = c_ * rc_ - s_ * rs_;
+    s_ = s_ * rc_ + c_ * rs_;
+    c_ = c;
+    if (++count_ % 1024 == 0) {  // rounding drift off the unit circle
+      const double norm = 1.0 / std::sqrt(c_ * c_ + s_ * s_);
+      c_ *= norm;
+      s_ *= norm;
+    }
+  }
+
+ private:
+  double rc_, rs_;
+  double c_ = 1.0, s_ = 0.0;
+  unsigned count_ = 0;
+};
+
 struct OnePole {  // first-order low-pass; cutoff in Hz
   explicit OnePole(double cutoff_hz) : a(static_cast<float>(1.0 - std::exp(-kTwoPi * cutoff_hz / kRate))) {}
   float operator()(float x) { return y += a * (x - y); }
@@ -94,14 +117,26 @@ void add_tone(Samples& out, const Tone& t, bool wrap) {
   const std::size_t held = samples_for(t.length_s);
   const std::size_t total = held + samples_for(t.release_s);
   // Recurrences instead of per-sample exp/sin: a rotating phasor for the
-  // oscillator (sin/cos only under vibrato) and a constant decay factor.
+  // oscillator and a constant decay factor; vibrato retunes the rotation
+  // every 32 samples, which is far finer than it can be heard.
   const double decay_step = std::exp(-1.0 / (t.decay_s * kRate));
-  const double rot_c = std::cos(kTwoPi * t.hz / kRate), rot_s = std::sin(kTwoPi * t.hz / kRate);
+  double rot_c = std::cos(kTwoPi * t.hz / kRate), rot_s = std::sin(kTwoPi * t.hz / kRate);
   double zc = 1.0, zs = 0.0;  // cos and sin of the phase
-  double phase = 0.0, decay = 1.0;
+  double decay = 1.0;
   const std::size_t attack = std::max<std::size_t>(1, samples_for(t.attack_s));
   float level_at_release = 0.0f;
   for (std::size_t i = 0; i < total; ++i) {
+    if (i % 32 == 0) {
+      const double norm = 1.0 / std::sqrt(zc * zc + zs * zs);  // keep the phasor on the unit circle
+      zc *= norm;
+      zs *= norm;
+      if (t.vibrato_depth != 0.0) {
+        const double time = static_cast<double>(i) / kRate;
+        const double hz = t.hz * (1.0 + t.vibrato_depth * std::sin(kTwoPi * t.vibrato_hz * time));
+        rot_c = std::cos(kTwoPi * hz / kRate);
+        rot_s = std::sin(kTwoPi * hz / kRate);
+      }
+    }
     float env;
     if (i < held) {
       const double a = i < attack ? static_cast<double>(i) / static_cast<double>(attack) : 1.0;
@@ -112,12 +147,6 @@ void add_tone(Samples& out, const Tone& t, bool wrap) {
       const double r = static_cast<double>(i - held) / static_cast<double>(total - held);
       env = level_at_release * static_cast<float>(1.0 - r);
     }
-    if (t.vibrato_depth != 0.0) {
-      zc = std::cos(phase);
-      zs = std::sin(phase);
-      const double time = static_cast<double>(i) / kRate;
-      phase += kTwoPi * t.hz * (1.0 + t.vibrato_depth * std::sin(kTwoPi * t.vibrato_hz * time)) / kRate;
-    }
     // Partials from the fundamental's sin/cos (multiple-angle identities).
     const double s2 = 2.0 * zs * zc;
     const double c2 = 2.0 * zc * zc - 1.0;
@@ -125,11 +154,9 @@ void add_tone(Samples& out, const Tone& t, bool wrap) {
     const double s4 = 2.0 * s2 * c2;
     const float s = static_cast<float>(t.harmonics[0] * zs + t.harmonics[1] * s2 + t.harmonics[2] * s3 +
                                        t.harmonics[3] * s4);
-    if (t.vibrato_depth == 0.0) {
-      const double nc = zc * rot_c - zs * rot_s;
-      zs = zs * rot_c + zc * rot_s;
-      zc = nc;
-    }
+    const double nc = zc * rot_c - zs * rot_s;
+    zs = zs * rot_c + zc * rot_s;
+    zc = nc;
     std::size_t at = start + i;
     if (at >= n) {
       if (!wrap) break;
@@ -268,13 +295,14 @@ Samples concrete() {
   Noise wobble_rng(33);
   OnePole wobble(3.0);  // slow random swell of the pour
   for (int i = 0; i < 4096; ++i) wobble(wobble_rng.next());
+  Phasor motor(48.0), sway(0.7);
   Samples out(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i) / kRate;
-    const float hum = static_cast<float>(0.25 * std::sin(kTwoPi * 48.0 * t) + 0.1 * std::sin(kTwoPi * 96.0 * t));
+    const double hum = 0.25 * motor.sin() + 0.2 * motor.sin() * motor.cos();  // 48 Hz and its octave
     const float swell = 0.5f + 4.0f * std::abs(wobble(wobble_rng.next()));
-    out[i] = 2.5f * rumble[i] + hum * static_cast<float>(0.8 + 0.2 * std::sin(kTwoPi * 0.7 * t)) +
-             0.8f * swell * pour[i];
+    out[i] = 2.5f * rumble[i] + static_cast<float>(hum * (0.8 + 0.2 * sway.sin())) + 0.8f * swell * pour[i];
+    motor.step();
+    sway.step();
   }
   fade_ends(out, 0.3, 1.0);
   return out;
@@ -286,16 +314,24 @@ Samples engine() {
   const std::size_t n = samples_for(0.5);
   constexpr double f0 = 40.0;
   Samples knock = loop_noise(n, 200.0, 2500.0, 41, 0.02);
-  Samples out(n);
-  for (std::size_t i = 0; i < n; ++i) {
+  // The partials repeat every two firing cycles, a whole number of samples:
+  // compute that stretch once and tile it.
+  const std::size_t period = static_cast<std::size_t>(2.0 * kRate / f0);
+  Samples hum(period);
+  for (std::size_t i = 0; i < period; ++i) {
     const double t = static_cast<double>(i) / kRate;
     double s = 0.0;
     for (int k = 1; k <= 10; ++k) s += std::sin(kTwoPi * f0 * k * t + 0.7 * k) / std::pow(k, 0.9);
-    // Each firing: a burst of knock noise decaying over the cycle.
-    const double cycle = std::fmod(f0 * t, 1.0);
-    s += 3.0 * knock[i] * (1.0 - std::exp(-cycle * 80.0)) * std::exp(-cycle * 5.0);
-    out[i] = static_cast<float>(s);
+    hum[i] = static_cast<float>(s);
   }
+  // Each firing: a burst of knock noise rising fast and decaying over the cycle.
+  Samples knock_env(period);
+  for (std::size_t i = 0; i < period; ++i) {
+    const double cycle = std::fmod(f0 * static_cast<double>(i) / kRate, 1.0);
+    knock_env[i] = static_cast<float>(3.0 * (1.0 - std::exp(-cycle * 80.0)) * std::exp(-cycle * 5.0));
+  }
+  Samples out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = hum[i % period] + knock[i] * knock_env[i % period];
   return out;
 }
 

@@ -62,7 +62,8 @@ void render_voice(std::span<const std::int16_t> source_stereo, float pitch, Voic
       for (int c = 0; c < 2; ++c) {
         const float a = source_stereo[2 * i0 + static_cast<std::size_t>(c)];
         const float b = source_stereo[2 * i1 + static_cast<std::size_t>(c)];
-        out[2 * o + static_cast<std::size_t>(c)] = static_cast<std::int16_t>(std::lround(a + (b - a) * t));
+        const float v = a + (b - a) * t;  // between two int16 values, so no overflow
+        out[2 * o + static_cast<std::size_t>(c)] = static_cast<std::int16_t>(v + (v >= 0.0f ? 0.5f : -0.5f));
       }
       pos += pitch;
     }

@@ -89,6 +89,17 @@ TEST_F(HeadlessDevice, GlobalPauseHoldsVoicesAndSoundsStartedDuringItStartPaused
   EXPECT_EQ(device.events_of(AudioEventKind::ResumeAll).size(), 1u);
 }
 
+TEST_F(HeadlessDevice, SoundThatIgnoresThePausePlaysThroughIt) {
+  const VoiceId held = device.play(one_second);
+  device.set_paused_all(true);
+  const VoiceId ui = device.play(one_second, {.ignore_pause = true});
+  EXPECT_EQ(device.voice_state(ui), VoiceState::Playing);
+  device.set_time(1.5);
+  EXPECT_FALSE(device.is_playing(ui));
+  EXPECT_EQ(device.voice_state(held), VoiceState::Paused);
+  EXPECT_NEAR(device.events_of(AudioEventKind::End)[0].time_s, 1.0, 1e-9);
+}
+
 TEST_F(HeadlessDevice, ARepeatedPauseOrMuteRecordsNothingNew) {
   device.set_paused_all(true);
   device.set_paused_all(true);

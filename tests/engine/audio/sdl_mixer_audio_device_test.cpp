@@ -110,6 +110,15 @@ TEST_F(SdlMixerDevice, GlobalPauseHoldsVoicesSilentUntilResumed) {
   EXPECT_TRUE(wait_until_stopped(during));
 }
 
+TEST_F(SdlMixerDevice, SoundThatIgnoresThePausePlaysThroughIt) {
+  const VoiceId held = device->play(short_tone);
+  device->set_paused_all(true);
+  const VoiceId ui = device->play(short_tone, {.ignore_pause = true});
+  EXPECT_GT(peak_over(50ms), 0.2f);
+  EXPECT_TRUE(wait_until_stopped(ui));
+  EXPECT_EQ(device->voice_state(held), VoiceState::Paused);
+}
+
 TEST_F(SdlMixerDevice, MuteSilencesOutputButVoicesRunOn) {
   const VoiceId v = device->play(long_tone, {.loop = true});
   ASSERT_GT(peak_over(100ms), 0.2f);
