@@ -182,7 +182,8 @@ void fade_ends(Samples& s, double in_s, double out_s) {
   for (std::size_t i = 0; i < fout; ++i) s[s.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fout);
 }
 
-// Soft, rounded voice for melodies: fundamental with a little 2nd and 3rd.
+// Partial weights: soft and rounded for pads and jingles, odd-heavy and
+// bright for arpeggios, full for the bass so that it carries on small speakers.
 constexpr std::array<float, 4> kSoft = {1.0f, 0.25f, 0.1f, 0.0f};
 constexpr std::array<float, 4> kBell = {1.0f, 0.0f, 0.3f, 0.1f};
 constexpr std::array<float, 4> kBass = {1.0f, 0.5f, 0.15f, 0.05f};
