@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <unordered_map>
@@ -93,7 +94,12 @@ std::unique_ptr<FontAtlas> FontAtlas::load(std::string* error, const std::string
   std::vector<int> cps = code_points();
   for (int f = 0; f < 2; ++f) {
     stbtt_fontinfo info;
-    if (!stbtt_InitFont(&info, files[f].data(), stbtt_GetFontOffsetForIndex(files[f].data(), 0))) {
+    // stb_truetype trusts its input; only hand it files with a font signature.
+    const unsigned char* d = files[f].data();
+    bool signed_font = files[f].size() >= 256 &&
+                       ((d[0] == 0 && d[1] == 1 && d[2] == 0 && d[3] == 0) || std::memcmp(d, "true", 4) == 0 ||
+                        std::memcmp(d, "OTTO", 4) == 0);
+    if (!signed_font || !stbtt_InitFont(&info, files[f].data(), stbtt_GetFontOffsetForIndex(files[f].data(), 0))) {
       stbtt_PackEnd(&pc);
       if (error) *error = "not a TrueType font: " + *paths[f];
       return nullptr;
@@ -106,7 +112,9 @@ std::unique_ptr<FontAtlas> FontAtlas::load(std::string* error, const std::string
       face->bold = f == 1;
       float scale = stbtt_ScaleForPixelHeight(&info, size);
       face->ascent_px = ascent * scale;
-      face->line_px = (ascent - descent + gap) * scale;
+      // 15% leading keeps wrapped lines apart.
+      face->line_px = (ascent - descent + gap) * scale * 1.15f;
+      face->ascent_px = face->ascent_px + (face->line_px - (ascent - descent + gap) * scale) * 0.5f;
       face->chars.resize(cps.size());
       stbtt_pack_range range{};
       range.font_size = size;
@@ -225,12 +233,13 @@ std::vector<GlyphQuad> FontAtlas::layout(const UiText& t) const {
     // Pen positions are kept at baked size and scaled on output.
     float pen_x = 0, pen_y = 0;
     for (size_t i = 0; i < line.size();) {
-      const stbtt_packedchar* pc = f.find(next_code_point(line, i));
+      uint32_t cp = next_code_point(line, i);
+      const stbtt_packedchar* pc = f.find(cp);
       if (!pc) continue;
       stbtt_aligned_quad q;
       int idx = static_cast<int>(pc - f.chars.data());
       stbtt_GetPackedQuad(f.chars.data(), atlas_w_, atlas_h_, idx, &pen_x, &pen_y, &q, 0);
-      if (q.x1 <= q.x0) continue;  // spaces
+      if (cp == ' ' || q.x1 <= q.x0) continue;
       quads.push_back({x + q.x0 * scale, baseline + q.y0 * scale, x + q.x1 * scale, baseline + q.y1 * scale, q.s0,
                        q.t0, q.s1, q.t1});
     }

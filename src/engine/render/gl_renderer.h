@@ -1,6 +1,7 @@
 // gl_renderer: the Renderer on OpenGL 3.3 core (or GL ES 3.0) via libepoxy.
 //
-// Needs a current GL context (Window::open makes one). At creation it builds
+// Needs a current GL context (Window::open makes one) for its whole life:
+// destroy it before the window. At creation it builds
 // every shape's mesh into one vertex buffer, uploads the procedural textures
 // as one texture array and bakes the glyph atlas. A frame is: opaque
 // instances in one instanced draw per shape, the sky gradient at the far

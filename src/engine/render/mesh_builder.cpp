@@ -285,8 +285,8 @@ void build_marker(Builder& b) {
 
 void build_tree(Builder& b) {
   b.cylinder({0, 0.6f, 0}, 0.15f, 1.2f, 1, 8, kSecondary, false);
-  b.frustum({0, 2.0f, 0}, 1.2f, 0.0f, 2.0f, 1, 9, kMain, false);
-  b.frustum({0, 3.0f, 0}, 0.9f, 0.0f, 2.0f, 1, 9, kMain, false);
+  b.frustum({0, 2.0f, 0}, 1.2f, 0.0f, 2.0f, 1, 8, kMain, false);
+  b.frustum({0, 3.0f, 0}, 0.9f, 0.0f, 2.0f, 1, 8, kMain, false);
 }
 
 void build_cone(Builder& b) {

@@ -16,7 +16,7 @@
 //   Sphere         radius 0.5
 //   Vehicle        x [-1.1, 1.1], y [0, 1.9], z [-2, 2]     four wheels turn
 //   TrackedVehicle x [-1.2, 1.2], y [0, 2.1], z [-2, 2]     tracks are slot 1
-//   ConcreteTruck  x [-1.2, 1.2], y [0, 3.2], z [-3.5, 3.5] drum turns about z
+//   ConcreteTruck  x [-1.2, 1.2], y [0, 3.15], z [-3.5, 3.5] drum turns about z
 //   Roller         x [-1.1, 1.1], y [0, 2.4], z [-2.2, 2.2] front drum turns
 //   StreetLamp     x [-0.2, 0.2], y [0, 6.2], z [-0.2, 1.6] head towards +z
 //   Marker         x, z [-1, 1], y [0, 2.3]                 ring on the ground, post

@@ -89,14 +89,14 @@ struct CameraDesc {
 struct LightDesc {
   Vec3 direction = normalize(Vec3{-0.4f, -1.0f, 0.5f});  // the way the light travels
   Color color{1.0f, 0.96f, 0.88f, 1};
-  Color ambient{0.42f, 0.45f, 0.52f, 1};
+  Color ambient{0.36f, 0.39f, 0.46f, 1};
 };
 
 struct SkyDesc {
   Color horizon{0.78f, 0.86f, 0.93f, 1};  // also the fog colour
   Color zenith{0.32f, 0.55f, 0.86f, 1};
-  float fog_start_m = 60.0f;
-  float fog_end_m = 260.0f;
+  float fog_start_m = 50.0f;
+  float fog_end_m = 220.0f;
 };
 
 struct RenderList {

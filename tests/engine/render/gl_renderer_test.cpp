@@ -1,0 +1,202 @@
+// Windowed tests: a real GL context on Xvfb (started here when DISPLAY is
+// unset) with Mesa's software rasteriser, pixels read back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/render/gl_renderer.h"
+#include "engine/render/mesh_builder.h"
+#include "engine/render/sample_scene.h"
+#include "engine/render/virtual_display.h"
+#include "engine/render/window.h"
+
+namespace rw::render {
+namespace {
+
+struct Luma {
+  float operator()(const uint8_t* p) const { return 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]; }
+};
+
+class GlRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(ensure_display(display_, &error)) << error;
+    WindowOptions opt;
+    opt.width_px = 640;
+    opt.height_px = 360;
+    window_ = Window::open(opt, &error);
+    ASSERT_TRUE(window_) << error;
+    renderer_ = GlRenderer::create(window_->drawable_width(), window_->drawable_height(), &error);
+    ASSERT_TRUE(renderer_) << error;
+  }
+
+  PixelImage draw(const RenderList& scene, const UiDrawList& ui) {
+    renderer_->render(scene, ui);
+    PixelImage img;
+    std::string error;
+    EXPECT_TRUE(renderer_->read_pixels(img, &error)) << error;
+    return img;
+  }
+
+  /// Ground, a box whose +x side faces the light and -x side is away from
+  /// it, a vehicle, and a line of dark text on a light panel.
+  static RenderList small_scene() {
+    RenderList s;
+    s.light.direction = normalize(Vec3{-1, -0.6f, 0.15f});  // travels towards -x: lights +x faces
+    s.add(MeshShape::Plane, {0, 0, 0}, {80, 1, 80}, {{1, 1, 1, 1}, TextureKind::Grass, {0, 0}, {20, 20}});
+    s.add(MeshShape::Box, {0, 1, 6}, {2, 2, 2}, {{0.8f, 0.8f, 0.8f, 1}});
+    s.add(MeshShape::Vehicle, {-4, 0, 8}, Vec3::one(), {{0.9f, 0.3f, 0.1f, 1}}, Quat::euler(0, 30, 0));
+    s.camera.position = {0, 2.5f, -2};
+    s.camera.rotation = Quat::look_rotation(Vec3{0, 1, 6} - s.camera.position);
+    return s;
+  }
+
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<GlRenderer> renderer_;
+};
+
+TEST_F(GlRendererTest, ReportsTheGlRendererString) {
+  EXPECT_FALSE(renderer_->renderer_string().empty());
+  EXPECT_NE(renderer_->renderer_string(), "unknown");
+}
+
+TEST_F(GlRendererTest, ReadingPixelsBeforeAnyFrameFails) {
+  PixelImage img;
+  std::string error;
+  EXPECT_FALSE(renderer_->read_pixels(img, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(GlRendererTest, SceneIsNotBlankAndShowsSkyAboveGround) {
+  PixelImage img = draw(small_scene(), {});
+  ASSERT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 360);
+  int distinct = 0;
+  uint32_t seen[64] = {};
+  for (int y = 0; y < img.height; y += 7)
+    for (int x = 0; x < img.width; x += 7) {
+      const uint8_t* p = img.pixel(x, y);
+      uint32_t key = (p[0] >> 6) << 4 | (p[1] >> 6) << 2 | (p[2] >> 6);
+      if (!seen[key]++) ++distinct;
+    }
+  EXPECT_GE(distinct, 4) << "too few colours for a lit scene";
+  const uint8_t* sky = img.pixel(320, 5);
+  const uint8_t* ground = img.pixel(40, 350);
+  EXPECT_GT(sky[2], sky[0]) << "sky is bluish";
+  EXPECT_GT(ground[1], ground[2]) << "grass is greener than blue";
+}
+
+TEST_F(GlRendererTest, LitSideOfABoxIsBrighterThanItsShadedSide) {
+  // The camera looks at the box along +z from its lower-left corner so the
+  // -z face (half-lit) and +x face (full light) both show; a second frame
+  // with the light flipped puts the +x face in shade.
+  RenderList s;
+  s.add(MeshShape::Box, {0, 1, 6}, {2, 2, 2}, {{0.8f, 0.8f, 0.8f, 1}});
+  s.camera.position = {4, 2, 1};
+  s.camera.rotation = Quat::look_rotation(Vec3{0, 1, 6} - s.camera.position);
+  s.light.direction = normalize(Vec3{-1, -0.3f, 0});
+  PixelImage lit = draw(s, {});
+  s.light.direction = normalize(Vec3{1, -0.3f, 0});
+  PixelImage shaded = draw(s, {});
+  // Find the +x face: the box pixels right of the image centre.
+  Luma luma;
+  float lit_sum = 0, shaded_sum = 0;
+  int n = 0;
+  for (int y = 150; y < 210; ++y)
+    for (int x = 330; x < 400; ++x) {
+      const uint8_t* a = lit.pixel(x, y);
+      const uint8_t* b = shaded.pixel(x, y);
+      lit_sum += luma(a);
+      shaded_sum += luma(b);
+      ++n;
+    }
+  ASSERT_GT(n, 0);
+  EXPECT_GT(lit_sum / n, shaded_sum / n + 40) << "lit " << lit_sum / n << " shaded " << shaded_sum / n;
+}
+
+TEST_F(GlRendererTest, TextIsDrawnInItsColourInsideItsRect) {
+  UiDrawList ui;
+  ui.add_rect({100, 100, 300, 60}, {1, 1, 1, 1});
+  ui.add_text({100, 100, 300, 60}, "Roadworks 123", 36, {1, 0, 1, 1}, TextAlign::Centre, true);
+  PixelImage img = draw(small_scene(), ui);
+  int red = 0, outside_red = 0;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) {
+      const uint8_t* p = img.pixel(x, y);
+      bool is_red = p[0] > 180 && p[1] < 90 && p[2] > 180;  // magenta: nowhere else
+      bool inside = x >= 100 && x < 400 && y >= 100 && y < 160;
+      if (is_red) (inside ? red : outside_red)++;
+    }
+  EXPECT_GT(red, 300) << "glyph pixels in the text colour";
+  EXPECT_EQ(outside_red, 0);
+  // Text has holes: not the whole rect is red.
+  EXPECT_LT(red, 300 * 60 / 2);
+}
+
+TEST_F(GlRendererTest, FullFadeCoversTheScene) {
+  UiDrawList ui;
+  ui.add_fade(1.0f);
+  PixelImage img = draw(small_scene(), ui);
+  for (int y = 0; y < img.height; y += 17)
+    for (int x = 0; x < img.width; x += 17) ASSERT_LT(img.pixel(x, y)[0] + img.pixel(x, y)[1], 4) << x << "," << y;
+}
+
+TEST_F(GlRendererTest, ProgressImageFillsFromTheLeft) {
+  UiDrawList ui;
+  ui.add_image({{100, 100, 400, 40}, {0, 0, 1, 1}, TextureKind::None, 0.25f});
+  PixelImage img = draw(small_scene(), ui);
+  auto blue = [&](int x) {
+    const uint8_t* p = img.pixel(x, 120);
+    return p[2] > 230 && p[0] < 20 && p[1] < 20;
+  };
+  EXPECT_TRUE(blue(110));
+  EXPECT_TRUE(blue(190));
+  EXPECT_FALSE(blue(215));
+  EXPECT_FALSE(blue(450));
+}
+
+TEST_F(GlRendererTest, EmissiveMarkerStandsOutFromTheFog) {
+  // Far away, fog turns a lit box into the horizon colour; an emissive one
+  // keeps its colour.
+  RenderList s;
+  s.sky.fog_start_m = 5;
+  s.sky.fog_end_m = 40;
+  s.camera.position = {0, 1, 0};
+  s.add(MeshShape::Box, {-3, 1, 35}, {3, 3, 3}, {{1, 0, 0, 1}});
+  s.add(MeshShape::Box, {3, 1, 35}, {3, 3, 3}, {{1, 0, 0, 1}, TextureKind::None, {0, 0}, {1, 1}, true});
+  PixelImage img = draw(s, {});
+  auto redness = [&](int x) {
+    const uint8_t* p = img.pixel(x, 180);
+    return int(p[0]) - int(p[2]);
+  };
+  EXPECT_GT(redness(320 + 20), redness(320 - 20) + 60);
+}
+
+TEST_F(GlRendererTest, ScreenshotOfTheSampleLevelIsWritten) {
+  renderer_.reset();  // before its context goes
+  window_.reset();
+  std::string error;
+  WindowOptions opt;
+  window_ = Window::open(opt, &error);
+  ASSERT_TRUE(window_) << error;
+  renderer_ = GlRenderer::create(window_->drawable_width(), window_->drawable_height(), &error);
+  ASSERT_TRUE(renderer_) << error;
+  renderer_->render(sample_level_scene(1.5f), sample_hud(1280, 720, 9));
+  std::string path = std::string(RW_TEST_OUTPUT_DIR) + "/sample_level.png";
+  std::remove(path.c_str());
+  ASSERT_TRUE(renderer_->save_screenshot(path, &error)) << error;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_TRUE(f);
+  unsigned char sig[8] = {};
+  ASSERT_EQ(std::fread(sig, 1, 8, f), 8u);
+  std::fclose(f);
+  EXPECT_EQ(sig[1], 'P');
+  EXPECT_EQ(sig[2], 'N');
+  EXPECT_EQ(sig[3], 'G');
+}
+
+}  // namespace
+}  // namespace rw::render
