@@ -1,0 +1,336 @@
+// ui: screen-space widgets, layout, hit-testing and click dispatch, plus the
+// platform stand-ins the screens talk to (alert dialog, ad service, opening
+// an address).
+//
+// Layout: pixels, origin at the screen's top-left, y down. Every widget has a
+// RectLayout relative to the rect of its nearest ancestor object that carries
+// a widget (the whole screen when there is none). Anchors are fractions of
+// that parent rect (0,0 top-left, 1,1 bottom-right); their span plus `size`
+// gives the widget's size, so stretched anchors follow any screen shape. An
+// object's rect is the rect of its first widget component: further widgets on
+// the same object (a Button on an Image) share it.
+//
+// Draw and hit order: a depth-first walk of the scene roots, children after
+// (over) their parent, siblings by `order` of their first widget and then by
+// child position. The topmost shown widget under the pointer decides a click:
+//   - a shown Button takes it; if it is interactable its events run, if not
+//     the click stops there and nothing runs (as a disabled button does);
+//   - any other shown widget with raycast_target takes it and blocks what is
+//     under it (panels, loading screens);
+//   - everything else lets it through. Hidden widgets (object inactive in the
+//     hierarchy, or the component disabled) take nothing.
+// While an alert is showing it is modal: only its button reacts (it dismisses
+// the alert) and every other click is swallowed.
+//
+// Limits: no rotation or scale of widgets, no text measuring (texts fill their
+// rect), no keyboard focus. Depends on the engine core only; no SDL or GL here:
+// the renderer translates build_draw_items().
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/object.h"
+#include "engine/registry.h"
+
+namespace rw {
+
+enum class TextAlign { Left, Center, Right };
+template <>
+struct EnumNames<TextAlign> {
+  static constexpr std::pair<TextAlign, const char*> values[] = {
+      {TextAlign::Left, "Left"}, {TextAlign::Center, "Center"}, {TextAlign::Right, "Right"}};
+};
+
+/// Scene data: "rect": {"anchorMin": [x,y], "anchorMax": [x,y], "pivot": [x,y],
+///                      "position": [x,y], "size": [w,h]}; missing keys keep defaults.
+struct RectLayout {
+  Vec2 anchor_min{0.5f, 0.5f}, anchor_max{0.5f, 0.5f}, pivot{0.5f, 0.5f};
+  Vec2 position{0, 0};  // px offset of the pivot from the anchor point (y down)
+  Vec2 size{100, 40};   // px, added to the anchors' span
+  static void reflect(RecordBuilder<RectLayout>& r);
+};
+
+/// A resolved rect in screen pixels (top-left corner, y down).
+struct ScreenRect {
+  float x = 0, y = 0, width = 0, height = 0;
+  bool contains(Vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+  Vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+  friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+/// Resolves a layout inside its parent rect.
+ScreenRect resolve_rect(const RectLayout& layout, const ScreenRect& parent);
+
+class Widget : public Component {
+ public:
+  RectLayout rect;
+  bool raycast_target = false;  // takes clicks and blocks what is under it
+  int order = 0;                // draw/hit order among siblings, higher on top
+
+  /// Shown: enabled and on an object active in the hierarchy.
+  bool shown() const { return is_active_and_enabled(); }
+
+ protected:
+  template <class T>
+  static void reflect_widget(ClassBuilder<T>& c) {
+    c.field("rect", static_cast<RectLayout T::*>(&Widget::rect))
+        .field("raycastTarget", static_cast<bool T::*>(&Widget::raycast_target))
+        .field("order", static_cast<int T::*>(&Widget::order));
+  }
+};
+
+/// A plain coloured rectangle ("Panel"); takes clicks when raycast_target.
+class Panel : public Widget {
+ public:
+  Color color{0, 0, 0, 0.6f};
+  static void reflect(ClassBuilder<Panel>& c);
+};
+
+/// The root of a screen: always the whole screen, whatever its rect says.
+class Canvas : public Widget {
+ public:
+  static void reflect(ClassBuilder<Canvas>& c);
+};
+
+class Text : public Widget {
+ public:
+  std::string text;
+  Color color = Color::white();
+  float font_size = 28;  // px
+  TextAlign alignment = TextAlign::Center;
+  bool bold = false;
+  static void reflect(ClassBuilder<Text>& c);
+};
+
+class Image : public Widget {
+ public:
+  std::shared_ptr<Sprite> sprite;
+  Color color = Color::white();
+  float fill_amount = 1.0f;  // 0..1, horizontal fill from the left
+  static void reflect(ClassBuilder<Image>& c);
+};
+
+class Slider : public Widget {
+ public:
+  float value = 0;  // 0..1
+  Color fill_color{0.25f, 0.75f, 0.3f, 1};
+  Color back_color{0.15f, 0.15f, 0.15f, 0.8f};
+  static void reflect(ClassBuilder<Slider>& c);
+};
+
+/// A listener wired in scene data: call an operation on a target object's
+/// components, or show / hide / toggle the target object.
+struct WiredListener {
+  enum class Action { Operation, Show, Hide, Toggle };
+  Ref<GameObject> target;
+  Action action = Action::Operation;
+  std::string operation;
+  Arg arg;
+  /// Runs it; a target that is gone or takes no such operation logs a warning.
+  void run() const;
+};
+
+/// A button's click, press or release event. invoke() runs the wired listeners
+/// first, then the code listeners, each in the order added. It works on a copy
+/// of the lists, so a listener may add listeners, hide its own button or ask
+/// for a scene load without disturbing the dispatch.
+class ClickEvent {
+ public:
+  void add_listener(std::function<void()> fn);
+  void add_wired(WiredListener listener);
+  void remove_all_listeners();  // code listeners only; wired ones stay
+  void invoke();
+  size_t listener_count() const;  // wired + code
+  const std::vector<WiredListener>& wired() const { return wired_; }
+
+ private:
+  std::vector<WiredListener> wired_;
+  std::vector<std::function<void()>> code_;
+};
+
+/// Reads a wired listener list: [{"target": id, "op": name, "arg": v},
+/// {"target": id, "show": true}, {"target": id, "hide": true}, {"target": id, "toggle": true}].
+/// The operation must exist on the target and the argument must suit it.
+void read_click_event(ClickEvent& event, const nlohmann::json& j, LoadContext& ctx);
+
+class Button : public Widget {
+ public:
+  bool interactable = true;
+  ClickEvent onClick;
+  ClickEvent onPress;
+  ClickEvent onRelease;
+  Color color{0.85f, 0.85f, 0.85f, 1};
+  /// As a player's click: onPress, onRelease, onClick, when shown and interactable.
+  void click();
+  static void reflect(ClassBuilder<Button>& c);
+};
+
+/// Registers "Canvas", "Panel", "Text", "Image", "Slider" and "Button" with the class registry.
+void register_ui_classes();
+
+// --- platform stand-ins ----------------------------------------------------
+
+/// The native single-button alert, modal until dismissed. Alerts asked for
+/// while one shows wait their turn; every alert asked for is kept in history.
+class Dialogs {
+ public:
+  struct Alert {
+    std::string title, message, button;
+    friend bool operator==(const Alert&, const Alert&) = default;
+  };
+  void show_alert(const std::string& title, const std::string& message, const std::string& button);
+  bool showing() const { return !queue_.empty(); }
+  /// The alert on screen, or null.
+  const Alert* current() const { return queue_.empty() ? nullptr : &queue_.front(); }
+  void dismiss();
+  const std::vector<Alert>& history() const { return history_; }
+
+ private:
+  std::vector<Alert> queue_;
+  std::vector<Alert> history_;
+};
+
+/// The ad mediation service's desktop form: records and logs its initialisation.
+class AdService {
+ public:
+  void initialize(bool user_consent);
+  bool initialized() const { return initialize_count_ > 0; }
+  bool consent() const { return consent_; }  // flag of the latest initialisation
+  int initialize_count() const { return initialize_count_; }
+
+ private:
+  bool consent_ = false;
+  int initialize_count_ = 0;
+};
+
+/// Opens http and https addresses with the desktop's opener, started without a
+/// shell and without waiting; update() (every frame) collects exited openers.
+/// The program is "xdg-open", or ROADWORKS_URL_OPENER when set at construction.
+class UrlOpener {
+ public:
+  UrlOpener();
+  ~UrlOpener();
+  UrlOpener(const UrlOpener&) = delete;
+  UrlOpener& operator=(const UrlOpener&) = delete;
+
+  /// True when the opener was started; refused addresses and start failures log a warning.
+  bool open(const std::string& url);
+  /// Collects openers that have exited (never blocks); a non-zero exit logs a warning.
+  void update();
+  void set_program(std::string program) { program_ = std::move(program); }
+  const std::string& program() const { return program_; }
+  /// Openers started and not yet collected.
+  size_t running() const { return children_.size(); }
+  /// Whether an address is one we open (http:// or https:// with something after).
+  static bool is_openable(std::string_view url);
+
+ private:
+  std::string program_;
+  std::vector<pid_t> children_;
+};
+
+// --- the UI service ----------------------------------------------------------
+
+/// What the screen shows, for tests and the autopilot.
+struct UiSnapshot {
+  struct TextEntry {
+    std::string object;  // the text's object name
+    std::string text;
+    ScreenRect rect;
+  };
+  struct ButtonEntry {
+    std::string object;
+    std::string label;  // text of the first shown Text among its children, or ""
+    bool interactable = false;
+    bool reachable = false;  // a click at its centre reaches it (nothing covers it)
+    ScreenRect rect;
+  };
+  std::vector<TextEntry> texts;      // draw order
+  std::vector<ButtonEntry> buttons;  // draw order
+  std::optional<Dialogs::Alert> alert;
+
+  const TextEntry* text(std::string_view object) const;
+  const ButtonEntry* button(std::string_view object) const;
+  bool shows_text(std::string_view text) const;
+};
+
+/// One thing to draw, in screen pixels; the renderer translates these.
+struct UiDrawItem {
+  enum class Kind { Rect, Image, Text };
+  Kind kind = Kind::Rect;
+  ScreenRect rect;
+  Color color = Color::white();
+  std::string text;
+  float font_size = 0;
+  TextAlign align = TextAlign::Center;
+  bool bold = false;
+  float fill_amount = 1;    // images: 0..1 of the width from the left
+  std::string sprite_name;  // images: the sprite's built-in picture ("" for a flat colour)
+};
+
+class UiSystem {
+ public:
+  explicit UiSystem(Engine& engine);
+
+  void set_screen_size(int w, int h);
+  int screen_width() const { return width_; }
+  int screen_height() const { return height_; }
+  ScreenRect screen_rect() const { return {0, 0, float(width_), float(height_)}; }
+
+  /// The widget's rect in screen pixels (its object's rect, see above).
+  ScreenRect rect_of(const Widget& widget) const;
+
+  /// A full click: press then release at the same point. True when an
+  /// interactable button (or the alert's button) took it and its events ran.
+  bool click_at(Vec2 px);
+  /// Pointer down: the button under it gets onPress. True when one took it.
+  bool press_at(Vec2 px);
+  /// Pointer up: the pressed button gets onRelease, and onClick when the
+  /// pointer is still over it. True when it clicked.
+  bool release_at(Vec2 px);
+
+  /// Where a player would click the button: the centre of its rect, when it is shown.
+  std::optional<Vec2> center_of(const Button& button) const;
+  /// The centre of the alert's button while an alert shows.
+  std::optional<Vec2> alert_button_center() const;
+  /// Topmost widget that would take a click at `px` (a button or a raycast
+  /// target), or null; ignores the alert.
+  Widget* hit_test(Vec2 px) const;
+
+  UiSnapshot snapshot() const;
+  std::vector<UiDrawItem> build_draw_items() const;
+
+  /// Alert layout at the current screen size.
+  ScreenRect alert_rect() const;
+  ScreenRect alert_button_rect() const;
+
+ private:
+  struct Entry {
+    Widget* widget;
+    ScreenRect rect;
+  };
+  /// Shown widgets in draw order with resolved rects.
+  std::vector<Entry> collect() const;
+  Button* button_at(Vec2 px, bool& blocked) const;
+  Dialogs* dialogs() const;
+
+  Engine& engine_;
+  int width_ = 1280, height_ = 720;
+  Ref<Button> pressed_;
+  bool alert_pressed_ = false;
+};
+
+/// Registers the UI classes and the UiSystem, Dialogs, AdService and UrlOpener
+/// services (owned by the engine), and a frame system that updates the opener.
+/// Calling it again returns the installed UiSystem.
+UiSystem& install_ui(Engine& engine);
+
+}  // namespace rw
