@@ -1,0 +1,30 @@
+// camera: a viewpoint for the renderer, placed by its object's transform.
+//
+// The view looks along the object's forward (+z) with its up; the field of
+// view is vertical, in degrees; clip planes in metres.
+// main_camera() is the camera the game renders: the first active and enabled
+// Camera on an object tagged "MainCamera", otherwise the first active and
+// enabled Camera in creation order; null when there is none.
+// Dependencies: engine core.
+#pragma once
+
+#include "engine/engine.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/registry.h"
+
+namespace rw {
+
+class Camera : public Component {
+ public:
+  float field_of_view = 60;  // vertical, degrees
+  float near_clip = 0.3f;    // m
+  float far_clip = 1000;     // m
+  Color background = {0.53f, 0.72f, 0.9f, 1};
+
+  static void reflect(ClassBuilder<Camera>& c);
+};
+
+Camera* main_camera(Engine& engine);
+
+}  // namespace rw
