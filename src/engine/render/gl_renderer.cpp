@@ -175,9 +175,9 @@ struct GlRenderer::Impl {
     ui_prog = sky_prog ? program("ui.vert", "ui.frag", gles, error) : 0;
     if (!ui_prog) return false;
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    us = {u(scene_prog, "u_view_proj"),   u(scene_prog, "u_time"),       u(scene_prog, "u_textures"),
-          u(scene_prog, "u_light_dir"),   u(scene_prog, "u_light_colour"), u(scene_prog, "u_ambient"),
-          u(scene_prog, "u_camera_pos"),  u(scene_prog, "u_fog_colour"), u(scene_prog, "u_fog_range")};
+    us = {u(scene_prog, "u_view_proj"),  u(scene_prog, "u_time"),           u(scene_prog, "u_textures"),
+          u(scene_prog, "u_light_dir"),  u(scene_prog, "u_light_colour"), u(scene_prog, "u_ambient"),
+          u(scene_prog, "u_camera_pos"), u(scene_prog, "u_fog_colour"),   u(scene_prog, "u_fog_range")};
     uk = {u(sky_prog, "u_cam_right"), u(sky_prog, "u_cam_up"), u(sky_prog, "u_cam_forward"),
           u(sky_prog, "u_horizon"), u(sky_prog, "u_zenith")};
     uu = {u(ui_prog, "u_screen"), u(ui_prog, "u_font"), u(ui_prog, "u_textures")};
@@ -254,7 +254,7 @@ struct GlRenderer::Impl {
                       img.rgba.data());
     }
     glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -344,7 +344,7 @@ struct GlRenderer::Impl {
     set3(us.ambient, scene.light.ambient);
     set3(us.camera_pos, eye);
     set3(us.fog_colour, scene.sky.horizon);
-    glUniform2f(us.fog_range, scene.sky.fog_start_m, scene.sky.fog_end_m);
+    glUniform2f(us.fog_range, scene.sky.fog_start_m, 1.0f / std::max(scene.sky.fog_end_m - scene.sky.fog_start_m, 1e-3f));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
 

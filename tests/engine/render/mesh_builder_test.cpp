@@ -98,13 +98,17 @@ TEST(MeshBuilder, PlaneFacesUpWithUvsCoveringOneRepeat) {
 TEST(MeshBuilder, ArrowTipPointsForward) {
   MeshData m = build_mesh(MeshShape::Arrow);
   for (const MeshVertex& v : m.vertices)
-    if (v.position.z > 0.49f) EXPECT_NEAR(v.position.x, 0.0f, 1e-5f);
+    if (v.position.z > 0.49f) {
+      EXPECT_NEAR(v.position.x, 0.0f, 1e-5f);
+    }
 }
 
 TEST(MeshBuilder, RampRisesTowardsForward) {
   MeshData m = build_mesh(MeshShape::Ramp);
   for (const MeshVertex& v : m.vertices)
-    if (v.position.y > 0.49f) EXPECT_NEAR(v.position.z, 0.5f, 1e-5f);
+    if (v.position.y > 0.49f) {
+      EXPECT_NEAR(v.position.z, 0.5f, 1e-5f);
+    }
 }
 
 struct PropCase {

@@ -18,12 +18,18 @@ layout(location = 11) in vec4 i_layers;
 
 uniform mat4 u_view_proj;
 uniform float u_time;
+uniform vec3 u_light_dir;  // the way the light travels, unit length
+uniform vec3 u_light_colour;
+uniform vec3 u_ambient;
+uniform vec3 u_camera_pos;
 
-out vec3 v_world;
-out vec3 v_normal;
+// Lighting is per vertex: the meshes are flat-shaded and the light is
+// directional, so diffuse light is exact per face, and the software
+// rasteriser's fill rate is the budget that matters.
 out vec2 v_uv;
-out vec3 v_color;
-out vec3 v_emit;  // x: unlit share, y: brightness, z: extra gloss
+out vec3 v_light;  // multiplies the texture colour
+out vec4 v_spec;   // highlight colour (rgb) to scale by gloss, extra gloss (w)
+out vec2 v_fog;    // view depth in metres, share of fog this surface takes
 out float v_alpha;
 flat out float v_layer;
 
@@ -47,8 +53,7 @@ void main() {
     n = spin_about(n, a_spin.w, i_pos.w);
   }
   vec3 world = i_pos.xyz + quat_rotate(i_rot, p * i_scale.xyz);
-  v_world = world;
-  v_normal = quat_rotate(i_rot, n / i_scale.xyz);
+  vec3 normal = normalize(quat_rotate(i_rot, n / i_scale.xyz));
 
   float slot = a_pos.w;
   vec4 colour = i_color0;
@@ -65,12 +70,27 @@ void main() {
     uvt = i_uv1;
     layer = i_layers.y;
   }
-  v_uv = a_uv * uvt.zw + uvt.xy;
-  v_color = colour.rgb;
-  v_layer = layer;
   float unlit = colour.a > 0.5 ? 1.0 : (slot > 1.5 ? 0.35 : 0.0);
   float bright = colour.a > 1.5 ? 1.05 + 0.3 * sin(u_time * 9.42) : 1.1;
-  v_emit = vec3(unlit, bright, gloss);
+
+  vec3 l = -u_light_dir;
+  float ndl = max(dot(normal, l), 0.0);
+  float hemi = 0.8 + 0.2 * normal.y;
+  vec3 lit = u_ambient * hemi + u_light_colour * ndl;
+  vec3 to_eye = normalize(u_camera_pos - world);
+  vec3 h = normalize(l + to_eye);
+  float nh = max(dot(normal, h), 0.0);
+  float nh4 = nh * nh * nh * nh;
+  float nh16 = nh4 * nh4 * nh4 * nh4;
+  float spec = nh16 * ndl * 0.5 * (1.0 - unlit);
+
+  v_uv = a_uv * uvt.zw + uvt.xy;
+  v_layer = layer;
+  v_light = colour.rgb * mix(lit, vec3(bright), unlit);
+  v_spec = vec4(u_light_colour * spec, gloss);
   v_alpha = i_scale.w;
-  gl_Position = u_view_proj * vec4(world, 1.0);
+  vec4 clip = u_view_proj * vec4(world, 1.0);
+  // Emissive surfaces (markers, the guidance arrow) cut through the fog.
+  v_fog = vec2(clip.w, unlit > 0.99 ? 0.4 : 1.0);
+  gl_Position = clip;
 }
