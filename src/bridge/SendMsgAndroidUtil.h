@@ -55,6 +55,8 @@ class SendMsgAndroidUtil : public rw::Component {
   void ClickSkillUpBtn(const std::string& skillName);
   void ClickUseSkillBtn();
   void ClickOpenUIBtn(const std::string& uiName, bool isOpen);
+  /// ClickOpenUIBtn(uiName, true): the form buttons wire to (one fixed argument).
+  void ClickOpenUIBtnOpen(const std::string& uiName) { ClickOpenUIBtn(uiName, true); }
   /// Sends "Reward" + adType and keeps `act` under that key (the first
   /// callback for a key stays; later ones are dropped).
   void ClickWatchAdBtn(const std::string& adType, std::function<void()> act);
@@ -75,5 +77,7 @@ class SendMsgAndroidUtil : public rw::Component {
   void send(const std::string& text);
 
   static rw::Ref<SendMsgAndroidUtil> instance;
-  static std::unique_ptr<rw::HostObject> javaObj;
+  // Owned; deliberately never destroyed at exit, since a Java helper's
+  // release needs a VM that may already be shutting down by then.
+  static rw::HostObject* javaObj;
 };

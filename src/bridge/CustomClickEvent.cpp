@@ -1,0 +1,31 @@
+#include "bridge/CustomClickEvent.h"
+
+#include "bridge/SendMsgAndroidUtil.h"
+#include "engine/log.h"
+
+void CustomClickEvent::awake() {
+  btn = game_object().get_component<rw::Button>();
+  if (!btn) {
+    rw::log_error("CustomClickEvent on \"" + game_object().name() + "\" has no Button to report");
+    return;
+  }
+  // Weak self: the button may outlive this component.
+  rw::Ref<CustomClickEvent> self(this);
+  btn->onClick.add_listener([self] {
+    if (auto* me = self.get()) me->OnclickEvent();
+  });
+}
+
+void CustomClickEvent::OnclickEvent() {
+  auto* sender = SendMsgAndroidUtil::Instance();
+  if (!sender) {
+    rw::log_warning("CustomClickEvent: no SendMsgAndroidUtil in the loaded scenes, \"" +
+                    game_object().name() + "\" not reported");
+    return;
+  }
+  sender->ClickSelectBtn(game_object().name());
+}
+
+void CustomClickEvent::reflect(rw::ClassBuilder<CustomClickEvent>& c) {
+  c.op("OnclickEvent", &CustomClickEvent::OnclickEvent);
+}

@@ -1,0 +1,42 @@
+// ReciveAndroidMsgUtil: receives the host's answers, on a scene object that
+// survives scene loads. GetAndroidMsg runs the reward callback that the
+// current sender registered for a key; CustomReward hands an amount to
+// rewardAct. Both are the only operations host messages can reach. The first
+// receiver of a scene survives; a copy created again in the scene it came
+// from removes itself. Main thread only. Depends on: engine,
+// bridge/SendMsgAndroidUtil, bridge/reward_amount.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/handle.h"
+#include "engine/object.h"
+#include "engine/registry.h"
+
+class ReciveAndroidMsgUtil : public rw::Component {
+ public:
+  /// The cached receiver, or the first one in the loaded scenes; creates nothing.
+  static ReciveAndroidMsgUtil* Instance();
+
+  /// Custom reward handler; empty means amounts are only logged.
+  std::function<void(int32_t)> rewardAct;
+
+  void awake() override;
+  /// `rewardType`: the exact key of a reward request ("Reward" + ad type).
+  void GetAndroidMsg(const std::string& rewardType);
+  /// `rewardType`: an amount after the last lowercase "m", or the whole text.
+  void CustomReward(const std::string& rewardType);
+
+  /// Forgets the cached receiver and the scene mark.
+  static void ResetForTests();
+
+  static void reflect(rw::ClassBuilder<ReciveAndroidMsgUtil>& c);
+
+ private:
+  static rw::Ref<ReciveAndroidMsgUtil> instance;
+  /// Active scene name when the last receiver was created; unset matches no scene.
+  static std::optional<std::string> mark;
+};
