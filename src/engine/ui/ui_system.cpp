@@ -1,0 +1,323 @@
+// ui_system: layout walk, hit-testing, click dispatch, snapshot and draw items.
+#include <algorithm>
+
+#include "engine/log.h"
+#include "engine/ui/ui.h"
+
+namespace rw {
+
+namespace {
+
+/// The widget that gives an object its rect: its first widget component.
+Widget* layout_widget(const GameObject& o) { return o.get_component<Widget>(); }
+
+int order_of(const GameObject* o) {
+  const Widget* w = layout_widget(*o);
+  return w ? w->order : 0;
+}
+
+std::vector<GameObject*> by_order(std::vector<GameObject*> objects) {
+  std::stable_sort(objects.begin(), objects.end(),
+                   [](const GameObject* a, const GameObject* b) { return order_of(a) < order_of(b); });
+  return objects;
+}
+
+ScreenRect own_rect(const GameObject& o, const ScreenRect& parent, const ScreenRect& screen) {
+  const Widget* w = layout_widget(o);
+  if (!w) return parent;
+  if (dynamic_cast<const Canvas*>(w)) return screen;
+  return resolve_rect(w->rect, parent);
+}
+
+Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+/// Label of a button: the first shown Text on it or below it.
+const Text* label_of(const GameObject& o) {
+  if (!o.active_in_hierarchy()) return nullptr;
+  for (auto* t : o.get_components<Text>())
+    if (t->shown()) return t;
+  for (auto* child : o.children())
+    if (const Text* t = label_of(*child)) return t;
+  return nullptr;
+}
+
+}  // namespace
+
+UiSystem::UiSystem(Engine& engine) : engine_(engine) {}
+
+void UiSystem::set_screen_size(int w, int h) {
+  if (w <= 0 || h <= 0) {
+    log_warning("ui: screen size " + std::to_string(w) + "x" + std::to_string(h) + " ignored");
+    return;
+  }
+  width_ = w;
+  height_ = h;
+}
+
+Dialogs* UiSystem::dialogs() const { return engine_.service<Dialogs>(); }
+
+ScreenRect UiSystem::rect_of(const Widget& widget) const {
+  std::vector<const GameObject*> chain;
+  for (const GameObject* o = &widget.game_object(); o; o = o->parent()) chain.push_back(o);
+  const ScreenRect screen = screen_rect();
+  ScreenRect r = screen;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = own_rect(**it, r, screen);
+  return r;
+}
+
+std::vector<UiSystem::Entry> UiSystem::collect() const {
+  std::vector<Entry> out;
+  const ScreenRect screen = screen_rect();
+  std::vector<GameObject*> roots;
+  for (GameObject* o : engine_.objects())
+    if (!o->parent() && !o->destroy_pending() && o->active_in_hierarchy()) roots.push_back(o);
+
+  struct Walk {
+    std::vector<Entry>& out;
+    const ScreenRect& screen;
+    void visit(GameObject* o, const ScreenRect& parent) {
+      if (!o->active_in_hierarchy() || o->destroy_pending()) return;
+      const ScreenRect r = own_rect(*o, parent, screen);
+      for (auto* w : o->get_components<Widget>())
+        if (w->shown()) out.push_back({w, r});
+      for (GameObject* child : by_order(o->children())) visit(child, r);
+    }
+  } walk{out, screen};
+  for (GameObject* root : by_order(roots)) walk.visit(root, screen);
+  return out;
+}
+
+Button* UiSystem::button_at(Vec2 px, bool& blocked) const {
+  blocked = false;
+  const std::vector<Entry> entries = collect();
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (!it->rect.contains(px)) continue;
+    if (auto* b = dynamic_cast<Button*>(it->widget)) return b;
+    if (it->widget->raycast_target) {
+      // A raycast image that carries a button is that button's face.
+      for (auto* b : it->widget->game_object().get_components<Button>())
+        if (b->shown()) return b;
+      blocked = true;
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+Widget* UiSystem::hit_test(Vec2 px) const {
+  const std::vector<Entry> entries = collect();
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (!it->rect.contains(px)) continue;
+    if (dynamic_cast<Button*>(it->widget)) return it->widget;
+    if (it->widget->raycast_target) {
+      for (auto* b : it->widget->game_object().get_components<Button>())
+        if (b->shown()) return b;
+      return it->widget;
+    }
+  }
+  return nullptr;
+}
+
+bool UiSystem::press_at(Vec2 px) {
+  pressed_.reset();
+  alert_pressed_ = false;
+  if (Dialogs* d = dialogs(); d && d->showing()) {
+    alert_pressed_ = alert_button_rect().contains(px);
+    return alert_pressed_;
+  }
+  bool blocked = false;
+  Button* b = button_at(px, blocked);
+  if (!b || !b->interactable) return false;
+  pressed_ = b;
+  b->onPress.invoke();
+  return true;
+}
+
+bool UiSystem::release_at(Vec2 px) {
+  if (alert_pressed_) {
+    alert_pressed_ = false;
+    Dialogs* d = dialogs();
+    if (d && d->showing() && alert_button_rect().contains(px)) {
+      d->dismiss();
+      return true;
+    }
+    return false;
+  }
+  Ref<Button> pressed = pressed_;
+  pressed_.reset();
+  if (!pressed) return false;
+  pressed->onRelease.invoke();
+  if (!pressed) return false;
+  // An alert opened by the press or release is modal at once.
+  if (Dialogs* d = dialogs(); d && d->showing()) return false;
+  bool blocked = false;
+  Button* now = button_at(px, blocked);
+  if (now != pressed.get() || !now->interactable) return false;
+  now->onClick.invoke();
+  return true;
+}
+
+bool UiSystem::click_at(Vec2 px) {
+  if (!press_at(px)) return false;
+  return release_at(px);
+}
+
+std::optional<Vec2> UiSystem::center_of(const Button& button) const {
+  if (!button.shown()) return std::nullopt;
+  return rect_of(button).center();
+}
+
+ScreenRect UiSystem::alert_rect() const {
+  const float w = std::min(600.0f, width_ * 0.8f);
+  const float h = std::min(280.0f, height_ * 0.6f);
+  return {(width_ - w) * 0.5f, (height_ - h) * 0.5f, w, h};
+}
+
+ScreenRect UiSystem::alert_button_rect() const {
+  const ScreenRect box = alert_rect();
+  const float w = std::min(180.0f, box.width * 0.5f);
+  const float h = std::min(56.0f, box.height * 0.25f);
+  return {box.x + (box.width - w) * 0.5f, box.y + box.height - h - box.height * 0.08f, w, h};
+}
+
+std::optional<Vec2> UiSystem::alert_button_center() const {
+  Dialogs* d = dialogs();
+  if (!d || !d->showing()) return std::nullopt;
+  return alert_button_rect().center();
+}
+
+UiSnapshot UiSystem::snapshot() const {
+  UiSnapshot s;
+  Dialogs* d = dialogs();
+  const bool modal = d && d->showing();
+  if (modal) s.alert = *d->current();
+  for (const Entry& e : collect()) {
+    if (auto* t = dynamic_cast<Text*>(e.widget)) {
+      s.texts.push_back({t->game_object().name(), t->text, e.rect});
+    } else if (auto* b = dynamic_cast<Button*>(e.widget)) {
+      UiSnapshot::ButtonEntry be;
+      be.object = b->game_object().name();
+      if (const Text* label = label_of(b->game_object())) be.label = label->text;
+      be.interactable = b->interactable;
+      be.rect = e.rect;
+      bool blocked = false;
+      be.reachable = !modal && button_at(e.rect.center(), blocked) == b;
+      s.buttons.push_back(std::move(be));
+    }
+  }
+  return s;
+}
+
+std::vector<UiDrawItem> UiSystem::build_draw_items() const {
+  std::vector<UiDrawItem> items;
+  auto rect_item = [&](ScreenRect r, Color c) {
+    UiDrawItem& i = items.emplace_back();
+    i.kind = UiDrawItem::Kind::Rect;
+    i.rect = r;
+    i.color = c;
+  };
+  auto text_item = [&](ScreenRect r, const std::string& text, float size, TextAlign align, bool bold, Color c) {
+    UiDrawItem& i = items.emplace_back();
+    i.kind = UiDrawItem::Kind::Text;
+    i.rect = r;
+    i.text = text;
+    i.font_size = size;
+    i.align = align;
+    i.bold = bold;
+    i.color = c;
+  };
+  for (const Entry& e : collect()) {
+    Widget* w = e.widget;
+    if (auto* p = dynamic_cast<Panel*>(w)) {
+      rect_item(e.rect, p->color);
+    } else if (auto* img = dynamic_cast<Image*>(w)) {
+      UiDrawItem& i = items.emplace_back();
+      i.kind = UiDrawItem::Kind::Image;
+      i.rect = e.rect;
+      i.color = img->sprite ? times(img->color, img->sprite->color) : img->color;
+      i.fill_amount = clampf(img->fill_amount, 0, 1);
+      if (img->sprite) i.sprite_name = img->sprite->image;
+    } else if (auto* s = dynamic_cast<Slider*>(w)) {
+      rect_item(e.rect, s->back_color);
+      ScreenRect fill = e.rect;
+      fill.width *= clampf(s->value, 0, 1);
+      rect_item(fill, s->fill_color);
+    } else if (auto* b = dynamic_cast<Button*>(w)) {
+      Color c = b->color;
+      if (!b->interactable) c = {c.r * 0.55f, c.g * 0.55f, c.b * 0.55f, c.a};  // disabled tint
+      rect_item(e.rect, c);
+    } else if (auto* t = dynamic_cast<Text*>(w)) {
+      text_item(e.rect, t->text, t->font_size, t->alignment, t->bold, t->color);
+    }
+  }
+  if (Dialogs* d = dialogs(); d && d->showing()) {
+    const Dialogs::Alert& a = *d->current();
+    const ScreenRect box = alert_rect();
+    const ScreenRect button = alert_button_rect();
+    const Color ink{0.1f, 0.1f, 0.12f, 1};
+    rect_item(screen_rect(), {0, 0, 0, 0.5f});
+    rect_item(box, {0.96f, 0.96f, 0.96f, 1});
+    const float pad = box.width * 0.05f;
+    text_item({box.x + pad, box.y + box.height * 0.06f, box.width - 2 * pad, box.height * 0.2f}, a.title, 30,
+              TextAlign::Center, true, ink);
+    text_item({box.x + pad, box.y + box.height * 0.28f, box.width - 2 * pad, box.height * 0.34f}, a.message, 24,
+              TextAlign::Center, false, ink);
+    rect_item(button, {0.2f, 0.45f, 0.85f, 1});
+    text_item(button, a.button, 24, TextAlign::Center, true, Color::white());
+  }
+  return items;
+}
+
+// --- snapshot look-ups ---------------------------------------------------------
+
+const UiSnapshot::TextEntry* UiSnapshot::text(std::string_view object) const {
+  for (const auto& t : texts)
+    if (t.object == object) return &t;
+  return nullptr;
+}
+
+const UiSnapshot::ButtonEntry* UiSnapshot::button(std::string_view object) const {
+  for (const auto& b : buttons)
+    if (b.object == object) return &b;
+  return nullptr;
+}
+
+bool UiSnapshot::shows_text(std::string_view text) const {
+  return std::any_of(texts.begin(), texts.end(), [&](const TextEntry& t) { return t.text == text; });
+}
+
+// --- installation ----------------------------------------------------------------
+
+namespace {
+class UrlOpenerPump : public FrameSystem {
+ public:
+  explicit UrlOpenerPump(UrlOpener& opener) : opener_(opener) {}
+  void frame_update(Engine&, float) override { opener_.update(); }
+
+ private:
+  UrlOpener& opener_;
+};
+}  // namespace
+
+UiSystem& install_ui(Engine& engine) {
+  if (UiSystem* existing = engine.service<UiSystem>()) return *existing;
+  register_ui_classes();
+  auto ui = std::make_shared<UiSystem>(engine);
+  auto dialogs = std::make_shared<Dialogs>();
+  auto ads = std::make_shared<AdService>();
+  auto opener = std::make_shared<UrlOpener>();
+  auto pump = std::make_shared<UrlOpenerPump>(*opener);
+  engine.own(ui);
+  engine.own(dialogs);
+  engine.own(ads);
+  engine.own(opener);
+  engine.own(pump);
+  engine.set_service<UiSystem>(ui.get());
+  engine.set_service<Dialogs>(dialogs.get());
+  engine.set_service<AdService>(ads.get());
+  engine.set_service<UrlOpener>(opener.get());
+  engine.add_system(pump.get());
+  return *ui;
+}
+
+}  // namespace rw
