@@ -4,7 +4,9 @@
 // install_components) and owned by the engine; it survives scene loads.
 // fade_in covers the screen (cover towards 1) and fade_out uncovers it
 // (towards 0), each linearly from the current cover over the given seconds;
-// a new fade replaces the running one. Fades advance with the scaled frame
+// a new fade replaces the running one. A fade begun during a frame moves
+// from the next frame on, so its cover is the game time since the call over
+// its duration. Fades advance with the scaled frame
 // time: the sequences that use them run in game time, and a fade at time
 // scale 0 holds. The cover level is sampled every frame while it moves
 // (game time, cover) into a bounded history for tests; the renderer draws
@@ -59,6 +61,7 @@ class ScreenFade : public FrameSystem {
   float cover_ = 0;
   float target_ = 0;
   float rate_per_s_ = 0;  // signed change of cover per second of game time
+  long long start_frame_ = -1;
   std::deque<Sample> history_;
 };
 

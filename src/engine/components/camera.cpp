@@ -1,0 +1,21 @@
+#include "engine/components/camera.h"
+
+namespace rw {
+
+void Camera::reflect(ClassBuilder<Camera>& c) {
+  c.field("fieldOfView", &Camera::field_of_view)
+      .field("near", &Camera::near_clip)
+      .field("far", &Camera::far_clip)
+      .field("background", &Camera::background);
+}
+
+Camera* main_camera(Engine& engine) {
+  Camera* first = nullptr;
+  for (Camera* c : engine.find_objects_of_type<Camera>()) {
+    if (c->game_object().compare_tag("MainCamera")) return c;
+    if (!first) first = c;
+  }
+  return first;
+}
+
+}  // namespace rw
