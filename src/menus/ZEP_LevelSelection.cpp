@@ -1,0 +1,92 @@
+#include "menus/ZEP_LevelSelection.h"
+
+#include <string>
+
+#include "bridge/SendMsgAndroidUtil.h"
+#include "engine/ui/ui.h"
+#include "menus/back_key.h"
+#include "menus/menu_support.h"
+#include "state/GameManager.h"
+#include "state/SaveData.h"
+
+namespace {
+constexpr const char* kWho = "ZEP_LevelSelection";
+}
+
+void ZEP_LevelSelection::start() {
+  if (rw::Slider* bar = FillBar.get())
+    bar->value = 0;
+  else
+    menus::Warn(kWho, "FillBar not set");
+  menus::ResumeNormalTime(engine());
+  menus::SetShown(LoadingScreen, false, "ZEP_LevelSelection.LoadingScreen");
+  if (!GameManager::Instance().Initialized) InitializeGame();
+  LevelStatus();
+}
+
+void ZEP_LevelSelection::InitializeGame() { menus::InitializeGame(); }
+
+void ZEP_LevelSelection::LevelStatus() {
+  if (!Locked) return;
+  SaveData* progress = menus::Progress(kWho);
+  if (!progress) return;
+  // Only ever disables: the editor's interactable state stands for open levels.
+  for (size_t i = 0; i < LevelButtons.size(); ++i) {
+    if (static_cast<std::int64_t>(i) < progress->Level) continue;
+    if (rw::Button* button = LevelButtons[i].get())
+      button->interactable = false;
+    else
+      menus::Warn(kWho, "LevelButtons[" + std::to_string(i) + "] not set");
+  }
+}
+
+void ZEP_LevelSelection::PlayLevel(std::int32_t level) {
+  GameManager& gm = GameManager::Instance();
+  gm.CurrentLevel = level;
+  gm.SessionStatus = 1;
+  menus::SetShown(LoadingScreen, true, "ZEP_LevelSelection.LoadingScreen");
+  start_routine(LevelStart());
+  // After the load has begun, as the host expects.
+  if (auto* sender = menus::Sender(kWho)) sender->ClickSelectBtn("PlayLevel");
+}
+
+rw::Routine ZEP_LevelSelection::LevelStart() {
+  auto load = engine().load_scene_async(scene_name(NextScene));
+  async = load;
+  menus::SetShown(LoadingScreen, true, "ZEP_LevelSelection.LoadingScreen");
+  co_await rw::wait_until([load] { return load->is_done(); });
+}
+
+void ZEP_LevelSelection::update() {
+  // Asked again on every frame the key is held, until the scene changes.
+  if (menus::BackKeyHeld(engine(), menus::rw_is_android())) engine().load_scene(scene_name(PreviousScene));
+
+  if (!async) return;
+  rw::Slider* bar = FillBar.get();
+  if (!bar) {
+    if (!warned_fill_bar_) menus::Warn(kWho, "FillBar not set; load progress not shown");
+    warned_fill_bar_ = true;
+    return;
+  }
+  bar->value = async->progress();
+  if (async->progress() >= 0.9f) bar->value = 1;
+}
+
+void ZEP_LevelSelection::BackBtn() {
+  engine().load_scene(scene_name(PreviousScene));
+  if (auto* sender = menus::Sender(kWho)) sender->ClickReturnBtn();
+}
+
+void ZEP_LevelSelection::ShowAds(std::int32_t) {}
+
+void ZEP_LevelSelection::reflect(rw::ClassBuilder<ZEP_LevelSelection>& c) {
+  c.field("PreviousScene", &ZEP_LevelSelection::PreviousScene)
+      .field("NextScene", &ZEP_LevelSelection::NextScene)
+      .field("LoadingScreen", &ZEP_LevelSelection::LoadingScreen)
+      .field("FillBar", &ZEP_LevelSelection::FillBar)
+      .field("LevelButtons", &ZEP_LevelSelection::LevelButtons)
+      .field("Locked", &ZEP_LevelSelection::Locked)
+      .field("SequenceID", &ZEP_LevelSelection::SequenceID)
+      .op("PlayLevel", &ZEP_LevelSelection::PlayLevel)
+      .op("BackBtn", &ZEP_LevelSelection::BackBtn);
+}
