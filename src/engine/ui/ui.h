@@ -319,7 +319,8 @@ class UiSystem {
   };
   /// Shown widgets in draw order with resolved rects.
   std::vector<Entry> collect() const;
-  Button* button_at(Vec2 px, bool& blocked) const;
+  /// The button a click at `px` lands on (interactable or not), or null.
+  Button* button_at(Vec2 px) const;
   Dialogs* dialogs() const;
 
   Engine& engine_;

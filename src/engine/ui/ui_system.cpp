@@ -87,29 +87,13 @@ std::vector<UiSystem::Entry> UiSystem::collect() const {
   return out;
 }
 
-Button* UiSystem::button_at(Vec2 px, bool& blocked) const {
-  blocked = false;
-  const std::vector<Entry> entries = collect();
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (!it->rect.contains(px)) continue;
-    if (auto* b = dynamic_cast<Button*>(it->widget)) return b;
-    if (it->widget->raycast_target) {
-      // A raycast image that carries a button is that button's face.
-      for (auto* b : it->widget->game_object().get_components<Button>())
-        if (b->shown()) return b;
-      blocked = true;
-      return nullptr;
-    }
-  }
-  return nullptr;
-}
-
 Widget* UiSystem::hit_test(Vec2 px) const {
   const std::vector<Entry> entries = collect();
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     if (!it->rect.contains(px)) continue;
     if (dynamic_cast<Button*>(it->widget)) return it->widget;
     if (it->widget->raycast_target) {
+      // A raycast image that carries a button is that button's face.
       for (auto* b : it->widget->game_object().get_components<Button>())
         if (b->shown()) return b;
       return it->widget;
@@ -118,6 +102,8 @@ Widget* UiSystem::hit_test(Vec2 px) const {
   return nullptr;
 }
 
+Button* UiSystem::button_at(Vec2 px) const { return dynamic_cast<Button*>(hit_test(px)); }
+
 bool UiSystem::press_at(Vec2 px) {
   pressed_.reset();
   alert_pressed_ = false;
@@ -125,8 +111,7 @@ bool UiSystem::press_at(Vec2 px) {
     alert_pressed_ = alert_button_rect().contains(px);
     return alert_pressed_;
   }
-  bool blocked = false;
-  Button* b = button_at(px, blocked);
+  Button* b = button_at(px);
   if (!b || !b->interactable) return false;
   pressed_ = b;
   b->onPress.invoke();
@@ -150,8 +135,7 @@ bool UiSystem::release_at(Vec2 px) {
   if (!pressed) return false;
   // An alert opened by the press or release is modal at once.
   if (Dialogs* d = dialogs(); d && d->showing()) return false;
-  bool blocked = false;
-  Button* now = button_at(px, blocked);
+  Button* now = button_at(px);
   if (now != pressed.get() || !now->interactable) return false;
   now->onClick.invoke();
   return true;
@@ -200,8 +184,7 @@ UiSnapshot UiSystem::snapshot() const {
       if (const Text* label = label_of(b->game_object())) be.label = label->text;
       be.interactable = b->interactable;
       be.rect = e.rect;
-      bool blocked = false;
-      be.reachable = !modal && button_at(e.rect.center(), blocked) == b;
+      be.reachable = !modal && button_at(e.rect.center()) == b;
       s.buttons.push_back(std::move(be));
     }
   }

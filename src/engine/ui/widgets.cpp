@@ -138,14 +138,11 @@ Arg read_arg_for(const OperationInfo& op, const nlohmann::json* j, LoadContext& 
   switch (op.arg) {
     case ArgKind::Int:
       if (!j->is_number_integer()) ctx.fail("operation \"" + op.name + "\" takes an integer, got " + detail::json_type_name(*j));
-      {
-        const long long v = j->is_number_unsigned() ? static_cast<long long>(std::min<unsigned long long>(
-                                                          j->get<unsigned long long>(), 1ull << 40))
-                                                    : j->get<long long>();
-        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-          ctx.fail("argument of \"" + op.name + "\" does not fit 32 bits");
-        return Arg(static_cast<int32_t>(v));
-      }
+      if (j->is_number_unsigned() ? j->get<uint64_t>() > uint64_t(std::numeric_limits<int32_t>::max())
+                                  : (j->get<int64_t>() < std::numeric_limits<int32_t>::min() ||
+                                     j->get<int64_t>() > std::numeric_limits<int32_t>::max()))
+        ctx.fail("argument of \"" + op.name + "\" does not fit 32 bits");
+      return Arg(static_cast<int32_t>(j->get<int64_t>()));
     case ArgKind::Float:
       if (!j->is_number()) ctx.fail("operation \"" + op.name + "\" takes a number, got " + detail::json_type_name(*j));
       return Arg(j->get<float>());

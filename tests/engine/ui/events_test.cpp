@@ -269,3 +269,80 @@ TEST(ClickEventTest, RemoveAllListenersKeepsTheWiredOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WidgetSceneData, EveryWidgetClassReadsItsFields) {
+  Engine engine;
+  install_ui(engine);
+  const json doc = json::parse(R"({"name": "W",
+    "assets": {"sprites": {"star": {"image": "star"}}},
+    "objects": [
+      {"id": "c", "name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+        {"id": "p", "name": "Panel", "components": [{"class": "Panel", "fields": {
+           "color": "#ff000080", "raycastTarget": true, "order": 2,
+           "rect": {"anchorMin": [0, 0], "anchorMax": [1, 0.5], "pivot": [0, 0], "position": [5, 6], "size": [-10, 20]}}}]},
+        {"id": "t", "name": "Title", "components": [{"class": "Text", "fields": {
+           "text": "Level 1", "color": [0, 1, 0], "fontSize": 40, "alignment": "Right", "bold": true}}]},
+        {"id": "i", "name": "Bar", "components": [{"class": "Image", "fields": {"sprite": "star", "fillAmount": 0.35}}]},
+        {"id": "s", "name": "FillBar", "components": [{"class": "Slider", "fields": {"value": 0.5, "fillColor": "#00ff00"}}]},
+        {"id": "b", "name": "PlayBtn", "components": [{"class": "Button", "fields": {
+           "interactable": false, "color": "#0000ff", "onPress": [{"target": "p", "hide": true}],
+           "onRelease": [{"target": "p", "toggle": true}]}}]}]}]})");
+  std::string error;
+  engine.add_scene({"W", [&](Engine& e) { return build_scene(e, doc, "w.json", error); }, nullptr});
+  engine.load_scene_now(0);
+  ASSERT_EQ(error, "");
+
+  auto* panel = engine.find("Panel")->get_component<Panel>();
+  EXPECT_EQ(panel->color, (Color{1, 0, 0, 128 / 255.0f}));
+  EXPECT_TRUE(panel->raycast_target);
+  EXPECT_EQ(panel->order, 2);
+  EXPECT_EQ(panel->rect.anchor_max, (Vec2{1, 0.5f}));
+  EXPECT_EQ(panel->rect.position, (Vec2{5, 6}));
+  EXPECT_EQ(panel->rect.size, (Vec2{-10, 20}));
+  auto* text = engine.find("Title")->get_component<Text>();
+  EXPECT_EQ(text->text, "Level 1");
+  EXPECT_EQ(text->color, (Color{0, 1, 0, 1}));
+  EXPECT_FLOAT_EQ(text->font_size, 40);
+  EXPECT_EQ(text->alignment, TextAlign::Right);
+  EXPECT_TRUE(text->bold);
+  auto* image = engine.find("Bar")->get_component<Image>();
+  ASSERT_TRUE(image->sprite);
+  EXPECT_EQ(image->sprite->image, "star");
+  EXPECT_FLOAT_EQ(image->fill_amount, 0.35f);
+  auto* slider = engine.find("FillBar")->get_component<Slider>();
+  EXPECT_FLOAT_EQ(slider->value, 0.5f);
+  EXPECT_EQ(slider->fill_color, (Color{0, 1, 0, 1}));
+  auto* button = engine.find("PlayBtn")->get_component<Button>();
+  EXPECT_FALSE(button->interactable);
+  EXPECT_EQ(button->color, (Color{0, 0, 1, 1}));
+  EXPECT_EQ(button->onPress.listener_count(), 1u);
+  EXPECT_EQ(button->onRelease.listener_count(), 1u);
+  EXPECT_EQ(button->onClick.listener_count(), 0u);
+}
+
+TEST(WidgetSceneData, UnknownAlignmentIsRefused) {
+  Engine engine;
+  install_ui(engine);
+  const json doc = json::parse(R"({"objects": [{"id": "t", "name": "T",
+    "components": [{"class": "Text", "fields": {"alignment": "Middle"}}]}]})");
+  std::string error;
+  engine.add_scene({"W", [&](Engine& e) { return build_scene(e, doc, "w.json", error); }, nullptr});
+  LogCapture quiet;
+  engine.load_scene_now(0);
+  EXPECT_NE(error.find("unknown value \"Middle\""), std::string::npos) << error;
+  EXPECT_EQ(engine.find_any("T"), nullptr);
+}
+
+TEST(InstallUi, SecondCallKeepsTheInstalledServices) {
+  Engine engine;
+  UiSystem& first = install_ui(engine);
+  Dialogs* dialogs = engine.service<Dialogs>();
+  EXPECT_EQ(&install_ui(engine), &first);
+  EXPECT_EQ(engine.service<Dialogs>(), dialogs);
+  EXPECT_NE(engine.service<AdService>(), nullptr);
+  EXPECT_NE(engine.service<UrlOpener>(), nullptr);
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include <functional>
 
+#include "engine/log.h"
+
 #include "ui_fixture.h"
 
 using namespace rw;
@@ -90,9 +92,11 @@ TEST_F(Layout, CanvasCoversTheScreenWhateverItsRect) {
   EXPECT_EQ(ui.rect_of(*t), (ScreenRect{0, 0, 1024, 768}));
 }
 
-TEST_F(Layout, NonPositiveScreenSizeIsIgnored) {
+TEST_F(Layout, NonPositiveScreenSizeIsIgnoredWithAWarning) {
   ui.set_screen_size(800, 600);
+  LogCapture log;
   ui.set_screen_size(0, 600);
+  EXPECT_TRUE(log.contains(LogLevel::Warning, "ui: screen size 0x600 ignored"));
   EXPECT_EQ(ui.screen_width(), 800);
   EXPECT_EQ(ui.screen_height(), 600);
 }
