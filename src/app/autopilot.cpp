@@ -1,0 +1,108 @@
+#include "app/autopilot.h"
+
+#include "app/level_pilot.h"
+#include "engine/log.h"
+#include "engine/ui/ui.h"
+
+namespace rw {
+namespace {
+
+/// A player only clicks what is shown, can be reached and takes the click.
+bool clickable(const UiSnapshot& shot, const std::string& name) {
+  const auto* b = shot.button(name);
+  return b && b->interactable && b->reachable;
+}
+
+bool shown(Engine& engine, const char* name) { return engine.find(name) != nullptr; }
+
+}  // namespace
+
+Autopilot::Autopilot(int only_level)
+    : only_level_(only_level), next_level_(only_level > 0 ? only_level : 1), pilot_(std::make_unique<LevelPilot>()) {}
+
+Autopilot::~Autopilot() = default;
+
+void Autopilot::restart() {
+  finished_ = false;
+  all_done_ = false;
+  next_level_ = 1;
+  playing_level_ = 0;
+  last_scene_load_ = -1;
+  outcome_recorded_ = false;
+  results_.clear();
+}
+
+bool Autopilot::click(Engine& engine, UiSystem& ui, const std::string& name) {
+  UiSnapshot shot = ui.snapshot();
+  if (!clickable(shot, name)) return false;
+  GameObject* o = engine.find(name);
+  Button* b = o ? o->get_component<Button>() : nullptr;
+  if (!b) return false;
+  auto at = ui.center_of(*b);
+  return at && ui.click_at(*at);
+}
+
+void Autopilot::finish_level(Engine& engine, bool won) {
+  if (outcome_recorded_) return;
+  outcome_recorded_ = true;
+  results_.push_back({playing_level_, won, engine.time_s() - level_started_s_});
+  if (!won || only_level_ > 0) finished_ = true;
+  if (won && playing_level_ >= 6) all_done_ = true;
+  next_level_ = playing_level_ + 1;
+}
+
+void Autopilot::on_gameplay(Engine& engine, UiSystem& ui) {
+  if (engine.scene_loads() != last_scene_load_) {
+    // A new game-play scene: a new level starts.
+    last_scene_load_ = engine.scene_loads();
+    playing_level_ = next_level_;
+    level_started_s_ = engine.time_s();
+    outcome_recorded_ = false;
+    pilot_->reset();
+  }
+  if (shown(engine, "LoadingScreen")) return;
+  if (shown(engine, "LevelFailed")) {
+    finish_level(engine, false);
+    return;
+  }
+  const bool complete = shown(engine, "LevelComplete");
+  const bool final_complete = shown(engine, "FinalComplete");
+  if (complete || final_complete) {
+    finish_level(engine, true);
+    if (finished_) return;
+    // Like a player, wait for the third star before going on.
+    if (!shown(engine, complete ? "Star3" : "Star6")) return;
+    if (complete && !all_done_) click(engine, ui, "NextLevel");
+    else click(engine, ui, "MainMenu");
+    return;
+  }
+  pilot_->frame(engine, ui, engine.delta_time_s());
+}
+
+void Autopilot::frame(Engine& engine) {
+  if (finished_) return;
+  UiSystem* ui = engine.service<UiSystem>();
+  if (!ui) return;
+  if (Dialogs* dialogs = engine.service<Dialogs>(); dialogs && dialogs->showing()) {
+    if (auto at = ui->alert_button_center()) ui->click_at(*at);
+    return;
+  }
+  const std::string scene = engine.active_scene_name();
+  if (scene == "Consent") {
+    click(engine, *ui, "YesBtn");
+  } else if (scene == "MainMenu") {
+    if (all_done_) {
+      finished_ = true;
+      return;
+    }
+    click(engine, *ui, "PlayBtn");
+  } else if (scene == "PlayerSelection") {
+    click(engine, *ui, "PlayLevel");
+  } else if (scene == "LevelSelection") {
+    click(engine, *ui, "Level" + std::to_string(next_level_) + "Btn");
+  } else if (scene == "GamePlay") {
+    on_gameplay(engine, *ui);
+  }
+}
+
+}  // namespace rw
