@@ -341,11 +341,10 @@ bool Engine::load_scene_now(int index) {
               " couldn't be loaded because it is not in the scene list");
     return false;
   }
-  perform_scene_load(index);
-  return true;
+  return perform_scene_load(index);
 }
 
-void Engine::perform_scene_load(int index) {
+bool Engine::perform_scene_load(int index) {
   for (auto* s : systems_) s->on_scene_unload(*this);
   std::vector<GameObject*> roots;
   for (auto& o : objects_)
@@ -376,7 +375,7 @@ void Engine::perform_scene_load(int index) {
     }
     objects_.resize(first_new);
     log_error("scene \"" + scenes_[index].name + "\" could not be loaded");
-    return;
+    return false;
   }
   // Activation in creation order: every awake/on_enable of the scene runs now,
   // every start at the next frame's start phase.
@@ -384,6 +383,7 @@ void Engine::perform_scene_load(int index) {
   for (size_t i = first_new; i < objects_.size(); ++i) fresh.push_back(objects_[i].get());
   for (auto* o : fresh)
     if (o->alive() && !o->parent_ && o->active_self_) activate_hierarchy(o);
+  return true;
 }
 
 // --- messages -------------------------------------------------------------------

@@ -161,7 +161,7 @@ class Engine {
   std::shared_ptr<AsyncSceneLoad> load_scene_async(int index);
   std::shared_ptr<AsyncSceneLoad> load_scene_async(std::string_view name);
   /// Loads a scene at once (start of the program and tests); objects created,
-  /// starts queued for the next step.
+  /// starts queued for the next step. False when the scene could not be built.
   bool load_scene_now(int index);
   int active_scene_index() const { return active_scene_; }
   std::string active_scene_name() const;
@@ -223,7 +223,7 @@ class Engine {
   void run_timers();
   void deliver_posted();
   void flush_destroyed();
-  void perform_scene_load(int index);
+  bool perform_scene_load(int index);
   void stop_routines_of(Component* c);
   void cancel_timers_of(Component* c);
   void destroy_now(GameObject* object);

@@ -156,7 +156,7 @@ TEST(SceneData, ASyntaxErrorInAFileIsLoggedWithTheFileName) {
   Engine e;
   e.add_scene(make_file_scene("Bad", path));
   LogCapture log;
-  EXPECT_TRUE(e.load_scene_now(0));
+  EXPECT_FALSE(e.load_scene_now(0));
   auto errors = log.texts(LogLevel::Error);
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find(path.string() + ": syntax error"), std::string::npos) << errors[0];
