@@ -19,7 +19,7 @@ void ScreenFade::fade_out(float seconds) { start(0, seconds); }
 
 void ScreenFade::set_cover(float cover) {
   cover_ = target_ = clampf(cover, 0, 1);
-  rate_per_s_ = 0;
+  duration_s_ = 0;
   record();
 }
 
@@ -29,7 +29,9 @@ void ScreenFade::start(float target, float seconds) {
     set_cover(target);
     return;
   }
-  rate_per_s_ = (target - cover_) / seconds;
+  from_ = cover_;
+  duration_s_ = seconds;
+  elapsed_s_ = 0;
   start_frame_ = engine_->frame_count();
   record();
 }
@@ -37,11 +39,14 @@ void ScreenFade::start(float target, float seconds) {
 void ScreenFade::frame_update(Engine&, float dt_s) {
   // A fade begun during this frame counts from the next one, so that its cover
   // is exactly the game time since the call over its duration.
-  if (rate_per_s_ == 0 || dt_s <= 0 || start_frame_ == engine_->frame_count()) return;
-  cover_ += rate_per_s_ * dt_s;
-  if ((rate_per_s_ > 0 && cover_ >= target_) || (rate_per_s_ < 0 && cover_ <= target_)) {
+  if (!fading() || dt_s <= 0 || start_frame_ == engine_->frame_count()) return;
+  elapsed_s_ += dt_s;
+  // Float frame times summed: the slack lets a 1 s fade in 0.1 s frames end on its tenth frame.
+  if (elapsed_s_ + 1e-6 >= duration_s_) {
     cover_ = target_;
-    rate_per_s_ = 0;
+    duration_s_ = 0;
+  } else {
+    cover_ = from_ + (target_ - from_) * static_cast<float>(elapsed_s_ / duration_s_);
   }
   record();
 }

@@ -39,7 +39,7 @@ class ScreenFade : public FrameSystem {
   void fade_out(float seconds);  // uncover
   /// 0 uncovered .. 1 fully covered.
   float cover() const { return cover_; }
-  bool fading() const { return rate_per_s_ != 0; }
+  bool fading() const { return duration_s_ > 0; }
   /// Jumps to a cover level, ending any fade.
   void set_cover(float cover);
 
@@ -60,7 +60,9 @@ class ScreenFade : public FrameSystem {
   Engine* engine_;
   float cover_ = 0;
   float target_ = 0;
-  float rate_per_s_ = 0;  // signed change of cover per second of game time
+  float from_ = 0;          // cover when the running fade began
+  float duration_s_ = 0;    // of the running fade; 0 when none runs
+  double elapsed_s_ = 0;    // game time into the running fade
   long long start_frame_ = -1;
   std::deque<Sample> history_;
 };

@@ -26,6 +26,10 @@ float ease_value(Ease ease, float t) {
 }
 
 namespace {
+// Frame times are floats summed into a double; without this slack a 0.1 s
+// tween in 0.02 s frames would end one frame late.
+constexpr double kTimeSlack_s = 1e-6;
+
 Tweens* tweens_of(GameObject& o) {
   Tweens* t = o.engine().service<Tweens>();
   if (!t) log_warning("Tween on \"" + o.name() + "\": no tween system installed, the tween is skipped");
@@ -67,24 +71,26 @@ void Tweens::frame_update(Engine& engine, float dt_s) {
     if (!o) continue;
     if (tw.created_frame == engine.frame_count()) continue;  // starts counting next frame
     tw.elapsed_s += dt_s;
-    const double run_s = tw.elapsed_s - tw.params.delay_s;
-    if (run_s < 0) continue;
+    double run_s = tw.elapsed_s - tw.params.delay_s;
+    if (run_s + kTimeSlack_s < 0) continue;
+    run_s = std::max(0.0, run_s);
     if (!tw.started) {
       tw.started = true;
       if (tw.from_current) tw.from = o->transform().local_scale();
     }
     const double duration = tw.params.duration_s;
-    double cycles = duration > 0 ? run_s / duration : INFINITY;  // cycles completed, fractional
+    if (duration <= 0) {  // nothing to animate: the target at once, looping or not
+      o->transform().set_local_scale(tw.to);
+      tw.target.reset();
+      continue;
+    }
+    double cycles = run_s / duration;  // cycles completed, fractional
     const LoopMode mode = tw.params.loop;
     const double max_cycles = mode == LoopMode::None ? 1.0
                               : tw.params.loop_count < 0 ? INFINITY
                                                          : std::max(1, tw.params.loop_count);
-    bool done = cycles >= max_cycles;
+    const bool done = run_s + kTimeSlack_s >= max_cycles * duration;
     if (done) cycles = max_cycles;
-    if (std::isinf(cycles)) {  // zero duration, endless loop: rest on the target
-      o->transform().set_local_scale(tw.to);
-      continue;
-    }
     double whole = std::floor(cycles);
     float frac = static_cast<float>(cycles - whole);
     if (done && frac == 0) {  // ends exactly on a cycle boundary: the end value of the last cycle
