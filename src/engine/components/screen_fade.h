@@ -4,11 +4,10 @@
 // install_components) and owned by the engine; it survives scene loads.
 // fade_in covers the screen (cover towards 1) and fade_out uncovers it
 // (towards 0), each linearly from the current cover over the given seconds;
-// a new fade replaces the running one. A fade begun during a frame moves
-// from the next frame on, so its cover is the game time since the call over
-// its duration. Fades advance with the scaled frame
-// time: the sequences that use them run in game time, and a fade at time
-// scale 0 holds. The cover level is sampled every frame while it moves
+// a new fade replaces the running one. Fades advance with the scaled frame
+// time, because the sequences that use them run in game time; at time scale
+// 0 a fade holds. A fade begun during a frame moves from the next frame on,
+// so its cover is the game time since the call over its duration. The cover level is sampled every frame while it moves
 // (game time, cover) into a bounded history for tests; the renderer draws
 // `color` with alpha `cover()` over the scene.
 // Dependencies: engine core.
