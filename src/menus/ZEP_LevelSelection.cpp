@@ -54,7 +54,10 @@ rw::Routine ZEP_LevelSelection::LevelStart() {
   auto load = engine().load_scene_async(scene_name(NextScene));
   async = load;
   menus::SetShown(LoadingScreen, true, "ZEP_LevelSelection.LoadingScreen");
-  co_await rw::wait_until([load] { return load->is_done(); });
+  // A named awaiter: GCC 12 destroys temporaries of a co_await expression
+  // twice, which would release the captured load once too often.
+  rw::WaitUntil until_loaded{[load] { return load->is_done(); }};
+  co_await until_loaded;
 }
 
 void ZEP_LevelSelection::update() {

@@ -99,7 +99,10 @@ rw::Routine ZEP_PlayerSelection::LevelStart() {
   auto load = engine().load_scene_async(kPlaySceneIndex);
   async = load;
   menus::SetShown(Selection_UI.LoadingScreen, true, "ZEP_PlayerSelection.Selection_UI.LoadingScreen");
-  co_await rw::wait_until([load] { return load->is_done(); });
+  // A named awaiter: GCC 12 destroys temporaries of a co_await expression
+  // twice, which would release the captured load once too often.
+  rw::WaitUntil until_loaded{[load] { return load->is_done(); }};
+  co_await until_loaded;
 }
 
 void ZEP_PlayerSelection::update() {
