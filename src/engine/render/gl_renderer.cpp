@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
 
 #include "engine/log.h"
 #include "engine/render/mesh_builder.h"
@@ -168,12 +169,28 @@ struct GlRenderer::Impl {
   bool init(std::string* error) {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     gles = version && std::strstr(version, "OpenGL ES");
-    font = FontAtlas::load(error);
-    if (!font) return false;
+    // Textures and glyphs are pure CPU work: made on other threads while the
+    // driver compiles the shaders here (start-up time).
+    std::string font_error;
+    auto font_job = std::async(std::launch::async, [&font_error] { return FontAtlas::load(&font_error); });
+    std::vector<std::future<std::vector<TextureImage>>> texture_jobs;
+    for (int k = 0; k < kTextureKindCount; ++k)
+      texture_jobs.push_back(std::async(std::launch::async, [k] {
+        std::vector<TextureImage> levels{generate_texture(static_cast<TextureKind>(k))};
+        while (levels.back().width > 1) levels.push_back(half_size(levels.back()));
+        return levels;
+      }));
     scene_prog = program("scene.vert", "scene.frag", gles, error);
     sky_prog = scene_prog ? program("sky.vert", "sky.frag", gles, error) : 0;
     ui_prog = sky_prog ? program("ui.vert", "ui.frag", gles, error) : 0;
+    std::vector<std::vector<TextureImage>> images;
+    for (auto& job : texture_jobs) images.push_back(job.get());
+    font = font_job.get();
     if (!ui_prog) return false;
+    if (!font) {
+      if (error) *error = font_error;
+      return false;
+    }
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     us = {u(scene_prog, "u_view_proj"),  u(scene_prog, "u_time"),           u(scene_prog, "u_textures"),
           u(scene_prog, "u_light_dir"),  u(scene_prog, "u_light_colour"), u(scene_prog, "u_ambient"),
@@ -182,7 +199,7 @@ struct GlRenderer::Impl {
           u(sky_prog, "u_horizon"), u(sky_prog, "u_zenith")};
     uu = {u(ui_prog, "u_screen"), u(ui_prog, "u_font"), u(ui_prog, "u_textures")};
     build_meshes();
-    build_textures();
+    build_textures(images);
     glGenVertexArrays(1, &sky_vao);
     build_ui_buffers();
     GLenum err = glGetError();
@@ -243,17 +260,21 @@ struct GlRenderer::Impl {
                             reinterpret_cast<void*>(first * stride + (a - 4) * 4 * sizeof(float)));
   }
 
-  void build_textures() {
+  /// `images[kind][level]`: every kind with its full mip chain.
+  void build_textures(const std::vector<std::vector<TextureImage>>& images) {
     glGenTextures(1, &textures);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA8, kTextureSize_px, kTextureSize_px, kTextureKindCount, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
-    for (int k = 0; k < kTextureKindCount; ++k) {
-      TextureImage img = generate_texture(static_cast<TextureKind>(k));
-      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, k, img.width, img.height, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                      img.rgba.data());
+    const size_t levels = images[0].size();
+    std::vector<uint8_t> layer_block;
+    for (size_t level = 0; level < levels; ++level) {
+      const int side = images[0][level].width;
+      layer_block.clear();
+      for (int k = 0; k < kTextureKindCount; ++k)
+        layer_block.insert(layer_block.end(), images[k][level].rgba.begin(), images[k][level].rgba.end());
+      glTexImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(level), GL_RGBA8, side, side, kTextureKindCount, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, layer_block.data());
     }
-    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);

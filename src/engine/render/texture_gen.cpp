@@ -175,6 +175,21 @@ TextureImage generate_texture(TextureKind kind, int size_px) {
   return img;
 }
 
+TextureImage half_size(const TextureImage& image) {
+  TextureImage out;
+  out.width = image.width / 2;
+  out.height = image.height / 2;
+  out.rgba.resize(size_t(out.width) * out.height * 4);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x)
+      for (int c = 0; c < 4; ++c) {
+        int sum = image.pixel(2 * x, 2 * y)[c] + image.pixel(2 * x + 1, 2 * y)[c] + image.pixel(2 * x, 2 * y + 1)[c] +
+                  image.pixel(2 * x + 1, 2 * y + 1)[c];
+        out.rgba[(size_t(y) * out.width + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+      }
+  return out;
+}
+
 const char* texture_kind_name(TextureKind kind) {
   static const char* names[kTextureKindCount] = {"None",  "Asphalt", "Mud",      "Tar",  "Carpet", "PaintLines",
                                                  "Tracks", "Grass",  "Concrete", "Sand", "Checker"};

@@ -27,6 +27,11 @@ inline constexpr int kTextureSize_px = 256;
 /// `size_px` must be a power of two >= 16.
 TextureImage generate_texture(TextureKind kind, int size_px = kTextureSize_px);
 
+/// The image at half the size, each pixel the mean of a 2x2 block (mipmaps
+/// are made here, not by the driver, which is slow at it in software).
+/// `image` must be at least 2x2 with even sides.
+TextureImage half_size(const TextureImage& image);
+
 const char* texture_kind_name(TextureKind kind);
 
 }  // namespace rw::render

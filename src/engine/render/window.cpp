@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace rw::render {
@@ -90,6 +92,16 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, options.keep_screen_on ? "0" : "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     if (error) *error = std::string("cannot open a display: ") + SDL_GetError();
+    return nullptr;
+  }
+  // Without a display SDL falls back to its offscreen driver, which would
+  // "open" a window nobody sees; that only counts when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+      !(asked && !std::strcmp(asked, driver))) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+    if (error) *error = "cannot open a display (no X11 or Wayland display found)";
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();

@@ -5,7 +5,9 @@
 // calling thread; vsync is off unless asked, so frame time is work, not a
 // wait for the display. Mouse and finger positions are in drawable pixels
 // (the renderer's and UI's pixels), origin top-left. Game controllers are
-// opened when SDL reports them added. No SDL types in this header.
+// opened when SDL reports them added. Without an X11 or Wayland display,
+// opening fails (SDL's offscreen driver only when SDL_VIDEODRIVER names it).
+// No SDL types in this header.
 #pragma once
 
 #include <cstdint>

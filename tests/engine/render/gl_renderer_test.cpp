@@ -58,6 +58,22 @@ class GlRendererTest : public ::testing::Test {
   std::unique_ptr<GlRenderer> renderer_;
 };
 
+TEST(WindowOpen, FailsWithAnErrorWhenThereIsNoDisplay) {
+  setenv("DISPLAY", ":9876", 1);  // nothing listens there
+  std::string error;
+  std::unique_ptr<Window> w = Window::open({}, &error);
+  EXPECT_EQ(w, nullptr);
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(GlRendererTest, WindowHasTheRequestedDrawableSize) {
+  EXPECT_EQ(window_->drawable_width(), 640);
+  EXPECT_EQ(window_->drawable_height(), 360);
+  EXPECT_EQ(renderer_->viewport_width(), 640);
+  EXPECT_EQ(window_->controller_count(), 0);
+  EXPECT_GE(window_->seconds(), 0.0);
+}
+
 TEST_F(GlRendererTest, ReportsTheGlRendererString) {
   EXPECT_FALSE(renderer_->renderer_string().empty());
   EXPECT_NE(renderer_->renderer_string(), "unknown");

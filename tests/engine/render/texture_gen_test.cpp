@@ -138,6 +138,23 @@ TEST(TextureGen, TrackTreadsChangeAlongTheScrollDirection) {
   EXPECT_GT(spread(rows), spread(cols) * 2);
 }
 
+TEST(TextureGen, HalfSizeAveragesBlocksAndKeepsTheMeanColour) {
+  TextureImage img = generate_texture(TextureKind::Mud);
+  TextureImage half = half_size(img);
+  ASSERT_EQ(half.width, img.width / 2);
+  ASSERT_EQ(half.height, img.height / 2);
+  for (int c = 0; c < 4; ++c) {
+    int sum = img.pixel(6, 8)[c] + img.pixel(7, 8)[c] + img.pixel(6, 9)[c] + img.pixel(7, 9)[c];
+    EXPECT_EQ(half.pixel(3, 4)[c], (sum + 2) / 4);
+  }
+  Mean a = mean_of(img), b = mean_of(half);
+  EXPECT_NEAR(a.r, b.r, 0.01f);
+  EXPECT_NEAR(a.gloss, b.gloss, 0.01f);
+  TextureImage one = img;
+  while (one.width > 1) one = half_size(one);
+  EXPECT_EQ(one.rgba.size(), 4u);
+}
+
 TEST(TextureGen, SmallerSizesWork) {
   TextureImage img = generate_texture(TextureKind::Grass, 64);
   EXPECT_EQ(img.width, 64);

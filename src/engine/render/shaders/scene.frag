@@ -6,16 +6,14 @@ uniform vec2 u_fog_range;  // start in metres, 1 / (end - start)
 
 in vec2 v_uv;
 in vec3 v_light;
-in vec4 v_spec;
-in vec2 v_fog;
-in float v_alpha;
+in vec4 v_extra;
 flat in float v_layer;
 
 out vec4 frag_colour;
 
 void main() {
   vec4 tex = texture(u_textures, vec3(v_uv, v_layer));
-  vec3 colour = tex.rgb * v_light + v_spec.rgb * (tex.a + v_spec.w);
-  float fog = clamp((v_fog.x - u_fog_range.x) * u_fog_range.y, 0.0, 1.0) * v_fog.y;
-  frag_colour = vec4(mix(colour, u_fog_colour, fog), v_alpha);
+  vec3 colour = tex.rgb * v_light + vec3(v_extra.z * tex.a);
+  float fog = clamp((v_extra.x - u_fog_range.x) * u_fog_range.y, 0.0, 1.0) * v_extra.y;
+  frag_colour = vec4(mix(colour, u_fog_colour, fog), v_extra.w);
 }

@@ -26,11 +26,10 @@ uniform vec3 u_camera_pos;
 // Lighting is per vertex: the meshes are flat-shaded and the light is
 // directional, so diffuse light is exact per face, and the software
 // rasteriser's fill rate is the budget that matters.
+// Few varyings: interpolating them is a good share of the fragment cost.
 out vec2 v_uv;
-out vec3 v_light;  // multiplies the texture colour
-out vec4 v_spec;   // highlight colour (rgb) to scale by gloss, extra gloss (w)
-out vec2 v_fog;    // view depth in metres, share of fog this surface takes
-out float v_alpha;
+out vec3 v_light;  // multiplies the texture colour; includes the glass highlight
+out vec4 v_extra;  // x: view depth m, y: share of fog taken, z: highlight for gloss, w: alpha
 flat out float v_layer;
 
 vec3 quat_rotate(vec4 q, vec3 v) {
@@ -86,11 +85,10 @@ void main() {
 
   v_uv = a_uv * uvt.zw + uvt.xy;
   v_layer = layer;
-  v_light = colour.rgb * mix(lit, vec3(bright), unlit);
-  v_spec = vec4(u_light_colour * spec, gloss);
-  v_alpha = i_scale.w;
+  // Glass samples the plain white layer, so its highlight can be added here.
+  v_light = colour.rgb * mix(lit, vec3(bright), unlit) + vec3(spec * gloss);
   vec4 clip = u_view_proj * vec4(world, 1.0);
   // Emissive surfaces (markers, the guidance arrow) cut through the fog.
-  v_fog = vec2(clip.w, unlit > 0.99 ? 0.4 : 1.0);
+  v_extra = vec4(clip.w, unlit > 0.99 ? 0.4 : 1.0, spec, i_scale.w);
   gl_Position = clip;
 }
