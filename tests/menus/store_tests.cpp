@@ -127,6 +127,20 @@ TEST_F(StoreTest, ShowsABalanceChangedElsewhereAfterTheSameFrame) {
   EXPECT_EQ(component<rw::Text>("CoinsText")->text, "250");
 }
 
+/// Spends coins during the frame's updates, as another screen's script might.
+struct CoinSpender : rw::Component {
+  void update() override { SaveData::Instance->Coins -= 7; }
+};
+
+TEST_F(StoreTest, ShowsAChangeMadeDuringTheFrameByAScriptThatUpdatesAfterIt) {
+  open_store(50);
+  engine().create_object("Spender")->add_component<CoinSpender>();
+  frame();
+  EXPECT_EQ(component<rw::Text>("CoinsText")->text, "43");
+  frame();
+  EXPECT_EQ(component<rw::Text>("CoinsText")->text, "36");
+}
+
 TEST_F(StoreTest, ButtonsAreWiredOnceAcrossCloseAndReopen) {
   open_store(100);
   engine().set_time_scale(0);
