@@ -12,7 +12,7 @@
 #include "menus/ZEP_MainMenu.h"
 #include "menus/ZEP_PlayerSelection.h"
 
-struct VehicleSpec {
+struct VehicleSetup {
   std::int32_t speed = 50, handling = 50, acceleration = 50;
   std::int32_t level_required = 0;
 };
@@ -149,5 +149,5 @@ class SelectionTest : public MenuTest {
   bool levels_locked_ = true;
   int level_count_ = 5;
   int editor_disabled_level_ = 0;
-  std::vector<VehicleSpec> vehicles_ = {VehicleSpec{}, VehicleSpec{}, VehicleSpec{}};
+  std::vector<VehicleSetup> vehicles_ = {VehicleSetup{}, VehicleSetup{}, VehicleSetup{}};
 };

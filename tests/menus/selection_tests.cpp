@@ -42,7 +42,7 @@ class VehicleLock : public SelectionTest, public ::testing::WithParamInterface<L
 
 TEST_P(VehicleLock, LocksVehiclesWhoseRequiredLevelIsBeyondTheProgress) {
   const LockCase& c = GetParam();
-  vehicles_ = {VehicleSpec{50, 50, 50, c.level_required}};
+  vehicles_ = {VehicleSetup{50, 50, 50, c.level_required}};
   write_save(c.saved_level, 0);
   open("PlayerSelection");
   ZEP_PlayerSelection* screen = vehicle_screen();
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, VehicleLock,
                                            LockCase{3, 3, false}, LockCase{4, 3, true}));
 
 TEST_F(SelectionTest, AVehicleUnlocksAtTheNextRefreshOnceTheProgressReachesItsLevel) {
-  vehicles_ = {VehicleSpec{}, VehicleSpec{50, 50, 50, 2}};
+  vehicles_ = {VehicleSetup{}, VehicleSetup{50, 50, 50, 2}};
   open("PlayerSelection");
   ASSERT_TRUE(click("NextBtn"));
   EXPECT_FALSE(button("PlayBtn")->interactable);
@@ -74,7 +74,7 @@ TEST_F(SelectionTest, AVehicleUnlocksAtTheNextRefreshOnceTheProgressReachesItsLe
 }
 
 TEST_F(SelectionTest, StatBarsFillByTheStatOverAHundred) {
-  vehicles_ = {VehicleSpec{100, 50, 0, 0}, VehicleSpec{35, 1, 99, 0}};
+  vehicles_ = {VehicleSetup{100, 50, 0, 0}, VehicleSetup{35, 1, 99, 0}};
   open("PlayerSelection");
   EXPECT_FLOAT_EQ(component<rw::Image>("SpeedBar")->fill_amount, 1.0f);
   EXPECT_FLOAT_EQ(component<rw::Image>("HandlingBar")->fill_amount, 0.5f);
@@ -107,13 +107,13 @@ TEST_F(SelectionTest, StepButtonsHideAtTheListEndsAndOneModelShowsAtATime) {
 }
 
 TEST_F(SelectionTest, WithTwoVehiclesExactlyOneStepButtonShowsAndWithOneNone) {
-  vehicles_ = {VehicleSpec{}, VehicleSpec{}};
+  vehicles_ = {VehicleSetup{}, VehicleSetup{}};
   open("PlayerSelection");
   EXPECT_NE(shown("PrevBtn"), shown("NextBtn"));
   ASSERT_TRUE(click("NextBtn"));
   EXPECT_NE(shown("PrevBtn"), shown("NextBtn"));
 
-  vehicles_ = {VehicleSpec{}};
+  vehicles_ = {VehicleSetup{}};
   open("PlayerSelection");
   EXPECT_FALSE(shown("PrevBtn"));
   EXPECT_FALSE(shown("NextBtn"));

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct ItemSpec {
+struct ItemSetup {
   std::string name, key;
   std::int32_t price = 0;
   bool with_icon_child = true;
@@ -24,15 +24,15 @@ class StoreTest : public MenuTest {
     auto* store = panel->add_component<ZEP_StoreManager>();
     store->Coins = e.create_object("CoinsText", panel)->add_component<rw::Text>();
     for (size_t i = 0; i < items_.size(); ++i) {
-      const ItemSpec& spec = items_[i];
+      const ItemSetup& setup = items_[i];
       rw::Button* b = make_button(e, "Item" + std::to_string(i), panel, {-300.0f + 300.0f * i, 0});
       e.create_object("Name", &b->game_object())->add_component<rw::Text>();
       e.create_object("Price", &b->game_object())->add_component<rw::Text>();
-      if (spec.with_icon_child) e.create_object("Icon", &b->game_object())->add_component<rw::Image>();
+      if (setup.with_icon_child) e.create_object("Icon", &b->game_object())->add_component<rw::Image>();
       VirtualItem item;
-      item.Name = spec.name;
-      item.ItemKey = spec.key;
-      item.Price = spec.price;
+      item.Name = setup.name;
+      item.ItemKey = setup.key;
+      item.Price = setup.price;
       item.AmountToGive = 5;
       item.Icon = std::make_shared<rw::Sprite>(rw::Sprite{"icon" + std::to_string(i), "coin"});
       item.ItemButton = b;
@@ -53,7 +53,7 @@ class StoreTest : public MenuTest {
     return object("Item" + std::to_string(item))->find_child(part)->get_component<rw::Text>()->text;
   }
 
-  std::vector<ItemSpec> items_ = {{"Ammo Pack", "Bullets", 40}, {"Gem Box", "Gems", 100}, {"Free Hat", "Hat", 0}};
+  std::vector<ItemSetup> items_ = {{"Ammo Pack", "Bullets", 40}, {"Gem Box", "Gems", 100}, {"Free Hat", "Hat", 0}};
 };
 
 TEST_F(StoreTest, FillsEveryItemButtonFromItsRecord) {
