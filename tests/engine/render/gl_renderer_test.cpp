@@ -2,6 +2,7 @@
 // unset) with Mesa's software rasteriser, pixels read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -189,6 +190,40 @@ TEST_F(GlRendererTest, EmissiveMarkerStandsOutFromTheFog) {
     return int(p[0]) - int(p[2]);
   };
   EXPECT_GT(redness(320 + 20), redness(320 - 20) + 60);
+}
+
+TEST_F(GlRendererTest, EveryShapeCoversPixelsAndFacesTheCamera) {
+  // Each shape alone in front of the camera, scaled to about 2 m: it must
+  // cover pixels, and with culling the same shape turned around must too
+  // (a mesh wound inside out would vanish from one side).
+  RenderList gallery;
+  gallery.camera.position = {0, 9, -22};
+  gallery.camera.rotation = Quat::look_rotation(Vec3{0, 0, 0} - gallery.camera.position);
+  for (int i = 0; i < kMeshShapeCount; ++i) {
+    MeshShape shape = static_cast<MeshShape>(i);
+    Bounds b = build_mesh(shape).bounds();
+    float size = std::max({b.max.x - b.min.x, b.max.y - b.min.y, b.max.z - b.min.z});
+    float k = 2.4f / size;
+    for (float yaw : {30.0f, 210.0f}) {
+      RenderList s = gallery;
+      s.sky.horizon = s.sky.zenith = {0, 0, 1, 1};
+      MeshInstance& m = s.add(shape, {0, 2, 0}, Vec3::one() * k, {{1, 0.8f, 0.2f, 1}}, Quat::euler(20, yaw, 0));
+      if (shape == MeshShape::Plane) m.rotation = Quat::euler(-60, yaw, 0);
+      PixelImage img = draw(s, {});
+      int covered = 0;
+      for (size_t p = 0; p < img.rgba.size(); p += 4) covered += img.rgba[p] > 40 || img.rgba[p + 1] > 40;
+      EXPECT_GT(covered, 300) << mesh_shape_name(shape) << " yaw " << yaw;
+    }
+    gallery.add(shape, {(i % 5 - 2) * 5.0f, 0, (2 - i / 5) * 6.0f}, Vec3::one() * k, {{0.95f, 0.7f, 0.15f, 1}},
+                Quat::euler(0, 200, 0))
+        .part_angle_deg = 30;
+  }
+  gallery.add(MeshShape::Plane, {0, -0.01f, 0}, {60, 1, 60}, {{1, 1, 1, 1}, TextureKind::Checker, {0, 0}, {12, 12}});
+  gallery.camera.position = {0, 6, -9};
+  gallery.camera.rotation = Quat::look_rotation(Vec3{0, 0, 6} - gallery.camera.position);
+  renderer_->render(gallery, {});
+  std::string error;
+  EXPECT_TRUE(renderer_->save_screenshot(std::string(RW_TEST_OUTPUT_DIR) + "/shape_gallery.png", &error)) << error;
 }
 
 TEST_F(GlRendererTest, ScreenshotOfTheSampleLevelIsWritten) {
