@@ -55,6 +55,8 @@ class AsyncSceneLoad {
  public:
   float progress() const { return progress_; }
   bool is_done() const { return done_; }
+  /// The scene could not be found or another load replaced this one.
+  bool failed() const { return failed_; }
 
  private:
   friend class Engine;

@@ -77,6 +77,13 @@ struct WaitSeconds {
 };
 
 /// Waits until `condition` holds; checked once per frame.
+///
+/// GCC 12 destroys the temporaries of a co_await expression twice, so a
+/// condition that captures values with destructors (a shared_ptr, a Ref, a
+/// string) must be built in a named awaiter first:
+///   auto loaded = rw::wait_until([op] { return op->is_done(); });
+///   co_await loaded;
+/// A condition capturing only `this` or plain values may be awaited inline.
 struct WaitUntil {
   std::function<bool()> condition;
   bool await_ready() const { return condition(); }
