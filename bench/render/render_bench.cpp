@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
   std::sort(steady.begin(), steady.end());
   auto pct = [&](double p) { return steady[std::min(steady.size() - 1, size_t(p * (steady.size() - 1) + 0.5))]; };
   std::printf("frames %zu, median %.2f ms, p99 %.2f ms, worst %.2f ms, first frame %.0f ms after launch, "
-              "(window %.0f ms, renderer %.0f ms), %zu instances, %d draw calls, %dx%d, renderer %s\n",
-              steady.size(), pct(0.5), pct(0.99), steady.back(), first_frame_ms, window_ms, ready_ms, instances,
+              "(window %.0f ms, renderer %.0f ms), %zu instances (%d drawn), %d draw calls, %dx%d, renderer %s\n",
+              steady.size(), pct(0.5), pct(0.99), steady.back(), first_frame_ms, window_ms, ready_ms, instances, renderer->last_drawn_instances(),
               renderer->last_draw_calls(), renderer->viewport_width(), renderer->viewport_height(),
               renderer->renderer_string().c_str());
   renderer.reset();

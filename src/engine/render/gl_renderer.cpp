@@ -118,6 +118,28 @@ GLuint program(const char* vert, const char* frag, bool gles, std::string* error
 struct ShapeRange {
   GLsizei index_count = 0;
   size_t index_offset_bytes = 0;
+  Vec3 centre;         // bounding sphere in mesh space, for culling
+  float radius = 0;
+};
+
+/// Sphere-against-view test; instances wholly outside the view, or wholly
+/// beyond the distance where fog is opaque, are not drawn.
+struct ViewCull {
+  Vec3 eye, right, up, forward;
+  float tan_x, tan_y, sec_x, sec_y, near_m, far_m, fog_end_m;
+
+  bool visible(const MeshInstance& m, const ShapeRange& r) const {
+    float s = std::max({std::fabs(m.scale.x), std::fabs(m.scale.y), std::fabs(m.scale.z)});
+    Vec3 d = m.position + m.rotation.normalized() * scale(r.centre, m.scale) - eye;
+    float radius = r.radius * s;
+    float z = dot(d, forward);
+    if (z < near_m - radius) return false;
+    float limit = m.material.emissive ? far_m : std::min(far_m, fog_end_m);
+    if (z > limit + radius) return false;
+    if (std::fabs(dot(d, right)) > z * tan_x + radius * sec_x) return false;
+    if (std::fabs(dot(d, up)) > z * tan_y + radius * sec_y) return false;
+    return true;
+  }
 };
 
 struct UniformsScene {
@@ -151,8 +173,10 @@ struct GlRenderer::Impl {
   std::vector<float> instance_data;
   std::vector<float> ui_data;
   std::vector<uint32_t> order;
+  std::vector<uint8_t> visible;
   bool has_frame = false;
   int draw_calls = 0;
+  int drawn_instances = 0;
 
   ~Impl() {
     GLuint buffers[] = {mesh_vbo, mesh_ibo, instance_vbo, ui_vbo};
@@ -221,6 +245,10 @@ struct GlRenderer::Impl {
         verts.insert(verts.end(), {v.position.x, v.position.y, v.position.z, float(v.slot), v.normal.x, v.normal.y,
                                    v.normal.z, v.uv.x, v.uv.y, v.spin_pivot.x, v.spin_pivot.y, v.spin_pivot.z, spin});
       }
+      Bounds bb = m.bounds();
+      shapes[s].centre = (bb.min + bb.max) * 0.5f;
+      for (const MeshVertex& v : m.vertices)
+        shapes[s].radius = std::max(shapes[s].radius, length(v.position - shapes[s].centre));
       shapes[s].index_offset_bytes = indices.size() * sizeof(uint32_t);
       shapes[s].index_count = static_cast<GLsizei>(m.indices.size());
       // Indices are absolute: GL ES 3.0 has no base-vertex draws.
@@ -328,22 +356,42 @@ struct GlRenderer::Impl {
   void draw_scene(const RenderList& scene) {
     const auto& inst = scene.instances;
     // Opaque instances grouped by shape, blended ones back to front after.
+    float aspect = height > 0 ? float(width) / height : 1.0f;
+    CameraBasis cb = basis(scene.camera);
+    ViewCull cull;
+    cull.eye = scene.camera.position;
+    cull.right = cb.right;
+    cull.up = cb.up;
+    cull.forward = cb.forward;
+    cull.tan_y = std::tan(scene.camera.fov_y_deg * kDegToRad * 0.5f);
+    cull.tan_x = cull.tan_y * aspect;
+    cull.sec_x = std::sqrt(1 + cull.tan_x * cull.tan_x);
+    cull.sec_y = std::sqrt(1 + cull.tan_y * cull.tan_y);
+    cull.near_m = scene.camera.near_m;
+    cull.far_m = scene.camera.far_m;
+    cull.fog_end_m = scene.sky.fog_end_m > scene.sky.fog_start_m ? scene.sky.fog_end_m : scene.camera.far_m;
+    visible.assign(inst.size(), 0);
     order.clear();
     std::array<int, kMeshShapeCount + 1> starts{};
     size_t opaque = 0;
-    for (const MeshInstance& m : inst)
-      if (m.material.alpha >= 0.999f) {
+    for (size_t i = 0; i < inst.size(); ++i) {
+      const MeshInstance& m = inst[i];
+      visible[i] = cull.visible(m, shapes[static_cast<int>(m.shape)]);
+      if (visible[i] && m.material.alpha >= 0.999f) {
         ++starts[static_cast<int>(m.shape) + 1];
         ++opaque;
       }
+    }
     for (int s = 0; s < kMeshShapeCount; ++s) starts[s + 1] += starts[s];
     order.resize(opaque);
     std::array<int, kMeshShapeCount + 1> fill = starts;
     std::vector<uint32_t> blended;
     for (uint32_t i = 0; i < inst.size(); ++i) {
+      if (!visible[i]) continue;
       if (inst[i].material.alpha >= 0.999f) order[fill[static_cast<int>(inst[i].shape)]++] = i;
       else blended.push_back(i);
     }
+    drawn_instances = static_cast<int>(opaque + blended.size());
     Vec3 eye = scene.camera.position;
     std::sort(blended.begin(), blended.end(), [&](uint32_t a, uint32_t b) {
       Vec3 da = inst[a].position - eye, db = inst[b].position - eye;
@@ -354,7 +402,6 @@ struct GlRenderer::Impl {
     for (uint32_t i : order) push_instance(inst[i]);
     for (uint32_t i : blended) push_instance(inst[i]);
 
-    float aspect = height > 0 ? float(width) / height : 1.0f;
     Mat4 vp = view_projection(scene.camera, aspect);
     glUseProgram(scene_prog);
     glUniformMatrix4fv(us.view_proj, 1, GL_FALSE, vp.m);
@@ -539,6 +586,7 @@ int GlRenderer::viewport_height() const { return impl_->height; }
 void GlRenderer::render(const RenderList& scene, const UiDrawList& ui) { impl_->render(scene, ui); }
 void GlRenderer::finish() { glFinish(); }
 int GlRenderer::last_draw_calls() const { return impl_->draw_calls; }
+int GlRenderer::last_drawn_instances() const { return impl_->drawn_instances; }
 
 TextSize GlRenderer::measure_text(std::string_view text, float size_px, bool bold) const {
   return impl_->font->measure(text, size_px, bold);

@@ -5,8 +5,8 @@
 // every shape's mesh into one vertex buffer, uploads the procedural textures
 // as one texture array and bakes the glyph atlas. A frame is: opaque
 // instances in one instanced draw per shape, the sky gradient at the far
-// plane, blended instances back to front, then the UI in one draw. No
-// shadows. GL types stay in the .cpp.
+// plane, blended instances back to front, then the UI in one draw.
+// Instances outside the view or past opaque fog are skipped. No shadows. GL types stay in the .cpp.
 #pragma once
 
 #include <memory>
@@ -33,6 +33,9 @@ class GlRenderer final : public Renderer {
 
   /// Draw calls issued by the last render (scene and UI).
   int last_draw_calls() const;
+  /// Instances the last render drew after culling those outside the view or
+  /// beyond opaque fog (emissive ones are only culled at the far plane).
+  int last_drawn_instances() const;
 
   struct Impl;
 

@@ -64,6 +64,7 @@ class Builder {
 
   /// Frustum along an axis (0 x, 1 y, 2 z) centred at `c`, radii at the low
   /// and high ends; radius 0 at one end makes a cone. Caps where radius > 0.
+  /// Smooth sides and caps share their vertices (fewer vertex-shader runs).
   void frustum(Vec3 c, float r_lo, float r_hi, float length, int axis, int segments,
                const Part& part, bool smooth = true) {
     auto map = [axis](float a, float along, float b) -> Vec3 {
@@ -73,20 +74,38 @@ class Builder {
     };
     float h = length * 0.5f;
     float slope = (r_lo - r_hi) / length;
-    for (int i = 0; i < segments; ++i) {
-      float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;
-      float am = 0.5f * (a0 + a1);
-      auto side_normal = [&](float a) { return map(std::cos(a), slope, std::sin(a)); };
-      Vec3 n0 = smooth ? side_normal(a0) : side_normal(am);
-      Vec3 n1 = smooth ? side_normal(a1) : side_normal(am);
-      float u0 = float(i) / segments, u1 = float(i + 1) / segments;
-      uint32_t b0 = vertex(c + map(std::cos(a0) * r_lo, -h, std::sin(a0) * r_lo), n0, {u0, 0}, part);
-      uint32_t b1 = vertex(c + map(std::cos(a1) * r_lo, -h, std::sin(a1) * r_lo), n1, {u1, 0}, part);
-      uint32_t t1 = vertex(c + map(std::cos(a1) * r_hi, h, std::sin(a1) * r_hi), n1, {u1, 1}, part);
-      uint32_t t0 = vertex(c + map(std::cos(a0) * r_hi, h, std::sin(a0) * r_hi), n0, {u0, 1}, part);
-      if (r_hi <= 0) tri(b0, b1, t0);
-      else if (r_lo <= 0) tri(b0, t1, t0);
-      else quad(b0, b1, t1, t0);
+    auto angle = [segments](int i) { return 2 * kPi * i / segments; };
+    auto side_normal = [&](float a) { return map(std::cos(a), slope, std::sin(a)); };
+    auto rim = [&](float r, float along, float a) { return c + map(std::cos(a) * r, along, std::sin(a) * r); };
+    if (smooth) {
+      uint32_t first = static_cast<uint32_t>(out_.vertices.size());
+      for (int i = 0; i <= segments; ++i) {
+        float a = angle(i), u = float(i) / segments;
+        vertex(rim(r_lo, -h, a), side_normal(a), {u, 0}, part);
+        vertex(rim(r_hi, h, a), side_normal(a), {u, 1}, part);
+      }
+      for (int i = 0; i < segments; ++i) {
+        uint32_t b0 = first + 2 * i, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
+        if (r_hi <= 0) tri(b0, b1, t0);
+        else if (r_lo <= 0) tri(b0, t1, t0);
+        else quad(b0, b1, t1, t0);
+      }
+    } else {
+      for (int i = 0; i < segments; ++i) {
+        float a0 = angle(i), a1 = angle(i + 1);
+        Vec3 n = side_normal(0.5f * (a0 + a1));
+        float u0 = float(i) / segments, u1 = float(i + 1) / segments;
+        uint32_t b0 = vertex(rim(r_lo, -h, a0), n, {u0, 0}, part);
+        uint32_t b1 = vertex(rim(r_lo, -h, a1), n, {u1, 0}, part);
+        if (r_hi <= 0) {
+          tri(b0, b1, vertex(rim(0, h, 0.5f * (a0 + a1)), n, {0.5f * (u0 + u1), 1}, part));
+          continue;
+        }
+        uint32_t t1 = vertex(rim(r_hi, h, a1), n, {u1, 1}, part);
+        uint32_t t0 = vertex(rim(r_hi, h, a0), n, {u0, 1}, part);
+        if (r_lo <= 0) tri(b0, t1, t0);
+        else quad(b0, b1, t1, t0);
+      }
     }
     for (int end = 0; end < 2; ++end) {
       float r = end ? r_hi : r_lo;
@@ -95,13 +114,10 @@ class Builder {
       Vec3 n = map(0, end ? 1.0f : -1.0f, 0);
       uint32_t centre = vertex(c + map(0, along, 0), n, {0.5f, 0.5f}, part);
       for (int i = 0; i < segments; ++i) {
-        float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;
-        uint32_t p0 = vertex(c + map(std::cos(a0) * r, along, std::sin(a0) * r), n,
-                             {0.5f + 0.5f * std::cos(a0), 0.5f + 0.5f * std::sin(a0)}, part);
-        uint32_t p1 = vertex(c + map(std::cos(a1) * r, along, std::sin(a1) * r), n,
-                             {0.5f + 0.5f * std::cos(a1), 0.5f + 0.5f * std::sin(a1)}, part);
-        tri(centre, p0, p1);
+        float a = angle(i);
+        vertex(rim(r, along, a), n, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)}, part);
       }
+      for (int i = 0; i < segments; ++i) tri(centre, centre + 1 + i, centre + 1 + (i + 1) % segments);
     }
   }
 
@@ -193,10 +209,10 @@ constexpr Part kGlass{2};
 
 void wheel(Builder& b, Vec3 c, float r, float width) {
   Part p{1, SpinAxis::X, c};
-  b.cylinder(c, r, width, 0, 14, p, false);
+  b.cylinder(c, r, width, 0, 12, p);
   Part hub{2, SpinAxis::X, c};
   float side = c.x > 0 ? 1.0f : -1.0f;
-  b.cylinder(c + Vec3{side * (width * 0.5f + 0.01f), 0, 0}, r * 0.45f, 0.02f, 0, 8, hub, false);
+  b.cylinder(c + Vec3{side * (width * 0.5f + 0.01f), 0, 0}, r * 0.45f, 0.02f, 0, 6, hub, false);
 }
 
 void build_vehicle(Builder& b) {
@@ -233,13 +249,13 @@ void build_concrete_truck(Builder& b) {
   for (float x : {-1.0f, 1.0f})
     for (float z : {-2.6f, -1.4f, 2.6f}) {
       Vec3 c{x, 0.55f, z};
-      b.cylinder(c, 0.55f, 0.35f, 0, 12, kSecondary, false);
+      b.cylinder(c, 0.55f, 0.35f, 0, 10, kSecondary, false);
     }
   Vec3 pivot{0, 2.1f, -0.75f};
   Part drum{0, SpinAxis::Z, pivot};
-  b.cylinder(pivot, 1.05f, 3.0f, 2, 16, drum, false);
-  b.frustum(pivot + Vec3{0, 0, -1.9f}, 0.6f, 1.05f, 0.8f, 2, 16, drum, false);
-  b.frustum(pivot + Vec3{0, 0, 1.9f}, 1.05f, 0.55f, 0.8f, 2, 16, drum, false);
+  b.cylinder(pivot, 1.05f, 3.0f, 2, 12, drum, false);
+  b.frustum(pivot + Vec3{0, 0, -1.9f}, 0.6f, 1.05f, 0.8f, 2, 12, drum, false);
+  b.frustum(pivot + Vec3{0, 0, 1.9f}, 1.05f, 0.55f, 0.8f, 2, 12, drum, false);
   // Fins on the drum make its turning visible.
   Part fin{1, SpinAxis::Z, pivot};
   for (int k = 0; k < 3; ++k) {
@@ -253,9 +269,9 @@ void build_concrete_truck(Builder& b) {
 void build_roller(Builder& b) {
   Vec3 drum_c{0, 0.75f, 1.45f};
   Part drum{1, SpinAxis::X, drum_c};
-  b.cylinder(drum_c, 0.75f, 2.0f, 0, 18, drum, false);
+  b.cylinder(drum_c, 0.75f, 2.0f, 0, 14, drum, false);
   Part drum_end{0, SpinAxis::X, drum_c};
-  for (float x : {-1.05f, 1.05f}) b.cylinder(drum_c + Vec3{x, 0, 0}, 0.5f, 0.1f, 0, 10, drum_end, false);
+  for (float x : {-1.05f, 1.05f}) b.cylinder(drum_c + Vec3{x, 0, 0}, 0.5f, 0.1f, 0, 8, drum_end, false);
   b.box({-1.1f, 1.2f, 0.9f}, {1.1f, 1.5f, 2.2f}, kMain);
   b.box({-0.9f, 0.5f, -2.2f}, {0.9f, 1.5f, 0.9f}, kMain);
   for (float x : {-0.8f, 0.8f}) {
@@ -265,7 +281,7 @@ void build_roller(Builder& b) {
   b.box({-1.0f, 2.3f, -1.8f}, {1.0f, 2.4f, -0.1f}, kMain);
   for (float x : {-0.9f, 0.9f}) {
     Vec3 c{x, 0.55f, -1.5f};
-    b.cylinder(c, 0.55f, 0.4f, 0, 12, Part{1, SpinAxis::X, c}, false);
+    b.cylinder(c, 0.55f, 0.4f, 0, 10, Part{1, SpinAxis::X, c}, false);
   }
 }
 
@@ -278,9 +294,9 @@ void build_street_lamp(Builder& b) {
 }
 
 void build_marker(Builder& b) {
-  b.ring({0, 0, 0}, 0.8f, 1.0f, 0.0f, 0.08f, 24, kMain);
+  b.ring({0, 0, 0}, 0.8f, 1.0f, 0.0f, 0.08f, 20, kMain);
   b.cylinder({0, 1.0f, 0}, 0.07f, 2.0f, 1, 8, kMain);
-  b.sphere({0, 2.1f, 0}, 0.2f, 10, 6, kMain);
+  b.sphere({0, 2.1f, 0}, 0.2f, 8, 5, kMain);
 }
 
 void build_tree(Builder& b) {
@@ -291,8 +307,8 @@ void build_tree(Builder& b) {
 
 void build_cone(Builder& b) {
   b.box({-0.25f, 0.0f, -0.25f}, {0.25f, 0.05f, 0.25f}, kSecondary);
-  b.frustum({0, 0.425f, 0}, 0.2f, 0.03f, 0.75f, 1, 12, kMain);
-  b.frustum({0, 0.5f, 0}, 0.135f, 0.105f, 0.15f, 1, 12, kGlass);
+  b.frustum({0, 0.425f, 0}, 0.2f, 0.03f, 0.75f, 1, 10, kMain);
+  b.frustum({0, 0.5f, 0}, 0.135f, 0.105f, 0.15f, 1, 10, kGlass);
 }
 
 }  // namespace
@@ -346,7 +362,7 @@ MeshData build_mesh(MeshShape shape) {
       b.prism({{-0.5f, 0.05f}, {0.5f, 0.05f}, {0.0f, 0.5f}}, -0.1f, 0.1f, kMain);
       break;
     case MeshShape::Sphere:
-      b.sphere({0, 0, 0}, 0.5f, 20, 12, kMain);
+      b.sphere({0, 0, 0}, 0.5f, 16, 10, kMain);
       break;
     case MeshShape::Vehicle: build_vehicle(b); break;
     case MeshShape::TrackedVehicle: build_tracked(b); break;

@@ -226,6 +226,24 @@ TEST_F(GlRendererTest, EveryShapeCoversPixelsAndFacesTheCamera) {
   EXPECT_TRUE(renderer_->save_screenshot(std::string(RW_TEST_OUTPUT_DIR) + "/shape_gallery.png", &error)) << error;
 }
 
+TEST_F(GlRendererTest, CullsOnlyInstancesThatCannotShow) {
+  RenderList s;
+  s.camera.position = {0, 2, 0};  // looking along +z
+  s.sky.fog_end_m = 100;
+  MaterialDesc lit{{1, 1, 1, 1}};
+  MaterialDesc glow = lit;
+  glow.emissive = true;
+  s.add(MeshShape::Box, {0, 1, 10}, Vec3::one(), lit);           // in view
+  s.add(MeshShape::Box, {0, 1, -10}, Vec3::one(), lit);          // behind
+  s.add(MeshShape::Box, {60, 1, 10}, Vec3::one(), lit);          // far off to the side
+  s.add(MeshShape::Box, {0, 1, 150}, Vec3::one(), lit);          // past opaque fog
+  s.add(MeshShape::Marker, {0, 0, 150}, Vec3::one(), glow);      // emissive: shows through fog
+  s.add(MeshShape::Plane, {0, 0, -50}, {400, 1, 400}, lit);      // centre behind, reaches into view
+  s.add(MeshShape::Box, {0, 1, 600}, Vec3::one(), glow);         // past the far plane
+  draw(s, {});
+  EXPECT_EQ(renderer_->last_drawn_instances(), 3);
+}
+
 TEST_F(GlRendererTest, ScreenshotOfTheSampleLevelIsWritten) {
   renderer_.reset();  // before its context goes
   window_.reset();
