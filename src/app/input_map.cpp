@@ -1,0 +1,190 @@
+#include "app/input_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/ui/ui.h"
+
+namespace rw {
+
+using render::Key;
+using render::WindowEvent;
+
+namespace {
+
+const ClickEvent& event_named(const Button& b, std::string_view event) {
+  return event == "onPress" ? b.onPress : event == "onRelease" ? b.onRelease : b.onClick;
+}
+
+bool wired_to(const ClickEvent& event, std::string_view operation) {
+  for (const WiredListener& l : event.wired())
+    if (l.action == WiredListener::Action::Operation && l.operation == operation) return true;
+  return false;
+}
+
+/// Shown, interactable and the topmost thing at its centre: a finger could use it.
+std::optional<Vec2> usable_at(UiSystem& ui, Button& b) {
+  if (!b.shown() || !b.interactable) return std::nullopt;
+  auto at = ui.center_of(b);
+  if (!at || ui.hit_test(*at) != &b) return std::nullopt;
+  return at;
+}
+
+float dead_zone(float v) { return std::fabs(v) < kStickDeadZone ? 0.0f : v; }
+
+// The camera button's operation goes by two names.
+constexpr std::string_view kCameraOps[] = {"CameraSwitch", "CamSwitch"};
+
+}  // namespace
+
+Button* find_button_wired_to(Engine& engine, std::string_view event, std::string_view operation) {
+  for (Button* b : engine.find_objects_of_type<Button>())
+    if (wired_to(event_named(*b, event), operation)) return b;
+  return nullptr;
+}
+
+bool click_button(UiSystem& ui, Button& button) {
+  auto at = usable_at(ui, button);
+  return at && ui.click_at(*at);
+}
+
+bool click_pause_or_resume(Engine& engine, UiSystem& ui) {
+  // Several panels may carry a resume or pause button; the first usable one counts.
+  for (std::string_view op : {"ResumeGame", "PauseGame"})
+    for (Button* b : engine.find_objects_of_type<Button>())
+      if (wired_to(b->onClick, op) && click_button(ui, *b)) return true;
+  return false;
+}
+
+bool click_camera(Engine& engine, UiSystem& ui) {
+  for (std::string_view op : kCameraOps)
+    for (Button* b : engine.find_objects_of_type<Button>())
+      if (wired_to(b->onClick, op) && click_button(ui, *b)) return true;
+  return false;
+}
+
+void InputMap::set_key(Key key, bool down) {
+  switch (key) {
+    case Key::Up: case Key::W: up_ = down; break;
+    case Key::Down: case Key::S: down_ = down; break;
+    case Key::Left: case Key::A: left_ = down; break;
+    case Key::Right: case Key::D: right_ = down; break;
+    case Key::Space: brake_ = down; break;
+    default: break;
+  }
+}
+
+void InputMap::act_on_key(Key key, Engine& engine, UiSystem& ui) {
+  switch (key) {
+    case Key::C: click_camera(engine, ui); break;
+    case Key::Escape: case Key::P: click_pause_or_resume(engine, ui); break;
+    case Key::Return: {
+      // Return dismisses an alert, as its only button would.
+      if (auto at = ui.alert_button_center()) ui.click_at(*at);
+      break;
+    }
+    default: break;
+  }
+}
+
+void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
+  switch (e.type) {
+    case WindowEvent::Type::KeyDown:
+      set_key(e.key, true);
+      if (!e.repeat) act_on_key(e.key, engine, ui);
+      break;
+    case WindowEvent::Type::KeyUp:
+      set_key(e.key, false);
+      break;
+    case WindowEvent::Type::MouseDown:
+      if (e.mouse_button == render::MouseButton::Left) ui.press_at({e.x_px, e.y_px});
+      break;
+    case WindowEvent::Type::MouseUp:
+      if (e.mouse_button == render::MouseButton::Left) ui.release_at({e.x_px, e.y_px});
+      break;
+    case WindowEvent::Type::FingerDown:
+      // The UI follows one pointer: the first finger down, until it lifts.
+      if (finger_ < 0) {
+        finger_ = e.finger_id;
+        ui.press_at({e.x_px, e.y_px});
+      }
+      break;
+    case WindowEvent::Type::FingerUp:
+      if (e.finger_id == finger_) {
+        finger_ = -1;
+        ui.release_at({e.x_px, e.y_px});
+      }
+      break;
+    case WindowEvent::Type::ControllerAxisMotion: {
+      Pad& p = pads_[e.controller_id];
+      switch (e.axis) {
+        case render::ControllerAxis::LeftX: p.left_x = e.value; break;
+        case render::ControllerAxis::LeftY: p.left_y = e.value; break;
+        case render::ControllerAxis::TriggerLeft: p.trigger_left = e.value; break;
+        case render::ControllerAxis::TriggerRight: p.trigger_right = e.value; break;
+        default: break;
+      }
+      break;
+    }
+    case WindowEvent::Type::ControllerButtonDown:
+    case WindowEvent::Type::ControllerButtonUp: {
+      const bool down = e.type == WindowEvent::Type::ControllerButtonDown;
+      Pad& p = pads_[e.controller_id];
+      switch (e.button) {
+        case render::ControllerButton::B: p.brake = down; break;
+        case render::ControllerButton::Start: if (down) click_pause_or_resume(engine, ui); break;
+        case render::ControllerButton::Y: if (down) click_camera(engine, ui); break;
+        case render::ControllerButton::A: if (down) if (auto at = ui.alert_button_center()) ui.click_at(*at); break;
+        default: break;
+      }
+      break;
+    }
+    case WindowEvent::Type::ControllerRemoved:
+      pads_.erase(e.controller_id);
+      break;
+    default:
+      break;
+  }
+}
+
+DriveInput InputMap::drive() const {
+  float throttle = (up_ ? 1.0f : 0.0f) - (down_ ? 1.0f : 0.0f);
+  float steer = (right_ ? 1.0f : 0.0f) - (left_ ? 1.0f : 0.0f);
+  float brake = brake_ ? 1.0f : 0.0f;
+  for (const auto& [id, p] : pads_) {
+    // Triggers drive when pulled; otherwise the stick's up and down do.
+    const float triggers = p.trigger_right - p.trigger_left;
+    throttle += std::fabs(triggers) >= kStickDeadZone ? triggers : -dead_zone(p.left_y);
+    steer += dead_zone(p.left_x);
+    if (p.brake) brake = 1;
+  }
+  return {std::clamp(throttle, -1.0f, 1.0f), brake, std::clamp(steer, -1.0f, 1.0f)};
+}
+
+void InputMap::press_drive(Engine& engine, int direction) {
+  if (Button* held = held_button_.get()) held->onRelease.invoke();
+  held_button_.reset();
+  held_direction_ = 0;
+  if (direction == 0) return;
+  Button* b = find_button_wired_to(engine, "onPress", direction > 0 ? "ForwardDown" : "BackWardDown");
+  UiSystem* ui = engine.service<UiSystem>();
+  if (!b || !ui || !usable_at(*ui, *b)) return;  // tried again next frame
+  b->onPress.invoke();
+  held_button_ = b;
+  held_direction_ = direction;
+}
+
+void InputMap::update_drive_buttons(Engine& engine, float throttle) {
+  const int direction = throttle > kDriveThreshold ? 1 : throttle < -kDriveThreshold ? -1 : 0;
+  // A held button that went away (scene change) is simply forgotten.
+  if (held_direction_ != 0 && !held_button_) held_direction_ = 0;
+  if (direction != held_direction_) press_drive(engine, direction);
+}
+
+void InputMap::release_all(Engine& engine) {
+  up_ = down_ = left_ = right_ = brake_ = false;
+  for (auto& [id, p] : pads_) p = Pad{};
+  press_drive(engine, 0);
+}
+
+}  // namespace rw

@@ -1,0 +1,141 @@
+#include "app/scene_render.h"
+
+#include <array>
+#include <cmath>
+
+#include "engine/components/camera.h"
+#include "engine/components/mesh_renderer.h"
+#include "engine/components/screen_fade.h"
+#include "engine/render/mesh_builder.h"
+#include "engine/render/texture_gen.h"
+#include "engine/ui/ui.h"
+
+namespace rw {
+
+using render::MeshShape;
+using render::TextureKind;
+
+std::optional<MeshShape> mesh_shape_from_name(std::string_view name) {
+  for (int i = 0; i < render::kMeshShapeCount; ++i) {
+    auto shape = static_cast<MeshShape>(i);
+    if (name == render::mesh_shape_name(shape)) return shape;
+  }
+  return std::nullopt;
+}
+
+TextureKind texture_kind_from_name(std::string_view name) {
+  if (name.empty()) return TextureKind::None;
+  for (int i = 1; i < render::kTextureKindCount; ++i) {
+    auto kind = static_cast<TextureKind>(i);
+    if (name == render::texture_kind_name(kind)) return kind;
+  }
+  return TextureKind::None;
+}
+
+render::MaterialDesc material_desc(const Material* material, MeshShape shape) {
+  render::MaterialDesc d;
+  if (!material) return d;
+  d.color = {material->color.r, material->color.g, material->color.b, 1};
+  d.alpha = material->color.a < 1 ? std::max(material->color.a, 0.0f) : 1.0f;
+  d.texture = texture_kind_from_name(material->texture);
+  d.texture_tiling = material->tiling;
+  d.texture_offset = material->offset;
+  d.emissive = material->emissive;
+  // The current target and the guidance arrow breathe so the eye finds them.
+  d.pulse = material->emissive && (shape == MeshShape::Marker || shape == MeshShape::Arrow);
+  return d;
+}
+
+namespace {
+
+// Degrees per second of game time: the concrete drum keeps turning.
+constexpr float kDrumTurn_deg_s = 90.0f;
+
+}  // namespace
+
+void build_render_list(Engine& engine, render::RenderList& out) {
+  out.instances.clear();
+  out.camera = {};
+  out.light = {};
+  out.sky = {};
+  out.time_s = static_cast<float>(engine.time_s());
+  for (MeshRenderer* r : engine.find_objects_of_type<MeshRenderer>()) {
+    const std::optional<MeshShape> shape = mesh_shape_from_name(r->shape);
+    const Transform& t = r->game_object().transform();
+    render::MeshInstance& m =
+        out.add(shape.value_or(MeshShape::Box), t.position(), t.lossy_scale(),
+                material_desc(r->material.get(), shape.value_or(MeshShape::Box)), t.rotation());
+    if (r->secondary_material) {
+      m.has_secondary = true;
+      m.secondary = material_desc(r->secondary_material.get(), m.shape);
+    }
+    if (m.shape == MeshShape::ConcreteTruck) m.part_angle_deg = std::fmod(out.time_s * kDrumTurn_deg_s, 360.0f);
+  }
+  if (Camera* cam = main_camera(engine)) {
+    const Transform& t = cam->game_object().transform();
+    out.camera.position = t.position();
+    out.camera.rotation = t.rotation();
+    out.camera.fov_y_deg = cam->field_of_view;
+    out.camera.near_m = cam->near_clip > 0 ? cam->near_clip : 0.1f;
+    out.camera.far_m = cam->far_clip > out.camera.near_m ? cam->far_clip : out.camera.near_m + 1;
+    // Fog closes in before the far plane so nothing pops out of view there.
+    out.sky.fog_end_m = std::min(out.sky.fog_end_m, out.camera.far_m);
+    out.sky.fog_start_m = std::min(out.sky.fog_start_m, out.sky.fog_end_m * 0.5f);
+  }
+}
+
+namespace {
+
+render::UiRect to_rect(const ScreenRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+render::TextAlign to_align(TextAlign a) {
+  switch (a) {
+    case TextAlign::Left: return render::TextAlign::Left;
+    case TextAlign::Right: return render::TextAlign::Right;
+    case TextAlign::Center: break;
+  }
+  return render::TextAlign::Centre;
+}
+
+void add_image(const UiDrawItem& item, render::UiDrawList& out) {
+  const render::UiRect r = to_rect(item.rect);
+  const float side = std::min(r.width, r.height);
+  if (item.sprite_name == "star") {
+    // A star glyph fills the image's square.
+    out.add_text({r, "\u2605", side, item.color, render::TextAlign::Centre, true, false});
+    return;
+  }
+  render::UiImage image;
+  image.rect = r;
+  image.color = item.color;
+  image.fill = item.fill_amount;
+  if (item.sprite_name == "coin" || item.sprite_name == "gem") image.corner_radius_px = side * 0.5f;
+  out.add_image(image);
+}
+
+}  // namespace
+
+void build_ui_list(Engine& engine, render::UiDrawList& out) {
+  out.clear();
+  if (auto* ui = engine.service<UiSystem>()) {
+    for (const UiDrawItem& item : ui->build_draw_items()) {
+      switch (item.kind) {
+        case UiDrawItem::Kind::Rect:
+          out.add_rect(to_rect(item.rect), item.color);
+          break;
+        case UiDrawItem::Kind::Image:
+          add_image(item, out);
+          break;
+        case UiDrawItem::Kind::Text:
+          if (item.text.empty() || item.color.a <= 0) break;
+          out.add_text({to_rect(item.rect), item.text, item.font_size, item.color, to_align(item.align), item.bold,
+                        true});
+          break;
+      }
+    }
+  }
+  const ScreenFade& fade = ScreenFade::instance(engine);
+  if (fade.cover() > 0) out.add_fade(fade.cover(), fade.color);
+}
+
+}  // namespace rw

@@ -1,0 +1,38 @@
+// scene_render: what the window front-end draws each frame, read from the
+// running game — the scene's shown mesh renderers under the main camera, and
+// the UI's draw items with the screen fade over them.
+//
+// Pure translation into render lists (no GL): tests check it against the
+// NullRenderer. Shapes and textures are named in scene data; an unknown name
+// draws a box or no texture. Emissive materials on markers and arrows also
+// pulse, so the current target and the guidance arrow stand out. Depends on
+// rw_components (MeshRenderer, Camera, ScreenFade), rw_ui and render_list.h.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "engine/assets.h"
+#include "engine/engine.h"
+#include "engine/render/render_list.h"
+
+namespace rw {
+
+class UiSystem;
+
+std::optional<render::MeshShape> mesh_shape_from_name(std::string_view name);
+/// TextureKind::None for an empty or unknown name.
+render::TextureKind texture_kind_from_name(std::string_view name);
+/// A material as the renderer draws it on `shape`; null draws plain white.
+render::MaterialDesc material_desc(const Material* material, render::MeshShape shape);
+
+/// Replaces `out` with this frame's scene: every enabled MeshRenderer on an
+/// active object at its world pose and lossy scale, the main camera (or the
+/// list's default when there is none) and the light, sky and game time.
+void build_render_list(Engine& engine, render::RenderList& out);
+
+/// Replaces `out` with the UI's draw items in order, then the screen fade.
+/// Without a UiSystem only the fade is drawn.
+void build_ui_list(Engine& engine, render::UiDrawList& out);
+
+}  // namespace rw

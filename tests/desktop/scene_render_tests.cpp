@@ -1,0 +1,211 @@
+// The scene and UI as the window draws them: render lists built from the
+// running engine, checked through the NullRenderer.
+#include <gtest/gtest.h>
+
+#include "app/scene_render.h"
+#include "engine/components/camera.h"
+#include "engine/components/mesh_renderer.h"
+#include "engine/components/screen_fade.h"
+#include "engine/render/null_renderer.h"
+#include "engine/render/texture_gen.h"
+#include "engine/ui/ui.h"
+
+using namespace rw;
+using render::MeshShape;
+using render::TextureKind;
+
+namespace {
+
+class SceneRender : public ::testing::Test {
+ protected:
+  MeshRenderer* renderer(const std::string& name, const std::string& shape, std::shared_ptr<Material> m = nullptr,
+                         GameObject* parent = nullptr) {
+    GameObject* o = engine.create_object(name, parent);
+    auto* r = o->add_component<MeshRenderer>();
+    r->shape = shape;
+    r->set_material(std::move(m));
+    return r;
+  }
+  static std::shared_ptr<Material> material(Color c, std::string texture = "", bool emissive = false) {
+    auto m = std::make_shared<Material>();
+    m->color = c;
+    m->texture = std::move(texture);
+    m->emissive = emissive;
+    return m;
+  }
+  render::RenderList frame() {
+    render::RenderList list;
+    build_render_list(engine, list);
+    render::UiDrawList ui;
+    build_ui_list(engine, ui);
+    null.render(list, ui);
+    return list;
+  }
+
+  Engine engine;
+  UiSystem& ui = install_ui(engine);
+  render::NullRenderer null;
+};
+
+TEST_F(SceneRender, ShownRenderersAreDrawnAtTheirWorldPoseAndScale) {
+  GameObject* vehicle = engine.create_object("Vehicle");
+  vehicle->transform().set_local_position({10, 0, 5});
+  vehicle->transform().set_local_scale({2, 2, 2});
+  vehicle->transform().set_local_euler_angles({0, 90, 0});
+  MeshRenderer* body = renderer("Body", "TrackedVehicle", material({0.9f, 0.6f, 0.1f, 1}), vehicle);
+  body->game_object().transform().set_local_position({0, 0, 1});
+  body->secondary_material = material({0.1f, 0.1f, 0.1f, 1}, "Tracks");
+
+  render::RenderList list = frame();
+  ASSERT_EQ(list.instances.size(), 1u);
+  const render::MeshInstance& m = list.instances[0];
+  EXPECT_EQ(m.shape, MeshShape::TrackedVehicle);
+  // One metre forward of a vehicle turned to +x and scaled 2 is 2 m along x.
+  EXPECT_NEAR(m.position.x, 12, 1e-4);
+  EXPECT_NEAR(m.position.z, 5, 1e-4);
+  EXPECT_NEAR(m.scale.y, 2, 1e-6);
+  EXPECT_NEAR((m.rotation * Vec3::forward()).x, 1, 1e-4);
+  EXPECT_FLOAT_EQ(m.material.color.r, 0.9f);
+  ASSERT_TRUE(m.has_secondary);
+  EXPECT_EQ(m.secondary.texture, TextureKind::Tracks);
+  EXPECT_EQ(null.count(MeshShape::TrackedVehicle), 1);
+}
+
+TEST_F(SceneRender, HiddenObjectsAndDisabledRenderersAreNotDrawn) {
+  renderer("Road", "Box");
+  MeshRenderer* off = renderer("Switched off", "Cone");
+  off->set_enabled(false);
+  GameObject* hidden_parent = engine.create_object("Hidden");
+  renderer("Lamp", "StreetLamp", nullptr, hidden_parent);
+  hidden_parent->set_active(false);
+
+  frame();
+  EXPECT_EQ(null.count(MeshShape::Box), 1);
+  EXPECT_EQ(null.count(MeshShape::Cone), 0);
+  EXPECT_EQ(null.count(MeshShape::StreetLamp), 0);
+}
+
+TEST_F(SceneRender, AnOwnMaterialCopyScrollsOnlyItsRenderer) {
+  auto tracks = material(Color::white(), "Tracks");
+  MeshRenderer* left = renderer("LeftTrack", "Box", tracks);
+  renderer("RightTrack", "Box", tracks);
+  left->own_material().offset = {0.25f, -0.5f};
+
+  render::RenderList list = frame();
+  ASSERT_EQ(list.instances.size(), 2u);
+  EXPECT_FLOAT_EQ(list.instances[0].material.texture_offset.x, 0.25f);
+  EXPECT_FLOAT_EQ(list.instances[0].material.texture_offset.y, -0.5f);
+  EXPECT_FLOAT_EQ(list.instances[1].material.texture_offset.x, 0.0f);
+}
+
+TEST_F(SceneRender, EmissiveMarkersAndArrowsPulseWhileOtherEmissiveShapesOnlyGlow) {
+  auto glow = material({1, 0.8f, 0, 1}, "", true);
+  renderer("ParkingPoint", "Marker", glow);
+  renderer("Arrow", "Arrow", glow);
+  renderer("Sign", "Box", glow);
+  renderer("Road", "Box", material({0.3f, 0.3f, 0.3f, 1}, "Asphalt"));
+
+  render::RenderList list = frame();
+  ASSERT_EQ(list.instances.size(), 4u);
+  EXPECT_TRUE(list.instances[0].material.emissive && list.instances[0].material.pulse);
+  EXPECT_TRUE(list.instances[1].material.emissive && list.instances[1].material.pulse);
+  EXPECT_TRUE(list.instances[2].material.emissive);
+  EXPECT_FALSE(list.instances[2].material.pulse);
+  EXPECT_FALSE(list.instances[3].material.emissive);
+  EXPECT_EQ(list.instances[3].material.texture, TextureKind::Asphalt);
+}
+
+TEST_F(SceneRender, TranslucentMaterialsAreBlended) {
+  renderer("Spray", "Cylinder", material({0.6f, 0.8f, 1, 0.4f}));
+  render::RenderList list = frame();
+  EXPECT_FLOAT_EQ(list.instances.at(0).material.alpha, 0.4f);
+}
+
+TEST(SceneNames, EveryTextureAndShapeNameMapsBackToItsKind) {
+  for (int i = 1; i < render::kTextureKindCount; ++i) {
+    auto kind = static_cast<TextureKind>(i);
+    EXPECT_EQ(texture_kind_from_name(render::texture_kind_name(kind)), kind);
+  }
+  EXPECT_EQ(texture_kind_from_name(""), TextureKind::None);
+  EXPECT_EQ(texture_kind_from_name("Lava"), TextureKind::None);
+  for (std::string_view name : MeshRenderer::known_shapes()) EXPECT_TRUE(mesh_shape_from_name(name)) << name;
+  EXPECT_FALSE(mesh_shape_from_name("Teapot"));
+}
+
+TEST_F(SceneRender, TheMainCameraGivesTheViewAndItsFieldOfView) {
+  GameObject* other = engine.create_object("Other camera");
+  other->add_component<Camera>()->field_of_view = 40;
+  GameObject* main = engine.create_object("Main Camera");
+  main->set_tag("MainCamera");
+  main->transform().set_local_position({1, 6, -8});
+  main->transform().set_local_euler_angles({20, 0, 0});
+  Camera* cam = main->add_component<Camera>();
+  cam->field_of_view = 72;
+  cam->far_clip = 150;
+
+  render::RenderList list = frame();
+  EXPECT_FLOAT_EQ(list.camera.fov_y_deg, 72);
+  EXPECT_FLOAT_EQ(list.camera.position.y, 6);
+  EXPECT_FLOAT_EQ(list.camera.far_m, 150);
+  EXPECT_LE(list.sky.fog_end_m, 150);
+  EXPECT_LT((list.camera.rotation * Vec3::forward()).y, 0);  // pitched down at the road
+}
+
+TEST_F(SceneRender, UiItemsAreDrawnInOrderWithTheFadeOnTop) {
+  ui.set_screen_size(800, 600);
+  GameObject* hud = engine.create_object("HUD");
+  auto* panel = hud->add_component<Panel>();
+  panel->rect.anchor_min = {0, 0};
+  panel->rect.anchor_max = {1, 0};
+  panel->rect.pivot = {0.5f, 0};
+  panel->rect.size = {0, 60};
+  GameObject* timer = engine.create_object("Timer_txt", hud);
+  auto* text = timer->add_component<Text>();
+  text->text = "02:30";
+  text->color = {1, 0, 0, 1};
+  text->alignment = TextAlign::Right;
+  ScreenFade::instance(engine).set_cover(0.5f);
+
+  render::UiDrawList list;
+  build_ui_list(engine, list);
+  ASSERT_EQ(list.commands.size(), 3u);
+  EXPECT_EQ(list.commands[0].kind, render::UiCommand::Kind::Rect);
+  EXPECT_FLOAT_EQ(list.commands[0].rect.rect.width, 800);
+  ASSERT_EQ(list.commands[1].kind, render::UiCommand::Kind::Text);
+  EXPECT_EQ(list.commands[1].text.text, "02:30");
+  EXPECT_EQ(list.commands[1].text.align, render::TextAlign::Right);
+  EXPECT_FLOAT_EQ(list.commands[1].text.color.r, 1);
+  EXPECT_EQ(list.commands[2].kind, render::UiCommand::Kind::Fade);
+
+  frame();
+  EXPECT_TRUE(null.shows_text("02:30"));
+  EXPECT_FLOAT_EQ(null.fade_alpha(), 0.5f);
+}
+
+TEST_F(SceneRender, AnUncoveredScreenHasNoFadeAndAnAlertIsDrawnOverTheScreen) {
+  engine.service<Dialogs>()->show_alert("No connection", "Try again later.", "OK");
+  frame();
+  EXPECT_EQ(null.fade_alpha(), 0.0f);
+  EXPECT_TRUE(null.shows_text("No connection"));
+  EXPECT_TRUE(null.shows_text("OK"));
+}
+
+TEST_F(SceneRender, ImagesKeepTheirFillAndStarsAreDrawnAsStars) {
+  GameObject* bar = engine.create_object("LoadingBar");
+  auto* img = bar->add_component<Image>();
+  img->fill_amount = 0.3f;
+  GameObject* star = engine.create_object("Star1");
+  auto* star_img = star->add_component<Image>();
+  star_img->sprite = std::make_shared<Sprite>();
+  star_img->sprite->image = "star";
+
+  render::UiDrawList list;
+  build_ui_list(engine, list);
+  ASSERT_EQ(list.commands.size(), 2u);
+  EXPECT_EQ(list.commands[0].kind, render::UiCommand::Kind::Image);
+  EXPECT_FLOAT_EQ(list.commands[0].image.fill, 0.3f);
+  ASSERT_EQ(list.commands[1].kind, render::UiCommand::Kind::Text);
+  EXPECT_EQ(list.commands[1].text.text, "\u2605");
+}
+
+}  // namespace
