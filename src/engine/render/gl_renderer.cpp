@@ -149,7 +149,13 @@ struct UniformsSky {
   GLint right, up, forward, horizon, zenith;
 };
 struct UniformsUi {
-  GLint screen, font, textures;
+  GLint screen, font, textures, sprite;
+};
+
+/// A run of UI vertices drawn with one sprite bound (0: none needed).
+struct UiBatch {
+  size_t first_vertex;
+  GLuint sprite;
 };
 
 void set3(GLint loc, Vec3 v) { glUniform3f(loc, v.x, v.y, v.z); }
@@ -174,6 +180,8 @@ struct GlRenderer::Impl {
   std::vector<float> ui_data;
   std::vector<uint32_t> order;
   std::vector<uint8_t> visible;
+  std::vector<GLuint> sprites;
+  std::vector<UiBatch> ui_batches;
   bool has_frame = false;
   int draw_calls = 0;
   int drawn_instances = 0;
@@ -185,6 +193,7 @@ struct GlRenderer::Impl {
     glDeleteVertexArrays(3, vaos);
     GLuint texs[] = {textures, font_tex};
     glDeleteTextures(2, texs);
+    if (!sprites.empty()) glDeleteTextures(static_cast<GLsizei>(sprites.size()), sprites.data());
     glDeleteProgram(scene_prog);
     glDeleteProgram(sky_prog);
     glDeleteProgram(ui_prog);
@@ -221,7 +230,7 @@ struct GlRenderer::Impl {
           u(scene_prog, "u_camera_pos"), u(scene_prog, "u_fog_colour"),   u(scene_prog, "u_fog_range")};
     uk = {u(sky_prog, "u_cam_right"), u(sky_prog, "u_cam_up"), u(sky_prog, "u_cam_forward"),
           u(sky_prog, "u_horizon"), u(sky_prog, "u_zenith")};
-    uu = {u(ui_prog, "u_screen"), u(ui_prog, "u_font"), u(ui_prog, "u_textures")};
+    uu = {u(ui_prog, "u_screen"), u(ui_prog, "u_font"), u(ui_prog, "u_textures"), u(ui_prog, "u_sprite")};
     build_meshes();
     build_textures(images);
     glGenVertexArrays(1, &sky_vao);
@@ -493,6 +502,7 @@ struct GlRenderer::Impl {
 
   void draw_ui(const UiDrawList& ui) {
     ui_data.clear();
+    ui_batches.assign(1, UiBatch{0, 0});
     for (const UiCommand& cmd : ui.commands) {
       switch (cmd.kind) {
         case UiCommand::Kind::Rect: {
@@ -505,6 +515,18 @@ struct GlRenderer::Impl {
           float fill = std::clamp(im.fill, 0.0f, 1.0f);
           if (fill <= 0) break;
           const UiRect& r = im.rect;
+          if (im.sprite >= 0 && size_t(im.sprite) < sprites.size()) {
+            GLuint tex = sprites[im.sprite];
+            if (ui_batches.back().sprite != tex) {
+              if (ui_batches.back().sprite == 0 && ui_batches.back().first_vertex == ui_data.size() / kUiFloats)
+                ui_batches.back().sprite = tex;  // nothing drawn yet with the previous run
+              else
+                ui_batches.push_back({ui_data.size() / kUiFloats, tex});
+            }
+            quad(r.x, r.y, r.x + r.width * fill, r.y + r.height, 0, 0, fill, 1, im.color, im.corner_radius_px, 3, 0,
+                 &r);
+            break;
+          }
           float mode = im.texture == TextureKind::None ? 0.0f : 2.0f;
           quad(r.x, r.y, r.x + r.width * fill, r.y + r.height, 0, 0, fill * r.width / std::max(r.height, 1.0f), 1,
                im.color, im.corner_radius_px, mode, float(static_cast<int>(im.texture)), &r);
@@ -533,6 +555,7 @@ struct GlRenderer::Impl {
     glUniform2f(uu.screen, float(width), float(height));
     glUniform1i(uu.font, 1);
     glUniform1i(uu.textures, 0);
+    glUniform1i(uu.sprite, 2);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, font_tex);
     glActiveTexture(GL_TEXTURE0);
@@ -540,8 +563,19 @@ struct GlRenderer::Impl {
     glBindVertexArray(ui_vao);
     glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
     glBufferData(GL_ARRAY_BUFFER, ui_data.size() * sizeof(float), ui_data.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(ui_data.size() / kUiFloats));
-    ++draw_calls;
+    const size_t total = ui_data.size() / kUiFloats;
+    for (size_t b = 0; b < ui_batches.size(); ++b) {
+      size_t end = b + 1 < ui_batches.size() ? ui_batches[b + 1].first_vertex : total;
+      if (end <= ui_batches[b].first_vertex) continue;
+      if (ui_batches[b].sprite) {
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, ui_batches[b].sprite);
+        glActiveTexture(GL_TEXTURE0);
+      }
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(ui_batches[b].first_vertex),
+                   static_cast<GLsizei>(end - ui_batches[b].first_vertex));
+      ++draw_calls;
+    }
     glBindVertexArray(0);
     glDisable(GL_BLEND);
   }
@@ -587,6 +621,22 @@ void GlRenderer::render(const RenderList& scene, const UiDrawList& ui) { impl_->
 void GlRenderer::finish() { glFinish(); }
 int GlRenderer::last_draw_calls() const { return impl_->draw_calls; }
 int GlRenderer::last_drawn_instances() const { return impl_->drawn_instances; }
+
+int GlRenderer::create_sprite(const PixelImage& image) {
+  if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * image.height * 4) return -1;
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  impl_->sprites.push_back(tex);
+  return static_cast<int>(impl_->sprites.size() - 1);
+}
 
 TextSize GlRenderer::measure_text(std::string_view text, float size_px, bool bold) const {
   return impl_->font->measure(text, size_px, bold);

@@ -27,6 +27,7 @@ class GlRenderer final : public Renderer {
   int viewport_height() const override;
   void render(const RenderList& scene, const UiDrawList& ui) override;
   void finish() override;
+  int create_sprite(const PixelImage& image) override;
   TextSize measure_text(std::string_view text, float size_px, bool bold = false) const override;
   std::string renderer_string() const override;
   bool read_pixels(PixelImage& out, std::string* error) override;

@@ -18,6 +18,12 @@ void NullRenderer::render(const RenderList& scene, const UiDrawList& ui) {
   ui_ = ui;
 }
 
+int NullRenderer::create_sprite(const PixelImage& image) {
+  if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * image.height * 4) return -1;
+  sprite_sizes_.emplace_back(image.width, image.height);
+  return static_cast<int>(sprite_sizes_.size() - 1);
+}
+
 TextSize NullRenderer::measure_text(std::string_view text, float size_px, bool bold) const {
   if (!font_tried_) {
     font_tried_ = true;

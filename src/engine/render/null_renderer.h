@@ -24,6 +24,7 @@ class NullRenderer final : public Renderer {
   int viewport_height() const override { return height_; }
   void render(const RenderList& scene, const UiDrawList& ui) override;
   void finish() override {}
+  int create_sprite(const PixelImage& image) override;
   TextSize measure_text(std::string_view text, float size_px, bool bold = false) const override;
   std::string renderer_string() const override { return "null"; }
   bool read_pixels(PixelImage& out, std::string* error) override;
@@ -40,11 +41,13 @@ class NullRenderer final : public Renderer {
   bool shows_text(std::string_view part) const;
   /// Alpha of the last fade command of the last frame, 0 without one.
   float fade_alpha() const;
+  int sprite_count() const { return static_cast<int>(sprite_sizes_.size()); }
 
  private:
   int width_, height_;
   int frames_ = 0;
   std::array<int, kMeshShapeCount> shape_counts_{};
+  std::vector<std::pair<int, int>> sprite_sizes_;
   RenderList scene_;
   UiDrawList ui_;
   mutable std::unique_ptr<FontAtlas> font_;

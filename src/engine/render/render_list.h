@@ -132,14 +132,16 @@ struct UiFilledRect {
   float corner_radius_px = 0;
 };
 
-/// A flat colour or a procedural texture, cut to `fill` of its width from the
-/// left (progress bars, loading bars).
+/// A flat colour, a procedural texture (repeated at the rect's height) or a
+/// sprite (stretched over the rect), tinted by `color` and cut to `fill` of
+/// its width from the left (progress bars, loading bars).
 struct UiImage {
   UiRect rect;
   Color color = Color::white();
   TextureKind texture = TextureKind::None;
   float fill = 1.0f;  // 0..1, horizontal from the left
   float corner_radius_px = 0;
+  int sprite = -1;  // from Renderer::create_sprite; wins over `texture`
 };
 
 /// UTF-8 text inside a rect: aligned horizontally, centred vertically. Lines

@@ -38,6 +38,10 @@ class Renderer {
   /// Blocks until the frame's drawing has finished (frame-time measurement).
   virtual void finish() = 0;
 
+  /// Keeps an RGBA picture for UiImage::sprite; returns its id (>= 0), or -1
+  /// for an empty or malformed image.
+  virtual int create_sprite(const PixelImage& image) = 0;
+
   virtual TextSize measure_text(std::string_view text, float size_px, bool bold = false) const = 0;
   /// The GL_RENDERER string, or "null" for the headless renderer.
   virtual std::string renderer_string() const = 0;

@@ -175,6 +175,31 @@ TEST_F(GlRendererTest, ProgressImageFillsFromTheLeft) {
   EXPECT_FALSE(blue(450));
 }
 
+TEST_F(GlRendererTest, SpritesAreStretchedOverTheirRectAndCutByFill) {
+  PixelImage two{2, 1, {255, 0, 0, 255, 0, 255, 0, 255}};  // red | green
+  int id = renderer_->create_sprite(two);
+  ASSERT_GE(id, 0);
+  PixelImage other{1, 1, {0, 0, 255, 255}};
+  int blue = renderer_->create_sprite(other);
+  EXPECT_EQ(renderer_->create_sprite(PixelImage{}), -1);
+  UiDrawList ui;
+  ui.add_image({{100, 100, 200, 40}, Color::white(), TextureKind::None, 1.0f, 0, id});
+  ui.add_image({{100, 200, 200, 40}, Color::white(), TextureKind::None, 0.5f, 0, id});
+  ui.add_image({{400, 100, 100, 40}, Color::white(), TextureKind::None, 1.0f, 0, blue});
+  PixelImage img = draw(small_scene(), ui);
+  auto px = [&](int x, int y) { return img.pixel(x, y); };
+  EXPECT_GT(px(110, 120)[0], 230);
+  EXPECT_LT(px(110, 120)[1], 30);
+  EXPECT_GT(px(290, 120)[1], 230);
+  EXPECT_LT(px(290, 120)[0], 30);
+  // Half filled: only the red half of the picture shows, over half the rect.
+  EXPECT_GT(px(140, 220)[0], 230);
+  EXPECT_LT(px(140, 220)[1], 30);
+  EXPECT_FALSE(px(250, 220)[1] > 230 && px(250, 220)[0] < 30);
+  EXPECT_GT(px(450, 120)[2], 230);
+  EXPECT_LT(px(450, 120)[0], 30);
+}
+
 TEST_F(GlRendererTest, EmissiveMarkerStandsOutFromTheFog) {
   // Far away, fog turns a lit box into the horizon colour; an emissive one
   // keeps its colour.

@@ -68,6 +68,14 @@ TEST(NullRenderer, HasNoPixelsAndSaysSo) {
   EXPECT_EQ(r.renderer_string(), "null");
 }
 
+TEST(NullRenderer, NumbersSpritesAndRejectsMalformedOnes) {
+  NullRenderer r;
+  EXPECT_EQ(r.create_sprite(PixelImage{2, 2, std::vector<uint8_t>(16, 255)}), 0);
+  EXPECT_EQ(r.create_sprite(PixelImage{1, 1, std::vector<uint8_t>(4, 0)}), 1);
+  EXPECT_EQ(r.create_sprite(PixelImage{2, 2, std::vector<uint8_t>(3, 0)}), -1);
+  EXPECT_EQ(r.sprite_count(), 2);
+}
+
 TEST(NullRenderer, TracksTheViewportSize) {
   NullRenderer r(800, 600);
   EXPECT_EQ(r.viewport_width(), 800);

@@ -1,5 +1,6 @@
 uniform sampler2D u_font;
 uniform sampler2DArray u_textures;
+uniform sampler2D u_sprite;
 
 in vec2 v_uv;
 in vec4 v_colour;
@@ -14,7 +15,9 @@ void main() {
   vec2 q = abs(v_rect.xy) - v_rect.zw + vec2(radius);
   float d = length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - radius;
   colour.a *= clamp(0.5 - d, 0.0, 1.0);
-  if (v_params.y > 1.5) {
+  if (v_params.y > 2.5) {
+    colour *= texture(u_sprite, v_uv);
+  } else if (v_params.y > 1.5) {
     colour *= vec4(texture(u_textures, vec3(v_uv, v_params.z)).rgb, 1.0);
   } else if (v_params.y > 0.5) {
     colour.a *= texture(u_font, v_uv).r;

@@ -1,6 +1,7 @@
 // Screen-space quads in pixels, origin top-left. a_rect: position relative to
 // the shape's centre (xy) and its half size (zw), for rounded corners.
-// a_params: corner radius px, mode (0 flat, 1 text, 2 texture), texture layer.
+// a_params: corner radius px, mode (0 flat, 1 text, 2 texture, 3 sprite),
+// texture layer.
 layout(location = 0) in vec2 a_pos;
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_colour;
