@@ -74,6 +74,7 @@ namespace detail {
 struct ColliderSlot;
 struct BodySlot;
 struct VehicleSlot;
+struct WorldImpl;
 }  // namespace detail
 
 class Rigidbody : public Component {
@@ -101,6 +102,7 @@ class Rigidbody : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend struct detail::WorldImpl;
   bool kinematic_ = false;
   Vec3 velocity_{};          // kept while no Bullet body exists yet
   Vec3 angular_velocity_{};
@@ -125,6 +127,7 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend struct detail::WorldImpl;
   uint64_t id_;
   detail::ColliderSlot* slot_ = nullptr;
 };
@@ -222,6 +225,7 @@ class VehicleController : public Component {
 
  private:
   friend class PhysicsWorld;
+  friend struct detail::WorldImpl;
   float throttle_ = 0, brake_ = 0, steer_ = 0;
   float speed_km_h_ = 0, forward_speed_km_h_ = 0;
   int wheels_in_contact_ = 0;
@@ -248,13 +252,11 @@ class PhysicsWorld : public PhysicsStepper {
   /// Hash of every body's pose and velocity bits and the contact set (determinism checks).
   uint64_t state_hash() const;
 
-  struct Impl;
+  /// The Bullet side (physics .cpp files only).
+  detail::WorldImpl& impl() { return *impl_; }
 
  private:
-  friend class Rigidbody;
-  friend class Collider;
-  friend class VehicleController;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<detail::WorldImpl> impl_;
 };
 
 /// Creates the world for `engine` (once; later calls return the existing one).
