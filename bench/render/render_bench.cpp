@@ -7,7 +7,9 @@
 // rasteriser unless LIBGL_ALWAYS_SOFTWARE is set otherwise. --cpus holds the
 // process (and the rasteriser's threads) to the first N allowed CPUs. A
 // frame's time is building the lists, rendering, glFinish and the swap.
-// Prints one line: frames, median, p99, worst, launch-to-first-frame, renderer.
+// --no-ui / --no-scene leave a part out to see what it costs; RW_BENCH_DUMP=1
+// also prints every frame time to standard error. Prints one line: frames,
+// median, p99, worst, swap, launch-to-first-frame, instances, renderer.
 #include <sched.h>
 
 #include <algorithm>
@@ -99,7 +101,7 @@ int main(int argc, char** argv) {
   }
   double ready_ms = ms_since(launch);
 
-  std::vector<double> times;
+  std::vector<double> times, swap_times;
   times.reserve(frames);
   double first_frame_ms = 0;
   size_t instances = 0;
@@ -117,7 +119,9 @@ int main(int argc, char** argv) {
     renderer->finish();
     if (f == frames - 1 && !screenshot.empty() && !renderer->save_screenshot(screenshot, &error))
       std::fprintf(stderr, "render_bench: %s\n", error.c_str());
+    Clock::time_point t_swap = Clock::now();
     window->swap_buffers();
+    swap_times.push_back(ms_since(t_swap));
     times.push_back(ms_since(t0));
     if (f == 0) first_frame_ms = ms_since(launch);
   }
@@ -128,9 +132,11 @@ int main(int argc, char** argv) {
   std::vector<double> steady(times.begin() + std::min<size_t>(times.size() - 1, 5), times.end());
   std::sort(steady.begin(), steady.end());
   auto pct = [&](double p) { return steady[std::min(steady.size() - 1, size_t(p * (steady.size() - 1) + 0.5))]; };
-  std::printf("frames %zu, median %.2f ms, p99 %.2f ms, worst %.2f ms, first frame %.0f ms after launch, "
+  std::sort(swap_times.begin(), swap_times.end());
+  std::printf("frames %zu, median %.2f ms, p99 %.2f ms, worst %.2f ms (swap median %.2f ms), "
+              "first frame %.0f ms after launch, "
               "(window %.0f ms, renderer %.0f ms), %zu instances (%d drawn), %d draw calls, %dx%d, renderer %s\n",
-              steady.size(), pct(0.5), pct(0.99), steady.back(), first_frame_ms, window_ms, ready_ms, instances, renderer->last_drawn_instances(),
+              steady.size(), pct(0.5), pct(0.99), steady.back(), swap_times[swap_times.size() / 2], first_frame_ms, window_ms, ready_ms, instances, renderer->last_drawn_instances(),
               renderer->last_draw_calls(), renderer->viewport_width(), renderer->viewport_height(),
               renderer->renderer_string().c_str());
   renderer.reset();
