@@ -1,0 +1,23 @@
+// ParkingPoint: on a parking spot with a trigger volume. A vehicle tagged
+// "Player" driving in starts the parking sequence: cover the screen, freeze
+// the vehicle's body, uncover and report the task done (2 s after entry).
+#pragma once
+
+#include "engine/handle.h"
+#include "engine/object.h"
+#include "engine/registry.h"
+#include "engine/routine.h"
+
+class ParkingPoint : public rw::Component {
+ public:
+  /// The object that last entered with the tag "Player"; the one frozen.
+  rw::Ref<rw::GameObject> currentPlayer;
+
+  void on_trigger_enter(rw::GameObject& other) override;
+
+  static void reflect(rw::ClassBuilder<ParkingPoint>& c);
+
+ private:
+  rw::Routine ParkingSequence();
+  void FreezeCurrentPlayer();
+};
