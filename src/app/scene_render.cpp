@@ -86,6 +86,11 @@ void build_render_list(Engine& engine, render::RenderList& out) {
 
 namespace {
 
+// Texts brighter than this are drawn with a shadow.
+constexpr float kShadowedTextLuma = 0.6f;
+
+float luminance(Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
 render::UiRect to_rect(const ScreenRect& r) { return {r.x, r.y, r.width, r.height}; }
 
 render::TextAlign to_align(TextAlign a) {
@@ -126,11 +131,22 @@ void build_ui_list(Engine& engine, render::UiDrawList& out) {
         case UiDrawItem::Kind::Image:
           add_image(item, out);
           break;
-        case UiDrawItem::Kind::Text:
+        case UiDrawItem::Kind::Text: {
           if (item.text.empty() || item.color.a <= 0) break;
-          out.add_text({to_rect(item.rect), item.text, item.font_size, item.color, to_align(item.align), item.bold,
-                        true});
+          render::UiText text{to_rect(item.rect), item.text, item.font_size, item.color, to_align(item.align),
+                              item.bold, true};
+          if (luminance(item.color) > kShadowedTextLuma) {
+            // Light text gets a soft dark shadow so it reads over sky and road alike.
+            render::UiText shadow = text;
+            const float offset = std::max(1.0f, item.font_size * 0.06f);
+            shadow.rect.x += offset;
+            shadow.rect.y += offset;
+            shadow.color = {0, 0, 0, 0.55f * item.color.a};
+            out.add_text(shadow);
+          }
+          out.add_text(text);
           break;
+        }
       }
     }
   }

@@ -32,7 +32,8 @@ render::MaterialDesc material_desc(const Material* material, render::MeshShape s
 void build_render_list(Engine& engine, render::RenderList& out);
 
 /// Replaces `out` with the UI's draw items in order, then the screen fade.
-/// Without a UiSystem only the fade is drawn.
+/// Light texts come with a dark shadow drawn just before them, so HUD text
+/// reads over the sky. Without a UiSystem only the fade is drawn.
 void build_ui_list(Engine& engine, render::UiDrawList& out);
 
 }  // namespace rw

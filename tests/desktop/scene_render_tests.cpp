@@ -182,6 +182,29 @@ TEST_F(SceneRender, UiItemsAreDrawnInOrderWithTheFadeOnTop) {
   EXPECT_FLOAT_EQ(null.fade_alpha(), 0.5f);
 }
 
+TEST_F(SceneRender, LightTextIsShadowedAndDarkTextIsNot) {
+  auto label = [&](const char* name, const char* words, Color c) {
+    auto* t = engine.create_object(name)->add_component<Text>();
+    t->text = words;
+    t->color = c;
+    t->font_size = 40;
+  };
+  label("InstructionText", "Drive to the marker", Color::white());
+  label("playLabel", "PLAY", {0.1f, 0.1f, 0.1f, 1});
+
+  render::UiDrawList list;
+  build_ui_list(engine, list);
+  ASSERT_EQ(list.commands.size(), 3u);
+  const render::UiText& shadow = list.commands[0].text;
+  const render::UiText& text = list.commands[1].text;
+  EXPECT_EQ(shadow.text, "Drive to the marker");
+  EXPECT_LT(shadow.color.r, 0.1f);
+  EXPECT_GT(shadow.rect.x, text.rect.x);
+  EXPECT_GT(shadow.rect.y, text.rect.y);
+  EXPECT_FLOAT_EQ(text.color.r, 1);
+  EXPECT_EQ(list.commands[2].text.text, "PLAY");
+}
+
 TEST_F(SceneRender, AnUncoveredScreenHasNoFadeAndAnAlertIsDrawnOverTheScreen) {
   engine.service<Dialogs>()->show_alert("No connection", "Try again later.", "OK");
   frame();
