@@ -93,7 +93,6 @@ void WorldImpl::remove_vehicle(VehicleController& vc) {
 
 void WorldImpl::destroy_vehicle(VehicleSlot& v) {
   if (!v.vehicle) return;
-  world.removeAction(v.vehicle.get());
   v.vehicle.reset();
   v.caster.reset();
 }
@@ -144,7 +143,9 @@ void WorldImpl::build_vehicle(VehicleSlot& v) {
                         vc.wheel_radius, v.tuning, w.z > mid_z + 1e-4f);
   }
   b.body->forceActivationState(DISABLE_DEACTIVATION);
-  world.addAction(v.vehicle.get());
+  // Not a world action: actions run after integration, which leaves the
+  // suspension's impulse in the velocity read after the step (g × dt, about
+  // 0.7 km/h, on a vehicle standing still). Updated before the step instead.
 }
 
 void WorldImpl::vehicle_before_step(VehicleSlot& v, float dt_s) {
@@ -154,13 +155,7 @@ void WorldImpl::vehicle_before_step(VehicleSlot& v, float dt_s) {
   btRigidBody& body = *v.body->body;
   const int n = veh.getNumWheels();
   const float mass = std::max(v.body->rb->mass, 0.001f);
-  if (v.body->rb->is_kinematic()) {
-    for (int i = 0; i < n; ++i) {
-      veh.applyEngineForce(0, i);
-      veh.setBrake(0, i);
-    }
-    return;
-  }
+  if (v.body->rb->is_kinematic()) return;  // parked: physics does not move it
   // Tuning may change at run time; wheel limits grow with the mass.
   for (int i = 0; i < n; ++i) {
     btWheelInfo& w = veh.getWheelInfo(i);
@@ -203,6 +198,7 @@ void WorldImpl::vehicle_before_step(VehicleSlot& v, float dt_s) {
     veh.setBrake(braking ? brake_impulse : 0, i);
     veh.setSteeringValue(veh.getWheelInfo(i).m_bIsFrontWheel ? steer_rad : 0, i);
   }
+  veh.updateVehicle(dt_s);
 }
 
 void WorldImpl::vehicle_after_step(VehicleSlot& v) {

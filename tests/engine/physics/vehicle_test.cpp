@@ -1,0 +1,202 @@
+// The raycast vehicle: speed range, stopping, stability, floor triggers, the
+// speed hook, and step-for-step determinism.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "physics_test_support.h"
+
+namespace rw {
+namespace {
+
+using test::PhysicsFixture;
+using test::Recorder;
+
+struct VehicleFixture : PhysicsFixture {
+  GameObject* truck = nullptr;
+  Rigidbody* rb = nullptr;
+  VehicleController* vc = nullptr;
+
+  void SetUp() override {
+    add_box("Ground", {0, -0.5f, 0}, {600, 1, 600});
+    make_truck(40);
+  }
+  void TearDown() override { VehicleController::set_speed_hook(nullptr); }
+
+  // An 8 t truck: hull box on the root, wheels derived from the box.
+  void make_truck(float top_km_h, Vec3 at = {0, 1, -250}) {
+    truck = engine.create_object("Truck1");
+    truck->transform().set_position(at);
+    rb = truck->add_component<Rigidbody>();
+    rb->mass = 8000;
+    auto* hull = truck->add_component<BoxCollider>();
+    hull->size = {2.5f, 1.5f, 6};
+    hull->center = {0, 1, 0};
+    vc = truck->add_component<VehicleController>();
+    vc->top_speed_km_h = top_km_h;
+    run(50);  // settle on the suspension
+  }
+  float up_y() const { return (truck->transform().rotation() * Vec3::up()).y; }
+  void drive(float throttle, float steer, int steps) {
+    vc->set_input(throttle, 0, steer);
+    run(steps);
+  }
+};
+
+TEST_F(VehicleFixture, StandsOnFourWheelsOnFlatGround) {
+  EXPECT_EQ(vc->wheel_count(), 4);
+  EXPECT_EQ(vc->wheels_in_contact(), 4);
+  EXPECT_LT(vc->speed_km_h(), 0.5f);
+  EXPECT_GT(up_y(), 0.999f);
+  EXPECT_GT(truck->transform().position().y, 0.2f) << "held up by the suspension, not the hull";
+}
+
+class TopSpeed : public VehicleFixture, public ::testing::WithParamInterface<float> {};
+
+TEST_P(TopSpeed, FullThrottleDrivesForwardAndLevelsOffJustBelowTheTopSpeed) {
+  truck->set_active(false);  // replaced by one with this case's top speed
+  make_truck(GetParam());
+  float z0 = truck->transform().position().z;
+  drive(1, 0, 100);
+  EXPECT_GT(vc->speed_km_h(), 5.0f) << "accelerates";
+  drive(1, 0, 1400);
+  EXPECT_GT(truck->transform().position().z, z0 + 50) << "forward is +z";
+  EXPECT_GE(vc->speed_km_h(), GetParam() * 0.85f);
+  EXPECT_LE(vc->speed_km_h(), GetParam() * 1.02f);
+  float before = vc->speed_km_h();
+  drive(1, 0, 250);
+  EXPECT_NEAR(vc->speed_km_h(), before, GetParam() * 0.03f) << "no longer accelerating";
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicles, TopSpeed, ::testing::Values(25.0f, 40.0f, 60.0f));
+
+TEST_F(VehicleFixture, ReleasingTheThrottleStopsTheVehicleOnFlatGround) {
+  drive(1, 0, 800);
+  ASSERT_GT(vc->speed_km_h(), 30.0f);
+  drive(0, 0, 400);
+  EXPECT_LT(vc->speed_km_h(), 0.5f);
+  Vec3 stopped = truck->transform().position();
+  drive(0, 0, 200);
+  EXPECT_LT(distance(truck->transform().position(), stopped), 0.05f) << "stays stopped";
+}
+
+TEST_F(VehicleFixture, ReverseThrottleBrakesThenBacksUpSlowly) {
+  drive(1, 0, 500);
+  float z = truck->transform().position().z;
+  drive(-1, 0, 1000);
+  EXPECT_LT(truck->transform().position().z, z) << "backed past the point where it stopped";
+  EXPECT_LT(vc->forward_speed_km_h(), -5.0f);
+  EXPECT_GE(vc->forward_speed_km_h(), -vc->reverse_speed_km_h * 1.02f);
+}
+
+TEST_F(VehicleFixture, SteeringRightTurnsTowardsPlusXAndHardTurnsAtTopSpeedNeverFlip) {
+  drive(1, 0, 600);
+  float min_up = 1;
+  vc->set_input(1, 0, 1);
+  for (int i = 0; i < 1000; ++i) {
+    run(1);
+    min_up = std::min(min_up, up_y());
+  }
+  EXPECT_GT(truck->transform().position().x, 5.0f);
+  vc->set_input(1, 0, -1);
+  for (int i = 0; i < 1000; ++i) {
+    run(1);
+    min_up = std::min(min_up, up_y());
+  }
+  EXPECT_GT(min_up, 0.9f);
+  EXPECT_EQ(vc->wheels_in_contact(), 4);
+}
+
+TEST_F(VehicleFixture, DrivesOverFloorTriggersOnAllWheelsWithOneEnterAndOneExit) {
+  add_box("Puddle", {0, 0.15f, -230}, {8, 0.3f, 10}, true);  // under the hull: only the wheel rays meet it
+  GameObject* patch = add_box("Patch", {0, 0.6f, -200}, {8, 1.2f, 10}, true);  // reaches up to the hull
+  auto* patch_log = patch->add_component<Recorder>();
+  auto* truck_log = truck->add_component<Recorder>();
+  const float ride_y = truck->transform().position().y;
+  vc->set_input(1, 0, 0);
+  int min_contact = 4;
+  float max_rise = 0;
+  for (int i = 0; i < 800; ++i) {
+    run(1);
+    min_contact = std::min(min_contact, vc->wheels_in_contact());
+    max_rise = std::max(max_rise, std::fabs(truck->transform().position().y - ride_y));
+  }
+  ASSERT_GT(truck->transform().position().z, -180.0f) << "drove past both";
+  EXPECT_EQ(min_contact, 4) << "wheel rays pass through triggers";
+  EXPECT_LT(max_rise, 0.03f) << "the wheels stay on the ground under the triggers";
+  EXPECT_EQ(patch_log->events, (std::vector<std::string>{"enter Truck1", "exit Truck1"}));
+  EXPECT_EQ(truck_log->events, (std::vector<std::string>{"enter Patch", "exit Patch"}));
+}
+
+TEST_F(VehicleFixture, TheSpeedHookHearsEveryStepTheBodySpeedInKmH) {
+  std::vector<float> heard;
+  std::vector<float> expected;
+  VehicleController::set_speed_hook([&](float km_h) { heard.push_back(km_h); });
+  vc->set_input(1, 0, 0.3f);
+  for (int i = 0; i < 120; ++i) {
+    run(1);
+    expected.push_back(length(rb->velocity()) * 3.6f);
+  }
+  ASSERT_EQ(heard.size(), 120u) << "one call per physics step";
+  for (size_t i = 0; i < heard.size(); ++i) ASSERT_FLOAT_EQ(heard[i], expected[i]) << "step " << i;
+  EXPECT_FLOAT_EQ(vc->speed_km_h(), heard.back());
+  EXPECT_GT(heard.back(), 10.0f);
+  vc->set_input(0, 0, 0);
+  engine.set_time_scale(0);
+  run(5);
+  EXPECT_EQ(heard.size(), 120u) << "no physics steps, no calls";
+}
+
+TEST_F(VehicleFixture, AParkedKinematicVehicleStaysPutAndReportsZeroSpeed) {
+  drive(1, 0, 300);
+  rb->set_kinematic(true);
+  Vec3 parked = truck->transform().position();
+  drive(1, 0, 100);
+  EXPECT_EQ(truck->transform().position(), parked);
+  EXPECT_EQ(vc->speed_km_h(), 0.0f);
+}
+
+// A run with a vehicle steering through triggers and a crate falling beside it.
+std::vector<uint64_t> scripted_run() {
+  Engine engine;
+  PhysicsWorld* world = install_physics(engine);
+  auto box = [&](const char* name, Vec3 at, Vec3 size, bool trigger) {
+    GameObject* o = engine.create_object(name);
+    o->transform().set_position(at);
+    auto* b = o->add_component<BoxCollider>();
+    b->size = size;
+    b->is_trigger = trigger;
+    return o;
+  };
+  box("Ground", {0, -0.5f, 0}, {400, 1, 400}, false);
+  for (int i = 0; i < 6; ++i) box("Gate", {float(i % 2) * 3, 1, 10.0f + 12 * i}, {6, 3, 1}, true);
+  GameObject* truck = engine.create_object("Truck1");
+  truck->transform().set_position({0, 1, 0});
+  truck->add_component<Rigidbody>()->mass = 6000;
+  auto* hull = truck->add_component<BoxCollider>();
+  hull->size = {2.5f, 1.5f, 6};
+  hull->center = {0, 1, 0};
+  auto* vc = truck->add_component<VehicleController>();
+  GameObject* crate = box("Crate", {6, 8, 20}, {1, 1, 1}, false);
+  crate->add_component<Rigidbody>()->set_angular_velocity({1, 2, 0});
+  std::vector<uint64_t> hashes;
+  for (int i = 0; i < 600; ++i) {
+    vc->set_input(i < 400 ? 1.0f : 0.0f, 0, std::sin(float(i) * 0.02f));
+    engine.step(Engine::kFixedStep_s);
+    hashes.push_back(world->state_hash());
+  }
+  return hashes;
+}
+
+TEST(PhysicsDeterminism, TwoIdenticalRunsMatchStepForStep) {
+  std::vector<uint64_t> a = scripted_run();
+  std::vector<uint64_t> b = scripted_run();
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "diverged at step " << i;
+  EXPECT_NE(a[100], a[200]) << "the run moves";
+}
+
+}  // namespace
+}  // namespace rw
