@@ -1,0 +1,590 @@
+#!/usr/bin/env python3
+"""Writes the game-play scene with its six levels: python3 scripts/scenes/gameplay.py
+
+Map: one flat ground; level n has its own strip of land around x = (n - 1) * 200,
+running along +z from its spawn point, so no two levels overlap. Units are metres.
+Vehicles drive on the ground's collider; roads and patches are drawn on top of it.
+Triggers are at least 6 m across and 4 m tall, so a vehicle body floating on its
+suspension passes through them.
+"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from scenelib import Scene, button, comp, hide, op, panel_comp, rect, show, stretch, text_comp
+
+OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes", "gameplay.json")
+
+LEVEL_SPACING = 200.0
+WALL_LAYER = 8           # site huts and fences: they block the camera's view
+ACCENT = "#f5a623"
+CARD = "#0d1b24e0"
+# The size a surfacing task gives its last parking spot when it shows it; every
+# parking spot has it, so showing one changes nothing.
+SPOT_SCALE = (9.661434, 0.02576707, 9.79304)
+LAMP_LOAD = ["lamp_load0", "lamp_load1", "lamp_load2"]
+
+
+def origin(level):
+    return (level - 1) * LEVEL_SPACING
+
+
+# -- scene pieces ----------------------------------------------------------------
+
+def trigger(size, height=4.0):
+    """A trigger box standing on the ground, `size` = (width, length) in metres."""
+    return comp("BoxCollider", isTrigger=True, size=[size[0], height, size[1]], center=[0, height / 2, 0])
+
+
+def marker(s, oid, parent, x, z, name="ParkingPoint", size=7.0, active=True, extra=None, mat="marker"):
+    """A glowing waypoint ring with a trigger. Named "ParkingPoint" (not tagged so),
+    it moves the vehicle's marker chain on when driven through."""
+    m = s.obj(oid, name=name, parent=parent, active=active, position=(x, 0, z),
+              components=[trigger((size, size))] + (extra or []))
+    s.obj(oid + "_ring", name="MarkerRing", parent=m, scale=(size / 2.4, 1.4, size / 2.4),
+          components=[comp("MeshRenderer", shape="Marker", material=mat)])
+    return m
+
+
+def parking_spot(s, oid, parent, x, z, active=True):
+    """The final spot of a level: named and tagged "ParkingPoint"; parking there
+    freezes the vehicle and reports the task."""
+    return s.obj(oid, name="ParkingPoint", tag="ParkingPoint", parent=parent, active=active,
+                 position=(x, 0.04, z), scale=SPOT_SCALE, components=[
+                     comp("MeshRenderer", shape="Plane", material="spot"),
+                     # Scaled by the spot's own flat scale: about 9.7 x 4 x 9.8 m.
+                     comp("BoxCollider", isTrigger=True, size=[1, 155, 1], center=[0, 77.5, 0]),
+                     comp("ParkingPoint")])
+
+
+def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
+    """A row of road patches along +z from z0, one per tag, touching end to end."""
+    out = []
+    for i, tag in enumerate(tags):
+        z = z0 + length * (i + 0.5)
+        out.append(s.obj("%s%d" % (prefix, i + 1), name=tag + "Patch%d" % (i + 1), tag=tag, parent=parent,
+                         position=(x, 0.03, z), scale=(width, 1, length), components=[
+                             comp("MeshRenderer", shape="Plane", material=material),
+                             comp("BoxCollider", isTrigger=True, size=[1, 4, 1], center=[0, 2, 0])]))
+    return out
+
+
+def road(s, oid, parent, points, width=8.0, material="asphalt"):
+    """Road segments drawn between consecutive (x, z) points (level frame)."""
+    for i in range(len(points) - 1):
+        (x0, z0), (x1, z1) = points[i], points[i + 1]
+        dx, dz = x1 - x0, z1 - z0
+        length = math.hypot(dx, dz)
+        yaw = math.degrees(math.atan2(dx, dz))
+        s.obj("%s_%d" % (oid, i), name="Road", parent=parent, position=((x0 + x1) / 2, 0.01, (z0 + z1) / 2),
+              rotation=(0, round(yaw, 3), 0), scale=(width, 1, length + width * 0.5),
+              components=[comp("MeshRenderer", shape="Plane", material=material)])
+
+
+def trees(s, prefix, parent, xs, zs):
+    for i, (x, z) in enumerate((x, z) for x in xs for z in zs):
+        s.obj("%s%d" % (prefix, i), name="Tree", parent=parent, position=(x, 0, z), scale=(1.6, 1.6, 1.6),
+              components=[comp("MeshRenderer", shape="Tree", material="tree")])
+
+
+def cones(s, prefix, parent, points):
+    for i, (x, z) in enumerate(points):
+        s.obj("%s%d" % (prefix, i), name="Cone", parent=parent, position=(x, 0, z),
+              components=[comp("MeshRenderer", shape="Cone", material="cone")])
+
+
+def site_hut(s, oid, parent, x, z, yaw=0):
+    """A site office that blocks the camera's view, with a turning beacon on its roof."""
+    hut = s.obj(oid, name="SiteHut", parent=parent, layer=WALL_LAYER, position=(x, 1.5, z), rotation=(0, yaw, 0),
+                scale=(6, 3, 3), components=[comp("MeshRenderer", shape="Box", material="hut"),
+                                              comp("BoxCollider", size=[1, 1, 1])])
+    s.obj(oid + "_beacon", name="Beacon", parent=hut, position=(0, 0.6, 0), scale=(0.05, 0.1, 0.1),
+          components=[comp("MeshRenderer", shape="Cylinder", material="beacon"),
+                      comp("ObjectRotator", RotateAxis="Y", RotarSpeed=180)])
+    return hut
+
+
+def vehicle(s, oid, name, shape, material, mass, top_speed, box, camera, chain, extra=None,
+            six=None, three=None, visual_scale=(1, 1, 1), visual_y=-0.75):
+    """A player vehicle root: tag "Player", inactive until the controller spawns it,
+    one box collider on the root (the one that touches triggers), a visual child and
+    the guidance arrow."""
+    v = s.obj(oid, name=name, tag="Player", active=False, position=(0, 1.2, 0), components=[
+        comp("Rigidbody", mass=mass),
+        comp("BoxCollider", size=list(box), center=[0, box[1] / 2, 0]),
+        # Engine force grows with the mass so every vehicle pulls away briskly.
+        comp("VehicleController", topSpeedKmH=top_speed, engineForce=round(mass * 3.5)),
+        comp("Player", distance=camera[0], height=camera[1], cameraAngle=camera[2], arrowPointing=chain,
+             arrow=oid + "_arrow", arrowPointingLevelSix=six or [], arrowPointingLevel3_2=three or []),
+    ] + (extra or []))
+    body = s.obj(oid + "_body", name=name + "Body", parent=v, position=(0, visual_y, 0), scale=visual_scale,
+                 components=[comp("MeshRenderer", shape=shape, material=material)])
+    arrow = s.obj(oid + "_arrow", name="Arrow", parent=v, active=False, position=(0, box[1] + 1.6, 0),
+                  components=[comp("DirectionalArrow")])
+    s.obj(oid + "_arrow_mesh", name="ArrowMesh", parent=arrow, rotation=(90, 0, 0), scale=(1.2, 1.8, 1.2),
+          components=[comp("MeshRenderer", shape="Arrow", material="arrow")])
+    return v, body
+
+
+def level_data(level_obj, spawn, objectives, minutes=0, seconds=0, rewards=None):
+    d = {"LevelObject": level_obj, "SpawnPoint": spawn,
+         "Objectives": [{"Instruction": text, **({"FinishPoint": fp} if fp else {})} for text, fp in objectives],
+         "isTimeBased": bool(minutes or seconds), "Minutes": minutes, "Seconds": seconds,
+         "GiveReward": bool(rewards), "RewardLevels": rewards or []}
+    return d
+
+
+def reward_bands(edges, amounts):
+    """Bands of time-left percentage [lo, hi] with the same reward list shape each."""
+    bands = []
+    for (lo, hi), rewards in zip(edges, amounts):
+        bands.append({"MinTime": lo, "MaxTime": hi,
+                      "RewardInfo": [{"RewardType": t, "RewardAmount": a} for t, a in rewards]})
+    return bands
+
+
+# -- HUD and panels ----------------------------------------------------------------
+
+def hud_button(s, oid, parent, label, r, on_click=None, name=None, active=True, color=ACCENT, report=False,
+               on_press=None, on_release=None, size=26):
+    extra = [comp("CustomClickEvent")] if report else None
+    return button(s, oid, parent, label, r, on_click, color=color, name=name or oid, active=active, extra=extra,
+                  on_press=on_press, on_release=on_release, size=size)
+
+
+def outcome_panel(s, oid, name, parent, title, order=60):
+    p = s.obj(oid, name=name, parent=parent, active=False,
+              components=[panel_comp(stretch(), "#000000b0", blocks=True, order=order)])
+    card = s.obj(oid + "_card", name=name + "Card", parent=p, components=[panel_comp(rect((0.5, 0.5), (760, 480)), CARD)])
+    s.obj(oid + "_title", name=name + "Title", parent=card,
+          components=[text_comp(title, rect((0.5, 0), (700, 70), (0, 24)), 48, ACCENT, bold=True)])
+    return p, card
+
+
+def stars(s, card, first):
+    ids = []
+    for i in range(3):
+        sid = "star%d" % (first + i)
+        s.obj(sid, name="Star%d" % (first + i), parent=card, active=False, components=[
+            comp("Image", rect=rect((0.5, 0), (110, 110), ((i - 1) * 140, 120)), sprite="star", color="#ffd23f"),
+            comp("CompletionStar")])
+        ids.append(sid)
+    return ids
+
+
+def hud(s):
+    c = s.obj("canvas", name="Canvas", components=[comp("Canvas")])
+    timer = s.obj("timer", name="Timer", parent=c, components=[panel_comp(rect((0.5, 0), (200, 64), (0, 16)),
+                                                                          "#0d1b24c0", blocks=False)])
+    s.obj("timer_txt", name="Timer_txt", parent=timer, components=[text_comp("00:00", stretch(), 40, bold=True)])
+    s.obj("instruction", name="InstructionText", parent=c, components=[
+        text_comp("", rect((0, 0), (760, 120), (20, 96), pivot=(0, 0)), 28, "#ffffff", align="Left", bold=True)])
+
+    hud_button(s, "pause_btn", c, "II", rect((1, 0), (76, 76), (-20, 16)), [op("controller", "PauseGame"),
+                                                                           show("pause_menu")], name="PauseBtn")
+    hud_button(s, "help_btn", c, "?", rect((1, 0), (76, 76), (-108, 16)), [show("help_screen")], name="HelpBtn",
+               report=True)
+    hud_button(s, "camera_btn", c, "Camera", rect((1, 1), (170, 76), (-20, -20)),
+               [op("main_camera", "CameraSwitch")], name="CameraBtn", report=True)
+    # The on-screen pedals tell the tracks which way to scroll.
+    hud_button(s, "forward_btn", c, "Forward", rect((0, 1), (150, 96), (190, -20)), name="ForwardBtn",
+               on_press=[op("drive_controls", "ForwardDown")], on_release=[op("drive_controls", "ForwardUp")])
+    hud_button(s, "backward_btn", c, "Reverse", rect((0, 1), (150, 96), (20, -20)), name="BackwardBtn",
+               color="#9aa5ad", on_press=[op("drive_controls", "BackWardDown")],
+               on_release=[op("drive_controls", "BackWardUp")])
+
+    # Task buttons: hidden until a construction area or a truck shows them.
+    hud_button(s, "sprinkler_btn", c, "Sprinkler", rect((0.5, 1), (240, 90), (-150, -40)),
+               [op("l2_water_area", "WaterSplitterMethod")], name="SprinklerBtn", active=False, color="#3fa7f5")
+    hud_button(s, "unload_btn", c, "Unload", rect((0.5, 1), (240, 90), (0, -40)),
+               [op("l3_delivery", "UnloadTruck")], name="UnloadBtn", active=False, color="#c9c2b2")
+    hud_button(s, "lamp_btn", c, "Place lamp", rect((0.5, 1), (240, 90), (150, -40)),
+               [op("l6_lamps", "LampPlacement")], name="LampBtn", active=False, color="#ffe27a")
+
+    # Level 1's tips, one at a time; GameTutorial shows the panel.
+    msg = s.obj("msg_panel", name="MsgPanel", parent=c, active=False,
+                components=[panel_comp(rect((0.5, 0.5), (720, 300), (0, -20)), CARD, blocks=True, order=20)])
+    tips = [
+        "Welcome to the site! Drive with the arrow keys or W A S D,\nbrake with Space.",
+        "The glowing arrow above your truck points to the next marker.\nDrive through each marker ring.",
+        "Park in the green spot at the end of the road\nto finish the job.",
+    ]
+    tip_ids = []
+    for i, tip in enumerate(tips, 1):
+        t = s.obj("tip%d" % i, name="TutorialMessage%d" % i, parent=msg, active=False,
+                  components=[panel_comp(stretch(), "#00000000", blocks=False)])
+        s.obj("tip%d_text" % i, name="TutorialText%d" % i, parent=t,
+              components=[text_comp(tip, rect((0.5, 0), (680, 160), (0, 30)), 28)])
+        button(s, "tip%d_ok" % i, t, "OK", rect((0.5, 1), (200, 64), (0, -28)),
+               [op("l1_tutorial", "ShowInstruction", i)], name="TutorialOk%d" % i)
+        tip_ids.append("tip%d" % i)
+
+    lc, card = outcome_panel(s, "level_complete", "LevelComplete", c, "Level complete!")
+    star_ids = stars(s, card, 1)
+    button(s, "lc_next", card, "Next level", rect((0.5, 1), (260, 70), (0, -120)), [op("controller", "NextLevel")],
+           name="NextLevel")
+    button(s, "lc_retry", card, "Retry", rect((0.5, 1), (220, 60), (-130, -36)), [op("controller", "RetryLevel")],
+           name="RetryBtn", color="#9aa5ad")
+    button(s, "lc_menu", card, "Main menu", rect((0.5, 1), (220, 60), (130, -36)), [op("controller", "MainMenu")],
+           name="MainMenu", color="#9aa5ad")
+
+    fc, card = outcome_panel(s, "final_complete", "FinalComplete", c, "All roads built!")
+    s.obj("fc_text", name="FinalText", parent=card, components=[
+        text_comp("You finished every job on the site.", rect((0.5, 0), (700, 50), (0, 250)), 28)])
+    star_ids += stars(s, card, 4)
+    button(s, "fc_menu", card, "Main menu", rect((0.5, 1), (240, 64), (130, -40)), [op("controller", "MainMenu")],
+           name="MainMenu")
+    button(s, "fc_retry", card, "Retry", rect((0.5, 1), (240, 64), (-130, -40)), [op("controller", "RetryLevel")],
+           name="RetryBtn", color="#9aa5ad")
+
+    lf, card = outcome_panel(s, "level_failed", "LevelFailed", c, "Time is up!")
+    s.obj("lf_text", name="FailedText", parent=card, components=[
+        text_comp("The job was not finished in time.", rect((0.5, 0), (700, 50), (0, 150)), 30)])
+    button(s, "lf_retry", card, "Retry", rect((0.5, 1), (240, 64), (-130, -40)), [op("controller", "RetryLevel")],
+           name="RetryBtn")
+    button(s, "lf_menu", card, "Main menu", rect((0.5, 1), (240, 64), (130, -40)), [op("controller", "MainMenu")],
+           name="MainMenu", color="#9aa5ad")
+
+    pm, card = outcome_panel(s, "pause_menu", "PauseMenu", c, "Paused", order=70)
+    button(s, "pm_resume", card, "Resume", rect((0.5, 0), (300, 70), (0, 140)),
+           [op("controller", "ResumeGame"), hide("pause_menu")], name="ResumeBtn")
+    button(s, "pm_retry", card, "Retry", rect((0.5, 0), (300, 64), (0, 230)), [op("controller", "RetryLevel")],
+           name="RetryBtn", color="#9aa5ad")
+    button(s, "pm_menu", card, "Main menu", rect((0.5, 0), (300, 64), (0, 314)), [op("controller", "MainMenu")],
+           name="MainMenu", color="#9aa5ad")
+
+    ge, card = outcome_panel(s, "game_exit", "GameExit", c, "Leave this job?", order=80)
+    button(s, "ge_yes", card, "Leave", rect((0.5, 1), (220, 64), (-130, -40)), [op("controller", "MainMenu")],
+           name="MainMenu")
+    button(s, "ge_no", card, "Stay", rect((0.5, 1), (220, 64), (130, -40)), [hide("game_exit")], name="StayBtn",
+           color="#9aa5ad")
+
+    hs, card = outcome_panel(s, "help_screen", "HelpScreen", c, "Controls", order=80)
+    s.obj("hs_text", name="HelpText", parent=card, components=[text_comp(
+        "Drive: arrow keys or W A S D\nBrake: Space\nCamera view: C\nPause: Esc or P\n\n"
+        "Press the task buttons when they appear.",
+        rect((0.5, 0), (700, 280), (0, 100)), 28)])
+    button(s, "hs_close", card, "Got it", rect((0.5, 1), (220, 64), (0, -30)), [hide("help_screen")],
+           name="HelpCloseBtn")
+
+    ls = s.obj("loading", name="LoadingScreen", parent=c, active=False,
+               components=[panel_comp(stretch(), "#0b141a", blocks=True, order=100)])
+    s.obj("loading_text", name="LoadingText", parent=ls,
+          components=[text_comp("Loading...", rect((0.5, 0.5), (600, 60)), 40)])
+
+    elements = {"LevelComplete": "level_complete", "FinalComplete": "final_complete", "LevelFailed": "level_failed",
+                "GameExit": "game_exit", "PauseMenu": "pause_menu", "HelpScreen": "help_screen",
+                "LoadingScreen": "loading", "Timer": "timer", "Timer_txt": "timer_txt",
+                "InstructionText": "instruction"}
+    return elements, star_ids, tip_ids
+
+
+# -- the levels --------------------------------------------------------------------
+
+def level_root(s, n, title):
+    return s.obj("level%d" % n, name="Level%d" % n, active=False, position=(origin(n), 0, 0))
+
+
+def spawn(s, n, parent, x=0.0, z=0.0, yaw=0.0):
+    return s.obj("spawn%d" % n, name="SpawnPoint%d" % n, parent=parent, position=(x, 1.2, z), rotation=(0, yaw, 0))
+
+
+def level1(s, tips):
+    L = level_root(s, 1, "tutorial")
+    sp = spawn(s, 1, L)
+    road(s, "l1_road", L, [(0, -10), (0, 40), (10, 80), (20, 115), (20, 150)])
+    s.obj("l1_tutorial", name="GameTutorial", parent=L, components=[
+        comp("GameTutorial", Instruction=tips, MsgPanel="msg_panel")])
+    w = [marker(s, "l1_w0", L, 0, 40), marker(s, "l1_w1", L, 10, 80), marker(s, "l1_w2", L, 20, 112)]
+    spot = parking_spot(s, "l1_spot", L, 20, 140, active=False)
+    trees(s, "l1_tree", L, [-14, 34], [10, 40, 70, 100, 130])
+    cones(s, "l1_cone", L, [(-4.5, 60), (-4.5, 66), (24.5, 128), (24.5, 134)])
+    site_hut(s, "l1_hut", L, -20, 150)
+    chain = [m["id"] for m in w] + [spot["id"]]
+    data = level_data("level1", "spawn1", [
+        ("Read each tip and press OK.", None),
+        ("Follow the arrow through the markers and park in the green spot.", None)])
+    return data, chain
+
+
+def level2(s):
+    L = level_root(s, 2, "watering")
+    spawn(s, 2, L)
+    road(s, "l2_road", L, [(0, -10), (0, 130)])
+    area = s.obj("l2_water_area", name="WaterPoint", parent=L, position=(0, 0, 35), components=[
+        trigger((12, 12)),
+        comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
+             unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")])
+    s.obj("l2_area_pad", name="WaterPointPad", parent=area, position=(0, 0.02, 0), scale=(12, 1, 12),
+          components=[comp("MeshRenderer", shape="Plane", material="sand")])
+    tank = s.obj("l2_tank", name="WaterTank", parent=L, layer=WALL_LAYER, position=(11, 1.6, 35),
+                 scale=(3, 3.2, 3), components=[comp("MeshRenderer", shape="Cylinder", material="tank"),
+                                                comp("BoxCollider", size=[1, 1, 1])])
+    s.obj("l2_sprayer", name="WaterSprayer", parent=L, position=(8, 1, 35), components=[
+        comp("AudioSource", clip="sprinkler", loop=True, playOnAwake=False)])
+    m0 = marker(s, "l2_m0", L, 0, 35, size=6)
+    end = marker(s, "l2_end", L, 0, 118, active=False)
+    patches = s.obj("l2_patches", name="MudRoad", parent=L)
+    patch_row(s, "l2_mud", patches, 0, 55, ["MudRoad"] * 8, "mud")
+    spot = parking_spot(s, "l2_spot", L, 0, 118, active=False)
+    trees(s, "l2_tree", L, [-16, 18], [0, 30, 60, 90, 120])
+    site_hut(s, "l2_hut", L, -22, 40, yaw=90)
+    chain = [m0["id"], end["id"]]
+    data = level_data("level2", "spawn2", [
+        ("Drive to the water point and press Sprinkler, wet every mud patch, then park in the green spot.", None)],
+        minutes=2, seconds=30,
+        rewards=reward_bands([(0, 49), (50, 100)], [[("Coins", 50)], [("Coins", 100)]]))
+    return data, chain, spot["id"], patches["id"]
+
+
+def concrete_truck(s, oid, parent, x, z, active):
+    t = s.obj(oid, name="ConcreteTruck", parent=parent, active=active, position=(x, 0, z), rotation=(0, 180, 0),
+              components=[comp("MeshRenderer", shape="ConcreteTruck", material="concrete_truck"),
+                          comp("Animator", enabled=False, states=[{"name": "Unload", "length": 8},
+                                                                  {"name": "TruckBack", "length": 2}],
+                               defaultState="Unload")])
+    load = s.obj(oid + "_load", name="ConcreteLoad", parent=t, position=(0, 2.1, -0.75), scale=(1.8, 1.6, 2.6),
+                 components=[comp("MeshRenderer", shape="Sphere", material="concrete")])
+    # The chute: its own animator, which Testing can play backwards.
+    s.obj(oid + "_chute", name="Chute", parent=t, position=(0, 1.4, -3.6), scale=(0.4, 0.2, 1.2), components=[
+        comp("MeshRenderer", shape="Box", material="steel"),
+        comp("Animator", enabled=False, states=[{"name": "Idle", "length": 1, "loop": True},
+                                                {"name": "TruckBack", "length": 2}], defaultState="Idle"),
+        comp("Testing", truckAnimator=oid + "_chute")])
+    return t, load
+
+
+def level3(s):
+    L = level_root(s, 3, "concrete")
+    spawn(s, 3, L)
+    road(s, "l3_road", L, [(0, -10), (0, 140)])
+    truck_a, load_a = concrete_truck(s, "l3_truck_a", L, 8, 50, True)
+    truck_b, load_b = concrete_truck(s, "l3_truck_b", L, 8, 120, False)
+    heaps = []
+    for key, z in (("a", 50), ("b", 120)):
+        base = s.obj("l3_heap_%s_base" % key, name="HeapBase", parent=L, position=(8, 0, z - 6), scale=(4, 4, 4))
+        heaps.append(s.obj("l3_heap_%s" % key, name="ConcreteHeap", parent=base, scale=(0.05, 0.05, 0.05),
+                           components=[comp("MeshRenderer", shape="Sphere", material="concrete")])["id"])
+    bay_a = s.obj("l3_bay_a", name="TruckBayA", parent=L, position=(0, 0.02, 50), scale=(12, 1, 12),
+                  components=[comp("MeshRenderer", shape="Plane", material="bay")])
+    bay_b = s.obj("l3_bay_b", name="TruckBayB", parent=L, active=False, position=(0, 0, 120), components=[
+        trigger((12, 12)),
+        comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
+             unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")])
+    s.obj("l3_bay_b_pad", name="TruckBayPad", parent=bay_b, position=(0, 0.02, 0), scale=(12, 1, 12),
+          components=[comp("MeshRenderer", shape="Plane", material="bay")])
+    guide_a = s.obj("l3_guide_a", name="GuideA", parent=L)
+    guide_b = s.obj("l3_guide_b", name="GuideB", parent=L, active=False)
+    a0 = marker(s, "l3_a0", guide_a, 0, 22)
+    a1 = marker(s, "l3_a1", guide_a, 0, 50, size=6)
+    b0 = marker(s, "l3_b0", guide_b, 0, 88)
+    b1 = marker(s, "l3_b1", guide_b, 0, 120, size=6)
+    end = marker(s, "l3_end", L, 0, 140, active=False)
+    road_maker = s.obj("l3_new_road", name="ConcreteRoad", parent=L, active=False, position=(-9, 0.05, 85),
+                       scale=(6, 1, 80), components=[comp("MeshRenderer", shape="Plane", material="concrete")])
+    # The unloading trigger at the first truck; it switches itself off after the first entry.
+    s.obj("l3_delivery", name="ConcreteDelivery", parent=L, position=(0, 0, 50), components=[
+        trigger((12, 12)),
+        comp("Level2", animatorButton="unload_btn", truckOneAnim=["l3_truck_a", "l3_truck_b"],
+             trucks=["l3_truck_a", "l3_truck_b"], roadMaker="l3_new_road",
+             concreteLoad=[load_a["id"], load_b["id"]], concreteUnload=heaps,
+             parkingArea=["l3_bay_a", "l3_bay_b"], arrowPointingParent=["l3_guide_a", "l3_guide_b"],
+             concreteSound="l3_concrete_sound")])
+    s.obj("l3_concrete_sound", name="ConcreteSound", parent=L, position=(8, 1, 50), components=[
+        comp("AudioSource", clip="concrete")])
+    trees(s, "l3_tree", L, [-18, 22], [10, 45, 80, 115])
+    site_hut(s, "l3_hut", L, -24, 120, yaw=90)
+    chain = [a0["id"], a1["id"], b0["id"], b1["id"], end["id"]]
+    data = level_data("level3", "spawn3", [
+        ("Drive to the first concrete truck and press Unload, then do the same at the second truck.", None)],
+        minutes=2, seconds=0,
+        rewards=reward_bands([(0, 33), (34, 66), (67, 100)], [[("Coins", 40)], [("Coins", 80)], [("Coins", 120)]]))
+    return data, chain
+
+
+def level4(s):
+    L = level_root(s, 4, "surfacing")
+    spawn(s, 4, L)
+    road(s, "l4_road", L, [(0, -10), (0, 120)], material="gravel")
+    m0 = marker(s, "l4_m0", L, 0, 18)
+    end = marker(s, "l4_end", L, 0, 100, active=False)
+    patches = s.obj("l4_patches", name="RoadPatches", parent=L)
+    patch_row(s, "l4_tar", patches, 0, 32, ["Tar"] * 4, "tar")
+    patch_row(s, "l4_carpet", patches, 0, 52, ["CarpetedRoad"] * 4, "carpet")
+    spot = parking_spot(s, "l4_spot", L, 0, 96, active=False)
+    trees(s, "l4_tree", L, [-16, 16], [0, 35, 70, 105])
+    cones(s, "l4_cone", L, [(-4.5, 30), (4.5, 30), (-4.5, 74), (4.5, 74)])
+    site_hut(s, "l4_hut", L, 24, 60, yaw=90)
+    chain = [m0["id"], end["id"]]
+    data = level_data("level4", "spawn4", [
+        ("Roll over every tar and carpet patch to surface the road, then park in the green spot.", None)])
+    return data, chain, spot["id"], patches["id"]
+
+
+def level5(s):
+    L = level_root(s, 5, "marking")
+    spawn(s, 5, L)
+    road(s, "l5_road", L, [(0, -10), (0, 120)])
+    m0 = marker(s, "l5_m0", L, 0, 18)
+    end = marker(s, "l5_end", L, 0, 100, active=False)
+    patches = s.obj("l5_patches", name="PaintPatches", parent=L)
+    patch_row(s, "l5_paint", patches, 0, 32, ["PaintRoad"] * 6, "paint")
+    spot = parking_spot(s, "l5_spot", L, 0, 92, active=False)
+    trees(s, "l5_tree", L, [-15, 15], [5, 40, 75, 110])
+    s.obj("l5_fan", name="WindIndicator", parent=L, position=(12, 4, 50), scale=(0.4, 0.4, 2),
+          components=[comp("MeshRenderer", shape="Box", material="beacon"),
+                      comp("RotatableObject", angleX=0, angleY=45, angleZ=0)])
+    site_hut(s, "l5_hut", L, -24, 60, yaw=90)
+    chain = [m0["id"], end["id"]]
+    data = level_data("level5", "spawn5", [
+        ("Drive over every paint patch to mark the road, then park in the green spot.", None)],
+        minutes=1, seconds=30,
+        rewards=reward_bands([(0, 19), (20, 39), (40, 59), (60, 79), (80, 100)],
+                             [[("Coins", 20), ("Other", 1)], [("Coins", 40), ("Other", 1)],
+                              [("Coins", 60), ("Other", 2)], [("Coins", 80), ("Other", 2)],
+                              [("Coins", 100), ("Other", 3)]]))
+    return data, chain, spot["id"], patches["id"]
+
+
+def level6(s):
+    L = level_root(s, 6, "lamps")
+    spawn(s, 6, L)
+    road(s, "l6_road", L, [(0, -10), (0, 35), (8, 75), (10, 110), (10, 140)])
+    area = lambda: comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
+                        unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")
+    points = [(0, 35), (8, 75), (10, 110)]
+    ids, lamps = [], []
+    for i, (x, z) in enumerate(points):
+        ids.append(marker(s, "l6_p%d" % i, L, x, z, size=8, active=(i == 0), extra=[area()], mat="lamp_marker")["id"])
+        lamps.append(s.obj("l6_lamp%d" % i, name="StreetLamp", parent=L, active=False, position=(x + 6, 0, z),
+                           rotation=(0, -90, 0), scale=(1.4, 1.4, 1.4),
+                           components=[comp("MeshRenderer", shape="StreetLamp", material="steel")])["id"])
+    end = marker(s, "l6_end", L, 10, 140, active=False)
+    # The lamps on the truck's bed are made with the truck (LAMP_LOAD ids).
+    s.obj("l6_lamps", name="LampPlacement", parent=L, components=[
+        comp("Level6", lampBtn="lamp_btn", truckLampParent="lamp_load", truckLamp=LAMP_LOAD,
+             parkingPoints=ids, streetLamps=lamps)])
+    trees(s, "l6_tree", L, [-15, 28], [10, 50, 90, 130])
+    site_hut(s, "l6_hut", L, -22, 80, yaw=90)
+    chain = ids + [end["id"]]
+    data = level_data("level6", "spawn6", [
+        ("Drive to each glowing marker and press Place lamp. Set up all three street lamps.", None)])
+    return data, chain
+
+
+# -- the scene -----------------------------------------------------------------------
+
+def assets(s):
+    s.material("grass", "#5f8f3e", "Grass", tiling=[130, 40])
+    s.material("asphalt", "#505050", "Asphalt", tiling=[1, 8])
+    s.material("gravel", "#8a7f6a", "Sand", tiling=[1, 8])
+    s.material("road_done", "#3c3c3c", "Asphalt")
+    s.material("mud", "#6b4a2b", "Mud")
+    s.material("tar", "#222222", "Tar")
+    s.material("carpet", "#404040", "Carpet")
+    s.material("paint", "#f2f2f2", "PaintLines")
+    s.material("sand", "#c9b27c", "Sand", tiling=[3, 3])
+    s.material("bay", "#9a9a9a", "Concrete", tiling=[3, 3])
+    s.material("concrete", "#b5b1a8", "Concrete")
+    s.material("marker", "#ffb000", emissive=True)
+    s.material("lamp_marker", "#ffe27a", emissive=True)
+    s.material("spot", "#3fdc5a", emissive=True)
+    s.material("arrow", "#ff7a00", emissive=True)
+    s.material("tree", "#2f6b2a")
+    s.material("cone", "#ff6a00")
+    s.material("hut", "#d8c9a3")
+    s.material("beacon", "#ffcc00", emissive=True)
+    s.material("tank", "#3d7ec9")
+    s.material("steel", "#7d858c")
+    s.material("spray", "#9fd3ff", emissive=True)
+    s.material("pickup", "#d94c3d")
+    s.material("tanker", "#2e6fbf")
+    s.material("tracks", "#e0a526", "Tracks")
+    s.material("roller", "#f0c419")
+    s.material("marking_truck", "#f4f4f4")
+    s.material("lamp_truck", "#3b8f5a")
+    s.material("concrete_truck", "#e07b20")
+    s.material("load_lamp", "#c0c6cc")
+    s.clip("music", "music_level", 12.0, loop=True)
+    s.clip("countdown", "countdown", 1.0, loop=True)
+    s.clip("sprinkler", "sprinkler", 2.0, loop=True)
+    s.clip("concrete", "concrete", 3.0)
+    s.clip("level_complete", "level_complete", 2.0)
+    s.clip("level_failed", "level_failed", 2.0)
+    s.sprite("star", "star")
+
+
+def build():
+    s = Scene("GamePlay")
+    assets(s)
+    s.obj("sender", name="SendMsgAndroidUtil", components=[comp("SendMsgAndroidUtil")])
+    s.obj("sfx", name="SFXController", position=(0, 2, 0))
+    s.obj("music", name="BGMusic", components=[comp("AudioSource", clip="music", loop=True, playOnAwake=True,
+                                                    volume=0.6)])
+    s.obj("countdown", name="CountDown", active=False,
+          components=[comp("AudioSource", clip="countdown", loop=True, playOnAwake=True)])
+    s.obj("drive_controls", name="DriveControls", components=[comp("VehicleChainRotation")])
+    s.obj("ground", name="Ground", position=(500, 0, 90), scale=(1300, 1, 420), components=[
+        comp("MeshRenderer", shape="Plane", material="grass"),
+        comp("BoxCollider", size=[1, 2, 1], center=[0, -1, 0])])
+    views = [s.obj("view1", name="CameraView1", position=(-30, 40, -30), rotation=(40, 45, 0))["id"],
+             s.obj("view2", name="CameraView2", position=(500, 120, -80), rotation=(45, 0, 0))["id"]]
+
+    elements, star_ids, tip_ids = hud(s)
+
+    d1, chain1 = level1(s, tip_ids)
+    d2, chain2, spot2, patches2 = level2(s)
+    d3, chain3 = level3(s)
+    d4, chain4, spot4, patches4 = level4(s)
+    d5, chain5, spot5, patches5 = level5(s)
+    d6, chain6 = level6(s)
+
+    def surfacing(patches, spot):
+        return comp("CollideWithRoadPatch", patchParent=patches, newRoadMaterial="road_done",
+                    lastParkingPoint=spot, lastParkingPointLevel3=spot)
+
+    # Camera framing per vehicle: distance, height, pitch (degrees).
+    pickup, _ = vehicle(s, "pickup", "PickupTruck", "Vehicle", "pickup", 2200, 55, (1.9, 1.0, 4.0),
+                        (8, 2.5, 15), chain1)
+    tanker, tanker_body = vehicle(s, "tanker", "TankerTruck", "Vehicle", "tanker", 7000, 40, (2.2, 1.4, 5.6),
+                                  (11, 3.5, 18), chain2, extra=[surfacing(patches2, spot2)],
+                                  visual_scale=(1.15, 1.3, 1.4))
+    s.obj("tanker_tank", name="Tank", parent=tanker_body, position=(0, 1.6, -0.6), rotation=(90, 0, 0),
+          scale=(1.5, 2.4, 1.5), components=[comp("MeshRenderer", shape="Cylinder", material="tank")])
+    s.obj("tanker_spray", name="WaterSpray", parent=tanker, active=False, position=(0, 0.2, -3.6),
+          scale=(3.5, 0.6, 2.0), components=[comp("MeshRenderer", shape="Sphere", material="spray")])
+    paver, paver_body = vehicle(s, "paver", "Truck1", "TrackedVehicle", "tracks", 8000, 35, (2.4, 1.4, 5.0),
+                                (12, 4, 20), chain3, three=chain3)
+    paver_body["components"].append(comp("MoveTextureUV", x=0.5, y=0))
+    roller, _ = vehicle(s, "roller", "RoadRoller", "Roller", "roller", 9000, 25, (2.2, 1.4, 4.4),
+                        (10, 3.5, 18), chain4, extra=[surfacing(patches4, spot4)])
+    marking, _ = vehicle(s, "marking", "Truck2", "Vehicle", "marking_truck", 5000, 45, (2.0, 1.2, 4.6),
+                         (10, 3, 16), chain5, extra=[surfacing(patches5, spot5)], visual_scale=(1.05, 1.1, 1.15))
+    lamp_truck, lamp_body = vehicle(s, "lamp_truck", "Truck1", "Vehicle", "lamp_truck", 6000, 40, (2.1, 1.3, 5.0),
+                                    (11, 3.5, 18), chain6, six=chain6, visual_scale=(1.1, 1.2, 1.25))
+    load = s.obj("lamp_load", name="LampLoad", parent=lamp_truck, position=(0, 1.4, -1.2))
+    for i, lamp in enumerate(LAMP_LOAD):
+        s.obj(lamp, name="LoadedLamp", parent=load, position=(-0.6 + 0.6 * i, 0, 0), rotation=(90, 0, 0),
+              scale=(0.5, 0.5, 0.5), components=[comp("MeshRenderer", shape="StreetLamp", material="load_lamp")])
+
+    players = ["pickup", "tanker", "paver", "roller", "marking", "lamp_truck"]
+    s.obj("main_camera", name="MainCamera", tag="MainCamera", position=(0, 4, -8), components=[
+        comp("Camera", fieldOfView=60, far=600),
+        comp("VehicleCamera", target="pickup", car="pickup", smooth=0.3, distance=8, height=2.5, Angle=15,
+             cameraSwitchView=views, lineOfSightMask=[WALL_LAYER]),
+        comp("MainCamera")])
+
+    s.obj("controller", name="GameController", tag="GameController", components=[comp(
+        "ZEP_GameController", PreviousScene="MainMenu", NextScene="GamePlay", Players=players,
+        Game_Elements=elements,
+        SFX_Elements={"BGMusicLoops": ["music"], "LevelCompleteSFX": "level_complete",
+                      "LevelFailedSFX": "level_failed", "CountDown": "countdown"},
+        PlayableLevels=6, Levels=[d1, d2, d3, d4, d5, d6], DelayTime=1.5, SequenceID=0,
+        levelCompletionStars=star_ids)])
+    return s
+
+
+if __name__ == "__main__":
+    build().write(OUT)
+    print("wrote", os.path.normpath(OUT))

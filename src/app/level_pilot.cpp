@@ -1,0 +1,246 @@
+#include "app/level_pilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "engine/physics/physics.h"
+#include "engine/ui/ui.h"
+
+namespace rw {
+namespace {
+
+/// The on-screen task buttons a player presses, and how long the vehicle then
+/// stands still while the job runs (s of game time).
+struct TaskButton {
+  std::string_view name;
+  float hold_s;
+};
+constexpr TaskButton kTaskButtons[] = {
+    {"TutorialOk1", 0}, {"TutorialOk2", 0}, {"TutorialOk3", 0},
+    {"SprinklerBtn", 0},
+    {"UnloadBtn", 10.5f},  // the unloading takes 10 s
+    {"LampBtn", 2.5f},     // the lamp is set up behind a 2 s fade
+};
+
+const TaskButton* task_button(std::string_view name) {
+  for (const auto& b : kTaskButtons)
+    if (b.name == name) return &b;
+  return nullptr;
+}
+
+bool is_patch_tag(std::string_view tag) {
+  return tag == "MudRoad" || tag == "Tar" || tag == "CarpetedRoad" || tag == "PaintRoad";
+}
+
+// Driving constants.
+constexpr float kSteerFullErr_deg = 25;      // heading error that takes full lock
+constexpr float kSharpTurn_deg = 25;         // above this the throttle eases off
+constexpr float kMinTurnSpeed_km_h = 8;
+constexpr float kDriveThrough_m = 3;         // over a patch: keep straight and roll off it
+constexpr float kParkBrake_m = 2.5f;
+constexpr float kBehind_deg = 110;           // a close target this far round is reached by reversing
+constexpr float kBehindClose_m = 10;
+constexpr float kStuckSpeed_km_h = 1.5f;
+constexpr float kStuckAfter_s = 2;
+constexpr float kReverseFor_s = 1.5f;
+
+float planar_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+}  // namespace
+
+void LevelPilot::reset() {
+  scanned_load_ = -1;
+  vehicle_.reset();
+  waypoints_.clear();
+  patches_.clear();
+  spots_.clear();
+  task_buttons_.clear();
+  sprinkler_on_ = false;
+  hold_s_ = stuck_s_ = reverse_s_ = reverse_steer_ = 0;
+  goal_ = Goal::None;
+  target_name_.clear();
+  clicks_.clear();
+}
+
+void LevelPilot::scan(Engine& engine) {
+  if (scanned_load_ == engine.scene_loads()) return;
+  const int load = engine.scene_loads();
+  reset();
+  scanned_load_ = load;
+  // The scene's markers, patches, spots and task buttons exist (shown or not)
+  // from the scene load on; remembering them keeps each frame cheap.
+  for (GameObject* o : engine.objects()) {
+    if (o->name() == "ParkingPoint" && !o->compare_tag("ParkingPoint")) waypoints_.emplace_back(o);
+    if (o->compare_tag("ParkingPoint")) spots_.emplace_back(o);
+    if (is_patch_tag(o->tag())) patches_.emplace_back(o);
+    if (task_button(o->name()))
+      if (auto* b = o->get_component<Button>()) task_buttons_.emplace_back(b);
+  }
+}
+
+bool LevelPilot::click_task_button(Engine& engine, UiSystem& ui) {
+  bool any_shown = false;
+  for (const auto& ref : task_buttons_)
+    if (Button* b = ref.get(); b && b->shown()) any_shown = true;
+  if (!any_shown) return false;
+
+  const UiSnapshot shot = ui.snapshot();
+  for (const auto& ref : task_buttons_) {
+    Button* b = ref.get();
+    if (!b || !b->shown()) continue;
+    const std::string& name = b->game_object().name();
+    const auto* entry = shot.button(name);
+    if (!entry || !entry->interactable || !entry->reachable) continue;
+    // The sprinkler is a switch: pressed once it runs; a second press stops it.
+    if (name == "SprinklerBtn" && sprinkler_on_) continue;
+    const auto at = ui.center_of(*b);
+    if (!at || !ui.click_at(*at)) continue;
+    if (name == "SprinklerBtn") sprinkler_on_ = true;
+    clicks_.push_back(name);
+    hold_s_ = std::max(hold_s_, task_button(name)->hold_s);
+    goal_ = Goal::Click;
+    target_name_ = name;
+    (void)engine;
+    return true;  // one click per frame, as a player's finger
+  }
+  return false;
+}
+
+LevelPilot::Target LevelPilot::choose_target(const Transform& vehicle) const {
+  const Vec3 pos = vehicle.position();
+  auto nearest = [&](const std::vector<Ref<GameObject>>& list, auto&& usable) {
+    GameObject* best = nullptr;
+    float best_d = 0;
+    for (const auto& ref : list) {
+      GameObject* o = ref.get();
+      if (!o || !o->active_in_hierarchy() || !usable(*o)) continue;
+      const float d = planar_distance(o->transform().position(), pos);
+      if (!best || d < best_d) best = o, best_d = d;
+    }
+    return best;
+  };
+  auto always = [](const GameObject&) { return true; };
+
+  if (GameObject* w = nearest(waypoints_, always)) return {w, Goal::Waypoint};
+
+  // A patch still counts while its collider is there; mud needs the water on.
+  auto unfinished = [&](const GameObject& o) {
+    if (o.compare_tag("MudRoad") && !sprinkler_on_) return false;
+    const auto* box = o.get_component<BoxCollider>();
+    return box && box->enabled();
+  };
+  // Prefer the patches ahead, so that the one under the vehicle is rolled off
+  // rather than circled.
+  const Quat inverse = vehicle.rotation().conjugate();
+  auto ahead = [&](const GameObject& o) {
+    return unfinished(o) && (inverse * (o.transform().position() - pos)).z > 1.5f;
+  };
+  if (GameObject* p = nearest(patches_, ahead)) return {p, Goal::Patch};
+  if (GameObject* p = nearest(patches_, unfinished)) return {p, Goal::Patch};
+
+  if (GameObject* s = nearest(spots_, always)) return {s, Goal::Parking};
+  return {};
+}
+
+void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_s) {
+  const Transform& t = vc.transform();
+  const float speed = vc.forward_speed_km_h();
+
+  if (reverse_s_ > 0) {
+    reverse_s_ -= dt_s;
+    goal_ = Goal::Reverse;
+    vc.set_input(-0.7f, 0, reverse_steer_);
+    return;
+  }
+
+  const Vec3 local = t.rotation().conjugate() * (target.object->transform().position() - t.position());
+  const float dist = std::hypot(local.x, local.z);
+  const float err_deg = std::atan2(local.x, local.z) * kRadToDeg;
+  const float abs_err = std::fabs(err_deg);
+  float steer = clampf(err_deg / kSteerFullErr_deg, -1, 1);
+
+  if (abs_err > kBehind_deg && dist < kBehindClose_m) {
+    // Too close to turn round forwards: back up with the wheels turned away.
+    reverse_s_ = kReverseFor_s;
+    reverse_steer_ = -steer;
+    vc.set_input(-0.7f, 0, reverse_steer_);
+    goal_ = Goal::Reverse;
+    return;
+  }
+
+  const float top = vc.top_speed_km_h;
+  float want = top;
+  if (abs_err > kSharpTurn_deg)
+    want = std::max(kMinTurnSpeed_km_h, top * (1 - (abs_err - kSharpTurn_deg) / 90));
+  if (target.goal == Goal::Patch && dist < kDriveThrough_m) steer = 0;
+  float brake = 0;
+  if (target.goal == Goal::Parking) {
+    want = std::min(want, std::max(6.0f, dist * 1.5f));
+    if (dist < kParkBrake_m) want = 0, brake = 1;
+  }
+
+  float throttle = clampf((want - speed) / 6, 0, 1);
+  if (speed > want + 4) {
+    brake = std::max(brake, clampf((speed - want) / 10, 0, 1));
+    throttle = 0;
+  }
+  if (brake >= 1) throttle = 0;
+
+  if (throttle > 0.3f && std::fabs(speed) < kStuckSpeed_km_h) {
+    stuck_s_ += dt_s;
+    if (stuck_s_ > kStuckAfter_s) {
+      stuck_s_ = 0;
+      reverse_s_ = kReverseFor_s;
+      reverse_steer_ = -steer;
+    }
+  } else {
+    stuck_s_ = 0;
+  }
+  vc.set_input(throttle, brake, steer);
+}
+
+void LevelPilot::frame(Engine& engine, UiSystem& ui, float dt_s) {
+  if (dt_s <= 0) return;
+  scan(engine);
+
+  VehicleController* vc = vehicle_.get();
+  if (!vc || !vc->is_active_and_enabled()) {
+    vc = nullptr;
+    for (GameObject* o : engine.find_all_with_tag("Player"))
+      if (auto* c = o->get_component<VehicleController>(); c && c->is_active_and_enabled()) {
+        vc = c;
+        break;
+      }
+    vehicle_ = vc;
+  }
+
+  target_name_.clear();
+  if (click_task_button(engine, ui)) {
+    if (vc) vc->set_input(0, 1, 0);
+    return;
+  }
+  if (!vc) {
+    goal_ = Goal::None;
+    return;
+  }
+  if (hold_s_ > 0) {
+    hold_s_ -= dt_s;
+    goal_ = Goal::Hold;
+    vc->set_input(0, 1, 0);
+    return;
+  }
+
+  const Target target = choose_target(vc->transform());
+  if (!target.object) {
+    goal_ = Goal::None;
+    reverse_s_ = 0;
+    vc->set_input(0, 1, 0);
+    return;
+  }
+  goal_ = target.goal;
+  target_name_ = target.object->name();
+  drive_to(*vc, target, dt_s);
+}
+
+}  // namespace rw

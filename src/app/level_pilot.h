@@ -1,0 +1,77 @@
+// level_pilot: the autopilot's driving and task handling inside a level.
+//
+// It plays as a player does: it looks at what is shown (the task buttons on
+// screen, the waypoint markers, the road patches still to surface, the parking
+// spot) and acts only through a player's inputs: the vehicle controller's
+// throttle, brake and steering, and clicks through the UI's hit-testing on
+// shown, interactable buttons. It never calls a game script, sets a game field
+// or moves an object.
+//
+// Target choice, each frame: a shown task button is clicked at once (then the
+// vehicle holds still while the job runs); otherwise the nearest shown waypoint
+// marker (named "ParkingPoint", not tagged so); otherwise the nearest patch
+// still to surface (mud only once the sprinkler was switched on); otherwise the
+// shown parking spot (tagged "ParkingPoint"); otherwise it brakes.
+//
+// Steering is proportional to the heading error, with throttle cut in sharp
+// turns, a slow approach to the parking spot and a short reverse when stuck.
+// Deterministic: it uses only the frame times it is given.
+//
+// Depends on the engine core, the UI service and the physics components.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/handle.h"
+
+namespace rw {
+
+class UiSystem;
+class VehicleController;
+class Button;
+
+class LevelPilot {
+ public:
+  enum class Goal { None, Click, Hold, Waypoint, Patch, Parking, Reverse };
+
+  /// A new level: forgets the scene, the sprinkler and any hold.
+  void reset();
+  /// One frame of play; `dt_s` is the frame's game time (0 while paused: nothing happens).
+  void frame(Engine& engine, UiSystem& ui, float dt_s);
+
+  /// What the last frame aimed at (for tests and the runner's diagnostics).
+  Goal goal() const { return goal_; }
+  /// The object aimed at or clicked in the last frame, or "".
+  const std::string& target_name() const { return target_name_; }
+  /// Buttons clicked since reset(), by object name, in order.
+  const std::vector<std::string>& clicks() const { return clicks_; }
+
+ private:
+  struct Target {
+    GameObject* object = nullptr;
+    Goal goal = Goal::None;
+  };
+
+  void scan(Engine& engine);
+  bool click_task_button(Engine& engine, UiSystem& ui);
+  Target choose_target(const Transform& vehicle) const;
+  void drive_to(VehicleController& vc, const Target& target, float dt_s);
+
+  int scanned_load_ = -1;
+  Ref<VehicleController> vehicle_;
+  std::vector<Ref<GameObject>> waypoints_, patches_, spots_;
+  std::vector<Ref<Button>> task_buttons_;
+
+  bool sprinkler_on_ = false;
+  float hold_s_ = 0;
+  float stuck_s_ = 0;
+  float reverse_s_ = 0;
+  float reverse_steer_ = 0;
+  Goal goal_ = Goal::None;
+  std::string target_name_;
+  std::vector<std::string> clicks_;
+};
+
+}  // namespace rw
