@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/components/screen_fade.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
 
@@ -38,7 +39,8 @@ constexpr float kSteerFullErr_deg = 25;      // heading error that takes full lo
 constexpr float kSharpTurn_deg = 25;         // above this the throttle eases off
 constexpr float kMinTurnSpeed_km_h = 8;
 constexpr float kDriveThrough_m = 3;         // over a patch: keep straight and roll off it
-constexpr float kParkBrake_m = 2.5f;
+constexpr float kRollOff_m = 7;              // a patch just passed is still under the body: drive on
+constexpr float kParkBrake_m = 5;            // inside the spot: stop and let it take the vehicle
 constexpr float kBehind_deg = 110;           // a close target this far round is reached by reversing
 constexpr float kBehindClose_m = 10;
 constexpr float kStuckSpeed_km_h = 1.5f;
@@ -159,8 +161,11 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   const float err_deg = std::atan2(local.x, local.z) * kRadToDeg;
   const float abs_err = std::fabs(err_deg);
   float steer = clampf(err_deg / kSteerFullErr_deg, -1, 1);
+  // A patch counts when the body leaves it: over or just past one, go straight on.
+  const bool rolling_off = target.goal == Goal::Patch && (dist < kDriveThrough_m || (local.z < 0 && dist < kRollOff_m));
+  if (rolling_off) steer = 0;
 
-  if (abs_err > kBehind_deg && dist < kBehindClose_m) {
+  if (!rolling_off && abs_err > kBehind_deg && dist < kBehindClose_m) {
     // Too close to turn round forwards: back up with the wheels turned away.
     reverse_s_ = kReverseFor_s;
     reverse_steer_ = -steer;
@@ -171,9 +176,8 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
 
   const float top = vc.top_speed_km_h;
   float want = top;
-  if (abs_err > kSharpTurn_deg)
+  if (abs_err > kSharpTurn_deg && !rolling_off)
     want = std::max(kMinTurnSpeed_km_h, top * (1 - (abs_err - kSharpTurn_deg) / 90));
-  if (target.goal == Goal::Patch && dist < kDriveThrough_m) steer = 0;
   float brake = 0;
   if (target.goal == Goal::Parking) {
     want = std::min(want, std::max(6.0f, dist * 1.5f));
@@ -187,7 +191,9 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   }
   if (brake >= 1) throttle = 0;
 
-  if (throttle > 0.3f && std::fabs(speed) < kStuckSpeed_km_h) {
+  // Held by a parking spot is not stuck: there is nowhere else to go.
+  const bool at_spot = target.goal == Goal::Parking && dist < kBehindClose_m;
+  if (!at_spot && throttle > 0.3f && std::fabs(speed) < kStuckSpeed_km_h) {
     stuck_s_ += dt_s;
     if (stuck_s_ > kStuckAfter_s) {
       stuck_s_ = 0;
@@ -224,8 +230,9 @@ void LevelPilot::frame(Engine& engine, UiSystem& ui, float dt_s) {
     goal_ = Goal::None;
     return;
   }
-  if (hold_s_ > 0) {
-    hold_s_ -= dt_s;
+  // While a job runs, or the screen fades over one (parking, a lamp), stand still.
+  if (hold_s_ > 0 || ScreenFade::instance(engine).cover() > 0) {
+    hold_s_ = std::max(0.0f, hold_s_ - dt_s);
     goal_ = Goal::Hold;
     vc->set_input(0, 1, 0);
     return;
