@@ -15,6 +15,9 @@ bool clickable(const UiSnapshot& shot, const std::string& name) {
 
 bool shown(Engine& engine, const char* name) { return engine.find(name) != nullptr; }
 
+// Long enough for the star sequence to finish and report the stars to the host.
+constexpr double kLookAtStars_s = 1.5;
+
 }  // namespace
 
 Autopilot::Autopilot(int only_level)
@@ -28,7 +31,9 @@ void Autopilot::restart() {
   next_level_ = 1;
   playing_level_ = 0;
   last_scene_load_ = -1;
+  seen_loads_ = -1;
   outcome_recorded_ = false;
+  stars_seen_at_s_ = -1;
   results_.clear();
 }
 
@@ -58,6 +63,7 @@ void Autopilot::on_gameplay(Engine& engine, UiSystem& ui) {
     playing_level_ = next_level_;
     level_started_s_ = engine.time_s();
     outcome_recorded_ = false;
+    stars_seen_at_s_ = -1;
     pilot_->reset();
   }
   if (shown(engine, "LoadingScreen")) return;
@@ -70,8 +76,11 @@ void Autopilot::on_gameplay(Engine& engine, UiSystem& ui) {
   if (complete || final_complete) {
     finish_level(engine, true);
     if (finished_) return;
-    // Like a player, wait for the third star before going on.
+    // Like a player, wait for the third star to pop in, and look at the stars
+    // for a moment before going on.
     if (!shown(engine, complete ? "Star3" : "Star6")) return;
+    if (stars_seen_at_s_ < 0) stars_seen_at_s_ = engine.unscaled_time_s();
+    if (engine.unscaled_time_s() - stars_seen_at_s_ < kLookAtStars_s) return;
     if (complete && !all_done_) click(engine, ui, "NextLevel");
     else click(engine, ui, "MainMenu");
     return;
@@ -81,6 +90,12 @@ void Autopilot::on_gameplay(Engine& engine, UiSystem& ui) {
 
 void Autopilot::frame(Engine& engine) {
   if (finished_) return;
+  // A scene loaded at the end of this frame has not started yet: a player sees
+  // it only after its first frame, so act from then on.
+  if (engine.scene_loads() != seen_loads_) {
+    seen_loads_ = engine.scene_loads();
+    return;
+  }
   UiSystem* ui = engine.service<UiSystem>();
   if (!ui) return;
   if (Dialogs* dialogs = engine.service<Dialogs>(); dialogs && dialogs->showing()) {

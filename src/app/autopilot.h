@@ -47,6 +47,8 @@ class Autopilot {
   bool finished_ = false;
   bool all_done_ = false;
   int last_scene_load_ = -1;
+  int seen_loads_ = -1;
+  double stars_seen_at_s_ = -1;
   double level_started_s_ = 0;
   bool outcome_recorded_ = false;
   std::unique_ptr<LevelPilot> pilot_;

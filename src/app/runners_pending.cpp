@@ -1,18 +1,13 @@
-// Until the game's scenes and runners are wired, the program offers the
-// progress command only.
+// Until the window front-end is wired, the program runs headless only.
 #include <iostream>
 
 #include "app/runners.h"
 
 namespace rw {
 
-int run_headless(const Options&, const char*) {
-  std::cerr << "roadworks: the headless runner is not part of this build yet\n";
-  return 2;
-}
-
 int run_desktop(const Options&, const char*) {
-  std::cerr << "roadworks: the window front-end is not part of this build yet\n";
+  std::cerr << "roadworks: the window front-end is not part of this build yet; "
+               "run `roadworks --headless --autoplay` to play without one\n";
   return 2;
 }
 
