@@ -73,8 +73,9 @@ struct MeshInstance {
   MaterialDesc material{};
   bool has_secondary = false;
   MaterialDesc secondary{};
-  /// Turn of the prop's moving part in degrees: the drum of a ConcreteTruck
-  /// and of a Roller, the wheels of a Vehicle. Ignored by other shapes.
+  /// Turn of the prop's moving parts in degrees: the drum of a ConcreteTruck,
+  /// the drum and wheels of a Roller, the wheels of a Vehicle. Ignored by
+  /// other shapes.
   float part_angle_deg = 0.0f;
 };
 
