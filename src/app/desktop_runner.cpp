@@ -9,6 +9,8 @@
 // display. For tests and screenshots, ROADWORKS_EXIT_ON_SCENE=<scene name>
 // ends the run (exit code 0) once that scene has shown for 1.5 s of real
 // time; the autopilot leaves that scene alone.
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,6 +42,9 @@ namespace {
 const auto g_launch = std::chrono::steady_clock::now();
 
 constexpr float kMaxFrame_s = 1.0f / 20.0f;
+// Frames come no faster than this even where the display does not pace them
+// (no vsync, virtual displays), so an idle menu does not burn the CPU.
+constexpr double kMinFrame_s = 1.0 / 144.0;
 constexpr double kExitSceneHold_s = 1.5;
 
 std::string fixed(double v, int decimals) {
@@ -78,6 +83,14 @@ struct FpsOverlay {
   }
 };
 
+/// Mesa's software rasteriser starts one thread per CPU of the machine; held
+/// to fewer CPUs (taskset, containers) it should use only those.
+void fit_software_rasteriser_to_cpus() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  setenv("LP_NUM_THREADS", std::to_string(CPU_COUNT(&allowed)).c_str(), 0);
+}
+
 std::unique_ptr<AudioDevice> open_audio() {
   std::string error;
   auto device = SdlMixerAudioDevice::open({}, &error);
@@ -97,6 +110,7 @@ int run_desktop(const Options& options, const char* argv0) {
     ~JoinAtExit() { t.join(); }
   } join_preload{sound_preload};
 
+  fit_software_rasteriser_to_cpus();
   render::WindowOptions window_options;
   window_options.fullscreen = options.fullscreen;
   window_options.vsync = true;
@@ -227,6 +241,8 @@ int run_desktop(const Options& options, const char* argv0) {
     window->swap_buffers();
     if (frames == 1)
       launch_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_launch).count();
+    if (const double spare_s = kMinFrame_s - (window->seconds() - start_s); spare_s > 0 && !stop)
+      std::this_thread::sleep_for(std::chrono::duration<double>(spare_s));
   }
 
   if (options.fps) {
