@@ -111,3 +111,55 @@ TEST_F(PilotAlone, SwitchesTheSprinklerOnOnceAndLeavesItOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PilotAlone, PressesATaskButtonOnlyWhenNothingCoversIt) {
+  start_level(6);
+  rw::LevelPilot pilot;
+  engine().find_any("LampBtn")->set_active(true);
+  engine().find_any("PauseMenu")->set_active(true);
+  game_->step(kFrame_s);
+  pilot.frame(engine(), ui(), kFrame_s);
+  EXPECT_TRUE(pilot.clicks().empty());
+
+  engine().find_any("PauseMenu")->set_active(false);
+  pilot.frame(engine(), ui(), kFrame_s);
+  EXPECT_EQ(pilot.clicks(), std::vector<std::string>{"LampBtn"});
+  EXPECT_EQ(pilot.goal(), rw::LevelPilot::Goal::Click);
+  EXPECT_FALSE(engine().find("LampBtn"));  // the placement hid it, as for a player's press
+}
+
+struct LevelRun {
+  int frames = 0;
+  rw::Vec3 final_position;
+};
+
+class PilotRepeats : public LevelFixture {
+ protected:
+  LevelRun run_level(int level) {
+    LevelRun run;
+    start_level(level);
+    rw::LevelPilot pilot;
+    while (run.frames < 60 * 60 && !shown("LevelComplete")) {
+      game_->step(kFrame_s);
+      pilot.frame(engine(), ui(), engine().delta_time_s());
+      ++run.frames;
+    }
+    run.final_position = engine().find_all_with_tag("Player").at(0)->transform().position();
+    return run;
+  }
+};
+
+TEST_F(PilotRepeats, PlaysTheSameLevelTheSameWayEveryTime) {
+  const LevelRun first = run_level(4);
+  // A fresh game and data folder, as a second run of the program.
+  TearDown();
+  SetUp();
+  const LevelRun second = run_level(4);
+  EXPECT_LT(first.frames, 60 * 60);
+  EXPECT_EQ(first.frames, second.frames);
+  EXPECT_EQ(first.final_position, second.final_position);
+}
+
+}  // namespace
