@@ -128,11 +128,12 @@ def vehicle(s, oid, name, shape, material, mass, top_speed, box, camera, chain, 
 
 
 def level_data(level_obj, spawn, objectives, minutes=0, seconds=0, rewards=None):
-    d = {"LevelObject": level_obj, "SpawnPoint": spawn,
+    """A level record; `objectives` are (instruction, marker id or None); a level
+    with a time limit counts down, one with `rewards` pays by time left."""
+    return {"LevelObject": level_obj, "SpawnPoint": spawn,
          "Objectives": [{"Instruction": text, **({"FinishPoint": fp} if fp else {})} for text, fp in objectives],
          "isTimeBased": bool(minutes or seconds), "Minutes": minutes, "Seconds": seconds,
          "GiveReward": bool(rewards), "RewardLevels": rewards or []}
-    return d
 
 
 def reward_bands(edges, amounts):
@@ -282,17 +283,19 @@ def hud(s):
 
 # -- the levels --------------------------------------------------------------------
 
-def level_root(s, n, title):
+def level_root(s, n):
+    """The level's objects, shown by the controller only when it is played."""
     return s.obj("level%d" % n, name="Level%d" % n, active=False, position=(origin(n), 0, 0))
 
 
-def spawn(s, n, parent, x=0.0, z=0.0, yaw=0.0):
-    return s.obj("spawn%d" % n, name="SpawnPoint%d" % n, parent=parent, position=(x, 1.2, z), rotation=(0, yaw, 0))
+def spawn(s, n, parent):
+    """At the start of the level's road, facing along it (+z) to the first target."""
+    return s.obj("spawn%d" % n, name="SpawnPoint%d" % n, parent=parent, position=(0, 1.2, 0))
 
 
 def level1(s, tips):
-    L = level_root(s, 1, "tutorial")
-    sp = spawn(s, 1, L)
+    L = level_root(s, 1)
+    spawn(s, 1, L)
     road(s, "l1_road", L, [(0, -10), (0, 40), (10, 80), (20, 115), (20, 150)])
     s.obj("l1_tutorial", name="GameTutorial", parent=L, components=[
         comp("GameTutorial", Instruction=tips, MsgPanel="msg_panel")])
@@ -309,7 +312,7 @@ def level1(s, tips):
 
 
 def level2(s):
-    L = level_root(s, 2, "watering")
+    L = level_root(s, 2)
     spawn(s, 2, L)
     road(s, "l2_road", L, [(0, -10), (0, 130)])
     area = s.obj("l2_water_area", name="WaterPoint", parent=L, position=(0, 0, 35), components=[
@@ -318,7 +321,7 @@ def level2(s):
              unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")])
     s.obj("l2_area_pad", name="WaterPointPad", parent=area, position=(0, 0.02, 0), scale=(12, 1, 12),
           components=[comp("MeshRenderer", shape="Plane", material="sand")])
-    tank = s.obj("l2_tank", name="WaterTank", parent=L, layer=WALL_LAYER, position=(11, 1.6, 35),
+    s.obj("l2_tank", name="WaterTank", parent=L, layer=WALL_LAYER, position=(11, 1.6, 35),
                  scale=(3, 3.2, 3), components=[comp("MeshRenderer", shape="Cylinder", material="tank"),
                                                 comp("BoxCollider", size=[1, 1, 1])])
     s.obj("l2_sprayer", name="WaterSprayer", parent=L, position=(8, 1, 35), components=[
@@ -356,17 +359,17 @@ def concrete_truck(s, oid, parent, x, z, active):
 
 
 def level3(s):
-    L = level_root(s, 3, "concrete")
+    L = level_root(s, 3)
     spawn(s, 3, L)
     road(s, "l3_road", L, [(0, -10), (0, 140)])
-    truck_a, load_a = concrete_truck(s, "l3_truck_a", L, 8, 50, True)
-    truck_b, load_b = concrete_truck(s, "l3_truck_b", L, 8, 120, False)
+    _, load_a = concrete_truck(s, "l3_truck_a", L, 8, 50, True)
+    _, load_b = concrete_truck(s, "l3_truck_b", L, 8, 120, False)
     heaps = []
     for key, z in (("a", 50), ("b", 120)):
         base = s.obj("l3_heap_%s_base" % key, name="HeapBase", parent=L, position=(8, 0, z - 6), scale=(4, 4, 4))
         heaps.append(s.obj("l3_heap_%s" % key, name="ConcreteHeap", parent=base, scale=(0.05, 0.05, 0.05),
                            components=[comp("MeshRenderer", shape="Sphere", material="concrete")])["id"])
-    bay_a = s.obj("l3_bay_a", name="TruckBayA", parent=L, position=(0, 0.02, 50), scale=(12, 1, 12),
+    s.obj("l3_bay_a", name="TruckBayA", parent=L, position=(0, 0.02, 50), scale=(12, 1, 12),
                   components=[comp("MeshRenderer", shape="Plane", material="bay")])
     bay_b = s.obj("l3_bay_b", name="TruckBayB", parent=L, active=False, position=(0, 0, 120), components=[
         trigger((12, 12)),
@@ -381,7 +384,7 @@ def level3(s):
     b0 = marker(s, "l3_b0", guide_b, 0, 88)
     b1 = marker(s, "l3_b1", guide_b, 0, 120, size=6)
     end = marker(s, "l3_end", L, 0, 140, active=False)
-    road_maker = s.obj("l3_new_road", name="ConcreteRoad", parent=L, active=False, position=(-9, 0.05, 85),
+    s.obj("l3_new_road", name="ConcreteRoad", parent=L, active=False, position=(-9, 0.05, 85),
                        scale=(6, 1, 80), components=[comp("MeshRenderer", shape="Plane", material="concrete")])
     # The unloading trigger at the first truck; it switches itself off after the first entry.
     s.obj("l3_delivery", name="ConcreteDelivery", parent=L, position=(0, 0, 50), components=[
@@ -404,7 +407,7 @@ def level3(s):
 
 
 def level4(s):
-    L = level_root(s, 4, "surfacing")
+    L = level_root(s, 4)
     spawn(s, 4, L)
     road(s, "l4_road", L, [(0, -10), (0, 120)], material="gravel")
     m0 = marker(s, "l4_m0", L, 0, 18)
@@ -423,7 +426,7 @@ def level4(s):
 
 
 def level5(s):
-    L = level_root(s, 5, "marking")
+    L = level_root(s, 5)
     spawn(s, 5, L)
     road(s, "l5_road", L, [(0, -10), (0, 120)])
     m0 = marker(s, "l5_m0", L, 0, 18)
@@ -448,7 +451,7 @@ def level5(s):
 
 
 def level6(s):
-    L = level_root(s, 6, "lamps")
+    L = level_root(s, 6)
     spawn(s, 6, L)
     road(s, "l6_road", L, [(0, -10), (0, 35), (8, 75), (10, 110), (10, 140)])
     area = lambda: comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
@@ -545,8 +548,7 @@ def build():
                     lastParkingPoint=spot, lastParkingPointLevel3=spot)
 
     # Camera framing per vehicle: distance, height, pitch (degrees).
-    pickup, _ = vehicle(s, "pickup", "PickupTruck", "Vehicle", "pickup", 2200, 55, (1.9, 1.0, 4.0),
-                        (8, 2.5, 15), chain1)
+    vehicle(s, "pickup", "PickupTruck", "Vehicle", "pickup", 2200, 55, (1.9, 1.0, 4.0), (8, 2.5, 15), chain1)
     tanker, tanker_body = vehicle(s, "tanker", "TankerTruck", "Vehicle", "tanker", 7000, 40, (2.2, 1.4, 5.6),
                                   (11, 3.5, 18), chain2, extra=[surfacing(patches2, spot2)],
                                   visual_scale=(1.15, 1.3, 1.4))
@@ -554,15 +556,15 @@ def build():
           scale=(1.5, 2.4, 1.5), components=[comp("MeshRenderer", shape="Cylinder", material="tank")])
     s.obj("tanker_spray", name="WaterSpray", parent=tanker, active=False, position=(0, 0.2, -3.6),
           scale=(3.5, 0.6, 2.0), components=[comp("MeshRenderer", shape="Sphere", material="spray")])
-    paver, paver_body = vehicle(s, "paver", "Truck1", "TrackedVehicle", "tracks", 8000, 35, (2.4, 1.4, 5.0),
-                                (12, 4, 20), chain3, three=chain3)
+    _, paver_body = vehicle(s, "paver", "Truck1", "TrackedVehicle", "tracks", 8000, 35, (2.4, 1.4, 5.0),
+                            (12, 4, 20), chain3, three=chain3)
     paver_body["components"].append(comp("MoveTextureUV", x=0.5, y=0))
-    roller, _ = vehicle(s, "roller", "RoadRoller", "Roller", "roller", 9000, 25, (2.2, 1.4, 4.4),
-                        (10, 3.5, 18), chain4, extra=[surfacing(patches4, spot4)])
-    marking, _ = vehicle(s, "marking", "Truck2", "Vehicle", "marking_truck", 5000, 45, (2.0, 1.2, 4.6),
-                         (10, 3, 16), chain5, extra=[surfacing(patches5, spot5)], visual_scale=(1.05, 1.1, 1.15))
-    lamp_truck, lamp_body = vehicle(s, "lamp_truck", "Truck1", "Vehicle", "lamp_truck", 6000, 40, (2.1, 1.3, 5.0),
-                                    (11, 3.5, 18), chain6, six=chain6, visual_scale=(1.1, 1.2, 1.25))
+    vehicle(s, "roller", "RoadRoller", "Roller", "roller", 9000, 25, (2.2, 1.4, 4.4),
+            (10, 3.5, 18), chain4, extra=[surfacing(patches4, spot4)])
+    vehicle(s, "marking", "Truck2", "Vehicle", "marking_truck", 5000, 45, (2.0, 1.2, 4.6),
+            (10, 3, 16), chain5, extra=[surfacing(patches5, spot5)], visual_scale=(1.05, 1.1, 1.15))
+    lamp_truck, _ = vehicle(s, "lamp_truck", "Truck1", "Vehicle", "lamp_truck", 6000, 40, (2.1, 1.3, 5.0),
+                            (11, 3.5, 18), chain6, six=chain6, visual_scale=(1.1, 1.2, 1.25))
     load = s.obj("lamp_load", name="LampLoad", parent=lamp_truck, position=(0, 1.4, -1.2))
     for i, lamp in enumerate(LAMP_LOAD):
         s.obj(lamp, name="LoadedLamp", parent=load, position=(-0.6 + 0.6 * i, 0, 0), rotation=(90, 0, 0),
