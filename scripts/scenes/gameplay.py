@@ -184,8 +184,9 @@ def hud(s):
 
     hud_button(s, "pause_btn", c, "II", rect((1, 0), (76, 76), (-20, 16)), [op("controller", "PauseGame"),
                                                                            show("pause_menu")], name="PauseBtn")
-    hud_button(s, "help_btn", c, "?", rect((1, 0), (76, 76), (-108, 16)), [show("help_screen")], name="HelpBtn",
-               report=True)
+    # Reading the controls mid-level stops the clock, as the pause menu does.
+    hud_button(s, "help_btn", c, "?", rect((1, 0), (76, 76), (-108, 16)),
+               [op("controller", "PauseGame"), show("help_screen")], name="HelpBtn")
     hud_button(s, "camera_btn", c, "Camera", rect((1, 1), (170, 76), (-20, -20)),
                [op("main_camera", "CameraSwitch")], name="CameraBtn", report=True)
     # The on-screen pedals tell the tracks which way to scroll.
@@ -266,8 +267,8 @@ def hud(s):
         "Drive: arrow keys or W A S D\nBrake: Space\nCamera view: C\nPause: Esc or P\n\n"
         "Press the task buttons when they appear.",
         rect((0.5, 0), (700, 280), (0, 100)), 28)])
-    button(s, "hs_close", card, "Got it", rect((0.5, 1), (220, 64), (0, -30)), [hide("help_screen")],
-           name="HelpCloseBtn")
+    button(s, "hs_close", card, "Got it", rect((0.5, 1), (220, 64), (0, -30)),
+           [op("controller", "ResumeGame"), hide("help_screen")], name="HelpCloseBtn")
 
     ls = s.obj("loading", name="LoadingScreen", parent=c, active=False,
                components=[panel_comp(stretch(), "#0b141a", blocks=True, order=100)])

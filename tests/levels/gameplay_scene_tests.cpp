@@ -11,6 +11,7 @@
 #include "level_fixture.h"
 #include "play/ZEP_GameController.h"
 #include "tasks/Player.h"
+#include "tasks/VehicleCamera.h"
 
 namespace {
 
@@ -148,6 +149,60 @@ TEST_F(SceneContent, LevelsLieInTheirOwnStripsOfTheMap) {
   }
   for (size_t i = 1; i < spans.size(); ++i)
     EXPECT_LT(spans[i - 1].second + 40, spans[i].first) << "levels " << i << " and " << i + 1;
+}
+
+}  // namespace
+
+namespace {
+
+class Hud : public levels_test::LevelFixture {
+ protected:
+  bool click(const char* name) {
+    rw::GameObject* o = engine().find(name);
+    if (!o) return false;
+    auto at = ui().center_of(*o->get_component<rw::Button>());
+    return at && ui().click_at(*at);
+  }
+};
+
+struct PanelCase {
+  const char* open;
+  const char* panel;
+  const char* close;
+};
+
+TEST_F(Hud, PauseAndHelpStopTheClockUntilClosed) {
+  start_level(2);
+  for (PanelCase c : {PanelCase{"PauseBtn", "PauseMenu", "ResumeBtn"},
+                      PanelCase{"HelpBtn", "HelpScreen", "HelpCloseBtn"}}) {
+    ASSERT_TRUE(click(c.open)) << c.open;
+    game_->step(levels_test::kFrame_s);
+    EXPECT_TRUE(shown(c.panel)) << c.panel;
+    EXPECT_EQ(engine().time_scale(), 0.0f) << c.open;
+    // The panel covers the driving controls.
+    EXPECT_FALSE(click("CameraBtn")) << c.panel;
+    ASSERT_TRUE(click(c.close)) << c.close;
+    EXPECT_FALSE(shown(c.panel)) << c.panel;
+    EXPECT_EQ(engine().time_scale(), 1.0f) << c.close;
+  }
+}
+
+TEST_F(Hud, CameraAndPedalButtonsReachTheCameraAndTheTracks) {
+  start_level(3);
+  auto* camera = engine().find("MainCamera")->get_component<VehicleCamera>();
+  ASSERT_NE(camera, nullptr);
+  ASSERT_TRUE(click("CameraBtn"));
+  EXPECT_EQ(camera->Switch, 1);
+
+  rw::GameObject* forward = engine().find("ForwardBtn");
+  ASSERT_NE(forward, nullptr);
+  const auto at = ui().center_of(*forward->get_component<rw::Button>());
+  ASSERT_TRUE(at);
+  ui().press_at(*at);
+  EXPECT_TRUE(GameManager::Instance().buttonPressedStatus);
+  EXPECT_TRUE(GameManager::Instance().textureMoveForward);
+  ui().release_at(*at);
+  EXPECT_FALSE(GameManager::Instance().buttonPressedStatus);
 }
 
 }  // namespace
