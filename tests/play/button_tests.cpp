@@ -18,6 +18,7 @@ struct ButtonCase {
   const char* host_text;
   std::function<void(PlayTest&)> check;  // after the next frame
 };
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
 
 class Buttons : public PlayTest, public ::testing::WithParamInterface<ButtonCase> {};
 

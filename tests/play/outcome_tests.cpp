@@ -180,6 +180,7 @@ struct RewardCase {
   std::vector<BandSpec> bands;
   std::vector<std::string> lines;
 };
+void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.name; }
 
 class Rewards : public PlayTest, public ::testing::WithParamInterface<RewardCase> {};
 
@@ -239,6 +240,9 @@ struct UnlockCase {
   int expected_level;
   bool written;
 };
+void PrintTo(const UnlockCase& c, std::ostream* os) {
+  *os << "level " << c.level << ", saved " << c.saved_level << ", playable " << c.playable;
+}
 
 class Unlocking : public PlayTest, public ::testing::WithParamInterface<UnlockCase> {};
 

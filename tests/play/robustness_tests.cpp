@@ -12,6 +12,7 @@ struct MissingCase {
   std::vector<std::string> errors;  // each logged exactly once
   bool reaches_outcome = true;      // the level still ends frozen
 };
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
 class MissingData : public PlayTest, public ::testing::WithParamInterface<MissingCase> {};
 
@@ -35,9 +36,14 @@ TEST_P(MissingData, IsReportedOnceAndSkipped) {
     EXPECT_TRUE(log_.contains(rw::LogLevel::Error, e)) << e;
     EXPECT_EQ(log_.count(e), 1) << e;
   }
-  if (c.reaches_outcome) EXPECT_EQ(engine().time_scale(), 0.0f);
-  for (const auto& e : log_.texts(rw::LogLevel::Error))
-    if (e != "JavaObject异常") EXPECT_TRUE(e.ends_with(" in the inspector !")) << e;
+  if (c.reaches_outcome) {
+    EXPECT_EQ(engine().time_scale(), 0.0f);
+  }
+  for (const auto& e : log_.texts(rw::LogLevel::Error)) {
+    if (e != "JavaObject异常") {
+      EXPECT_TRUE(e.ends_with(" in the inspector !")) << e;
+    }
+  }
 }
 
 const MissingCase kMissingCases[] = {
@@ -55,11 +61,10 @@ const MissingCase kMissingCases[] = {
      {"No LevelObject of Level->1 has been assigned in the inspector !"}},
     {"FewerThanSixStars", 1, [](SceneSpec& s) { s.stars = 2; },
      {"No levelCompletionStars->2 has been assigned in the inspector !"}},
-    {"FewerStarsForLevelSix", 3,
+    {"FewerStarsForLevelSix", 6,
      [](SceneSpec& s) {
        s.stars = 4;
        s.levels.resize(6, s.levels[0]);
-       s.edit = [](ZEP_GameController&, rw::Engine&) { GameManager::Instance().CurrentLevel = 6; };
      },
      {"No levelCompletionStars->4 has been assigned in the inspector !",
       "No levelCompletionStars->5 has been assigned in the inspector !"}},

@@ -101,6 +101,7 @@ struct StartUpLogCase {
   const char* entry;
   std::function<void(PlayTest&)> after = nullptr;
 };
+void PrintTo(const StartUpLogCase& c, std::ostream* os) { *os << c.name; }
 
 class StartUpLogs : public PlayTest, public ::testing::WithParamInterface<StartUpLogCase> {};
 
