@@ -128,6 +128,10 @@ class TaskTest : public ::testing::Test {
   void run_s(double seconds) { run_until(engine_->time_s() + seconds); }
   /// Steps frames until game time reaches `time_s`.
   void run_until(double time_s) {
+    if (engine_->time_scale() <= 0) {
+      ADD_FAILURE() << "game time stands still at time scale 0; step frames instead";
+      return;
+    }
     while (engine_->time_s() < time_s - 1e-6) engine_->step(kFrame_s);
   }
 
