@@ -5,10 +5,10 @@
 namespace play_test {
 namespace {
 
-SceneSpec SixLevels() {
-  SceneSpec spec;
-  spec.levels.assign(6, LevelSpec{});
-  return spec;
+SceneSetup SixLevels() {
+  SceneSetup setup;
+  setup.levels.assign(6, LevelSetup{});
+  return setup;
 }
 
 struct ButtonCase {
@@ -86,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Buttons, ::testing::ValuesIn(kButtonCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayTest, ShowInstructionRetypesTheCurrentInstructionAndSendsNothing) {
-  SceneSpec spec;
-  spec.levels[0].objectives = {{"Fill the mixer"}, {"Unload"}};
-  play(1, spec);
+  SceneSetup setup;
+  setup.levels[0].objectives = {{"Fill the mixer"}, {"Unload"}};
+  play(1, setup);
   run_for(2);
   ASSERT_EQ(instruction(), "Fill the mixer");
   host_->clear();
@@ -102,10 +102,10 @@ TEST_F(PlayTest, ShowInstructionRetypesTheCurrentInstructionAndSendsNothing) {
 }
 
 TEST_F(PlayTest, PauseHoldsTheCountdownTheTypingAndTheStarsUntilResume) {
-  SceneSpec spec;
-  spec.levels[0].timed = true;
-  spec.levels[0].objectives = {{"Lamps"}, {"Roller"}};
-  play(1, spec);
+  SceneSetup setup;
+  setup.levels[0].timed = true;
+  setup.levels[0].objectives = {{"Lamps"}, {"Roller"}};
+  play(1, setup);
   run_until(start_s() + 1.1);
   const std::string typed = instruction();
   const std::string shown_time = timer();
@@ -121,7 +121,7 @@ TEST_F(PlayTest, PauseHoldsTheCountdownTheTypingAndTheStarsUntilResume) {
 
   GameManager::Instance().TaskComplete();
   GameManager::Instance().TaskComplete();
-  run_for(spec.delay_s + 1.5);
+  run_for(setup.delay_s + 1.5);
   ASSERT_TRUE(shown("Star1"));
   c.PauseGame();
   for (int i = 0; i < 64 * 10; ++i) frame();
@@ -134,15 +134,15 @@ TEST_F(PlayTest, PauseHoldsTheCountdownTheTypingAndTheStarsUntilResume) {
 }
 
 TEST_F(PlayTest, AButtonWiredInTheSceneReachesTheController) {
-  SceneSpec spec;
-  spec.edit = [](ZEP_GameController&, rw::Engine& e) {
+  SceneSetup setup;
+  setup.edit = [](ZEP_GameController&, rw::Engine& e) {
     auto* b = e.create_object("PauseBtn")->add_component<rw::Button>();
     rw::WiredListener l;
     l.target = e.find_any("Controller");
     l.operation = "PauseGame";
     b->onClick.add_wired(std::move(l));
   };
-  play(1, spec);
+  play(1, setup);
   object("PauseBtn")->get_component<rw::Button>()->click();
   EXPECT_EQ(host_->texts.back(), "PauseGame");
   EXPECT_EQ(engine().time_scale(), 0.0f);

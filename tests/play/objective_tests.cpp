@@ -7,10 +7,10 @@
 namespace play_test {
 namespace {
 
-SceneSpec TwoObjectives(std::string a = "Park", std::string b = "Pave") {
-  SceneSpec spec;
-  spec.levels[0].objectives = {{std::move(a)}, {std::move(b)}};
-  return spec;
+SceneSetup TwoObjectives(std::string a = "Park", std::string b = "Pave") {
+  SceneSetup setup;
+  setup.levels[0].objectives = {{std::move(a)}, {std::move(b)}};
+  return setup;
 }
 
 TEST_F(PlayTest, EachReportHidesTheFinishedMarkerShowsTheNextAndTypesItsInstruction) {
@@ -82,9 +82,9 @@ TEST_F(PlayTest, AnEmptyInstructionLeavesTheTextEmptyAndMovesOnAfterOneSecond) {
 }
 
 TEST_F(PlayTest, AnObjectiveWithoutMarkerIsStillTypedAndCounted) {
-  SceneSpec spec = TwoObjectives();
-  spec.levels[0].objectives[0].marker = false;
-  play(1, spec);
+  SceneSetup setup = TwoObjectives();
+  setup.levels[0].objectives[0].marker = false;
+  play(1, setup);
   run_for(2);
   EXPECT_EQ(instruction(), "Park");
   GameManager::Instance().TaskComplete();
@@ -94,9 +94,9 @@ TEST_F(PlayTest, AnObjectiveWithoutMarkerIsStillTypedAndCounted) {
 }
 
 TEST_F(PlayTest, AReportWhileTheFirstInstructionIsTypedRestartsItAndBothSequencesAppend) {
-  SceneSpec spec;
-  spec.levels[0].objectives = {{"ABCDEFGHIJ"}, {"XY"}, {"Z"}};
-  play(1, spec);
+  SceneSetup setup;
+  setup.levels[0].objectives = {{"ABCDEFGHIJ"}, {"XY"}, {"Z"}};
+  play(1, setup);
   run_until(start_s() + 1.2);  // four characters in
   const std::string partial = instruction();
   ASSERT_FALSE(partial.empty());

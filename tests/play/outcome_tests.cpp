@@ -4,13 +4,13 @@
 namespace play_test {
 namespace {
 
-SceneSpec TimedLevel(int minutes, int seconds, int objectives = 1) {
-  SceneSpec spec;
-  spec.levels[0].timed = true;
-  spec.levels[0].minutes = minutes;
-  spec.levels[0].seconds = seconds;
-  spec.levels[0].objectives.assign(objectives, ObjectiveSpec{"Go"});
-  return spec;
+SceneSetup TimedLevel(int minutes, int seconds, int objectives = 1) {
+  SceneSetup setup;
+  setup.levels[0].timed = true;
+  setup.levels[0].minutes = minutes;
+  setup.levels[0].seconds = seconds;
+  setup.levels[0].objectives.assign(objectives, ObjectiveSetup{"Go"});
+  return setup;
 }
 
 bool countdown_sounding(const PlayTest& t) { return t.shown("CountDown"); }
@@ -44,7 +44,7 @@ TEST_F(PlayTest, AOneMinuteLevelCountsDownTurnsRedAtFifteenSecondsAndIsLostAtZer
   EXPECT_EQ(plays_of("level_failed"), 1);
   EXPECT_FALSE(shown("LevelFailed"));
 
-  run_until(t0 + 59 + spec_.delay_s - 0.02);
+  run_until(t0 + 59 + setup_.delay_s - 0.02);
   EXPECT_FALSE(shown("LevelFailed"));
   run_for(0.05);  // game time stops at the panel
   EXPECT_TRUE(shown("LevelFailed"));
@@ -56,9 +56,9 @@ TEST_F(PlayTest, AOneMinuteLevelCountsDownTurnsRedAtFifteenSecondsAndIsLostAtZer
 }
 
 TEST_F(PlayTest, ALevelWonWithTwoSecondsLeftKeepsShowingThatTimeInRed) {
-  SceneSpec spec = TimedLevel(1, 0);
-  spec.delay_s = 3;
-  play(1, spec);
+  SceneSetup setup = TimedLevel(1, 0);
+  setup.delay_s = 3;
+  play(1, setup);
   const double t0 = start_s();
   run_until(t0 + 57.5);
   ASSERT_EQ(timer(), "00:02");
@@ -97,10 +97,10 @@ TEST_F(PlayTest, APausedTimerNeitherChangesTheDisplayNorRunsOut) {
 
 TEST_F(PlayTest, AWonLevelShowsItsPanelThenThreeStarsOneASecondAndFreezes) {
   write_save(2, 0);
-  SceneSpec spec;
-  spec.levels.assign(2, LevelSpec{});
-  spec.delay_s = 0.5f;
-  play(2, spec);
+  SceneSetup setup;
+  setup.levels.assign(2, LevelSetup{});
+  setup.delay_s = 0.5f;
+  play(2, setup);
   run_for(1);
   GameManager::Instance().TaskComplete();
   const double t_won = engine().time_s();
@@ -136,9 +136,9 @@ TEST_F(PlayTest, AWonLevelShowsItsPanelThenThreeStarsOneASecondAndFreezes) {
 
 TEST_F(PlayTest, WinningTheLastPlayableLevelShowsTheFinalPanelAndTheSecondSetOfStars) {
   write_save(6, 0);
-  SceneSpec spec;
-  spec.levels.assign(6, LevelSpec{});
-  play(6, spec);
+  SceneSetup setup;
+  setup.levels.assign(6, LevelSetup{});
+  play(6, setup);
   GameManager::Instance().TaskComplete();
   run_for(5);
   EXPECT_TRUE(shown("FinalComplete"));
@@ -148,11 +148,11 @@ TEST_F(PlayTest, WinningTheLastPlayableLevelShowsTheFinalPanelAndTheSecondSetOfS
 }
 
 TEST_F(PlayTest, AStarPopsInFromSixTimesItsFaceEachTimeItIsShown) {
-  SceneSpec spec;
-  spec.edit = [](ZEP_GameController& gc, rw::Engine&) {
+  SceneSetup setup;
+  setup.edit = [](ZEP_GameController& gc, rw::Engine&) {
     gc.levelCompletionStars[0]->transform().set_local_scale({1, 1, 2});
   };
-  play(1, spec);
+  play(1, setup);
   rw::GameObject* star = object("Star0");
   star->set_active(true);
   EXPECT_EQ(star->transform().local_scale(), (rw::Vec3{6, 6, 2}));
@@ -177,7 +177,7 @@ TEST_F(PlayTest, AStarPopsInFromSixTimesItsFaceEachTimeItIsShown) {
 struct RewardCase {
   const char* name;
   bool timed;
-  std::vector<BandSpec> bands;
+  std::vector<BandSetup> bands;
   std::vector<std::string> lines;
 };
 void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.name; }
@@ -186,11 +186,11 @@ class Rewards : public PlayTest, public ::testing::WithParamInterface<RewardCase
 
 TEST_P(Rewards, TheLastBandHoldingTheTimeLeftGivesTheAmounts) {
   const RewardCase& c = GetParam();
-  SceneSpec spec = TimedLevel(2, 0);
-  spec.levels[0].timed = c.timed;
-  spec.levels[0].give_reward = true;
-  spec.levels[0].bands = c.bands;
-  play(1, spec);
+  SceneSetup setup = TimedLevel(2, 0);
+  setup.levels[0].timed = c.timed;
+  setup.levels[0].give_reward = true;
+  setup.levels[0].bands = c.bands;
+  play(1, setup);
   // A timed level of 2:00 won with 30 s left: 25 % of its time.
   run_until(start_s() + 89.5);
   GameManager::Instance().TaskComplete();
@@ -210,11 +210,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, Rewards, ::testing::ValuesIn(kRewardCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayTest, RewardsOfLevelTwoTakeTheirCountAndTypesFromTheSecondBand) {
-  SceneSpec spec;
-  spec.levels.assign(2, LevelSpec{});
-  spec.levels[1].give_reward = true;
-  spec.levels[1].bands = {{1, 100, {5, 6}}, {200, 300, {1, 2, 3}}};
-  play(2, spec);
+  SceneSetup setup;
+  setup.levels.assign(2, LevelSetup{});
+  setup.levels[1].give_reward = true;
+  setup.levels[1].bands = {{1, 100, {5, 6}}, {200, 300, {1, 2, 3}}};
+  play(2, setup);
   GameManager::Instance().TaskComplete();
   // Three rewards from the second entry; the amounts from the matching first band.
   EXPECT_EQ(reward_lines(),
@@ -223,10 +223,10 @@ TEST_F(PlayTest, RewardsOfLevelTwoTakeTheirCountAndTypesFromTheSecondBand) {
 }
 
 TEST_F(PlayTest, AnEmptyRewardListIsLoggedAndTheOutcomeGoesOn) {
-  SceneSpec spec;
-  spec.levels[0].give_reward = true;
-  spec.levels[0].bands = {{1, 100, {}}};
-  play(1, spec);
+  SceneSetup setup;
+  setup.levels[0].give_reward = true;
+  setup.levels[0].bands = {{1, 100, {}}};
+  play(1, setup);
   GameManager::Instance().TaskComplete();
   EXPECT_TRUE(log_.contains(rw::LogLevel::Error, "No rewards have been defined in the inspector !"));
   run_for(5);
@@ -250,10 +250,10 @@ TEST_P(Unlocking, WinningTheHighestUnlockedLevelBelowTheLastUnlocksTheNextAndSav
   const UnlockCase& c = GetParam();
   write_save(c.saved_level, 12);
   const auto written_before = std::filesystem::last_write_time(save_path());
-  SceneSpec spec;
-  spec.levels.assign(6, LevelSpec{});
-  spec.playable_levels = c.playable;
-  play(c.level, spec);
+  SceneSetup setup;
+  setup.levels.assign(6, LevelSetup{});
+  setup.playable_levels = c.playable;
+  play(c.level, setup);
   GameManager::Instance().TaskComplete();
   run_for(2);
   EXPECT_EQ(SaveData::Instance->Level, c.expected_level);

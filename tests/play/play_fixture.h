@@ -77,31 +77,31 @@ class RecordingHelper : public rw::HostObject {
   std::shared_ptr<HostLog> log_;
 };
 
-struct ObjectiveSpec {
+struct ObjectiveSetup {
   std::string instruction;
   bool marker = true;
 };
 
-struct BandSpec {
+struct BandSetup {
   int min_time = 1, max_time = 100;
   std::vector<int> amounts;  // one Reward_Info each: Coins, Other, Coins...
 };
 
-struct LevelSpec {
-  std::vector<ObjectiveSpec> objectives{{"Go"}};
+struct LevelSetup {
+  std::vector<ObjectiveSetup> objectives{{"Go"}};
   bool timed = false;
   int minutes = 1, seconds = 0;
   bool give_reward = false;
   /// RewardLevels; the entry at the level's own position sets the reward count and types.
-  std::vector<BandSpec> bands;
+  std::vector<BandSetup> bands;
 };
 
 /// What the game-play scene holds. Objects are named so that tests find them:
 /// "Level<n>", "Spawn<n>", "L<n>Marker<j>" (j from 1), "Vehicle<i>" (i from 1),
 /// "Star<i>" (i from 0), the panels by their field names, "Timer_txt",
 /// "InstructionText", "Music", "CountDown", "SFXController", "Controller".
-struct SceneSpec {
-  std::vector<LevelSpec> levels{LevelSpec{}};
+struct SceneSetup {
+  std::vector<LevelSetup> levels{LevelSetup{}};
   int players = 6;
   int stars = 6;
   float delay_s = 0.5f;
@@ -119,21 +119,21 @@ struct SceneSpec {
 
 inline rw::Vec3 SpawnPosition(int level) { return {10.0f * level, 0.5f, -3.0f * level}; }
 
-inline void BuildGamePlay(rw::Engine& e, const SceneSpec& spec) {
-  if (spec.sender) e.create_object("SendMsgAndroidUtil")->add_component<SendMsgAndroidUtil>();
-  if (spec.sfx_controller) {
+inline void BuildGamePlay(rw::Engine& e, const SceneSetup& setup) {
+  if (setup.sender) e.create_object("SendMsgAndroidUtil")->add_component<SendMsgAndroidUtil>();
+  if (setup.sfx_controller) {
     rw::GameObject* sfx = e.create_object("SFXController");
     sfx->transform().set_position({1, 2, 3});
   }
   rw::GameObject* holder = e.create_object("Controller");
   holder->set_tag("GameController");
   auto* gc = holder->add_component<ZEP_GameController>();
-  gc->PreviousScene = spec.previous;
-  gc->NextScene = spec.next;
-  gc->PlayableLevels = spec.playable_levels;
-  gc->DelayTime = spec.delay_s;
+  gc->PreviousScene = setup.previous;
+  gc->NextScene = setup.next;
+  gc->PlayableLevels = setup.playable_levels;
+  gc->DelayTime = setup.delay_s;
 
-  if (spec.panels) {
+  if (setup.panels) {
     Game_Dialogues& d = gc->Game_Elements;
     d.LevelComplete = e.create_object("LevelComplete");
     d.FinalComplete = e.create_object("FinalComplete");
@@ -144,12 +144,12 @@ inline void BuildGamePlay(rw::Engine& e, const SceneSpec& spec) {
     d.LoadingScreen = e.create_object("LoadingScreen");
     d.Timer = e.create_object("Timer");
   }
-  if (spec.texts) {
-    rw::GameObject* parent = spec.panels ? gc->Game_Elements.Timer.get() : nullptr;
+  if (setup.texts) {
+    rw::GameObject* parent = setup.panels ? gc->Game_Elements.Timer.get() : nullptr;
     gc->Game_Elements.Timer_txt = e.create_object("Timer_txt", parent)->add_component<rw::Text>();
     gc->Game_Elements.InstructionText = e.create_object("InstructionText")->add_component<rw::Text>();
   }
-  if (spec.sounds) {
+  if (setup.sounds) {
     rw::GameObject* music = e.create_object("Music");
     auto* loop = music->add_component<rw::AudioSource>();
     loop->clip = std::make_shared<rw::AudioClip>(rw::AudioClip{"music", "music_level", 8, true});
@@ -167,11 +167,11 @@ inline void BuildGamePlay(rw::Engine& e, const SceneSpec& spec) {
     gc->SFX_Elements.LevelFailedSFX = std::make_shared<rw::AudioClip>(rw::AudioClip{"lose", "level_failed", 2, false});
   }
 
-  for (int i = 1; i <= spec.players; ++i) e.create_object("Vehicle" + std::to_string(i));
-  for (int i = 1; i <= spec.players; ++i) gc->Players.push_back(e.find_any("Vehicle" + std::to_string(i)));
+  for (int i = 1; i <= setup.players; ++i) e.create_object("Vehicle" + std::to_string(i));
+  for (int i = 1; i <= setup.players; ++i) gc->Players.push_back(e.find_any("Vehicle" + std::to_string(i)));
 
-  for (size_t n = 1; n <= spec.levels.size(); ++n) {
-    const LevelSpec& ls = spec.levels[n - 1];
+  for (size_t n = 1; n <= setup.levels.size(); ++n) {
+    const LevelSetup& ls = setup.levels[n - 1];
     Level_Data level;
     rw::GameObject* root = e.create_object("Level" + std::to_string(n));
     root->set_active(false);
@@ -191,7 +191,7 @@ inline void BuildGamePlay(rw::Engine& e, const SceneSpec& spec) {
     level.Minutes = ls.minutes;
     level.Seconds = ls.seconds;
     level.GiveReward = ls.give_reward;
-    for (const BandSpec& b : ls.bands) {
+    for (const BandSetup& b : ls.bands) {
       Reward_Data band;
       band.MinTime = b.min_time;
       band.MaxTime = b.max_time;
@@ -202,13 +202,13 @@ inline void BuildGamePlay(rw::Engine& e, const SceneSpec& spec) {
     gc->Levels.push_back(level);
   }
 
-  for (int i = 0; i < spec.stars; ++i) {
+  for (int i = 0; i < setup.stars; ++i) {
     rw::GameObject* star = e.create_object("Star" + std::to_string(i));
     star->add_component<CompletionStar>();
     star->set_active(false);
     gc->levelCompletionStars.push_back(star);
   }
-  if (spec.edit) spec.edit(*gc, e);
+  if (setup.edit) setup.edit(*gc, e);
 }
 
 class PlayTest : public ::testing::Test {
@@ -259,15 +259,15 @@ class PlayTest : public ::testing::Test {
                           },
                           nullptr});
     engine_->add_scene({"GamePlay", [this](rw::Engine& e) {
-                          BuildGamePlay(e, spec_);
+                          BuildGamePlay(e, setup_);
                           return true;
                         },
                         nullptr});
   }
 
   /// Loads the game-play scene for `level` and runs its first frame (start-up).
-  void play(int level, const SceneSpec& spec) {
-    spec_ = spec;
+  void play(int level, const SceneSetup& setup) {
+    setup_ = setup;
     GameManager::Instance().CurrentLevel = level;
     ASSERT_TRUE(engine_->load_scene_now(kGamePlayIndex));
     frame();
@@ -344,7 +344,7 @@ class PlayTest : public ::testing::Test {
   std::unique_ptr<rw::InProcessHostBridge> bridge_;
   std::unique_ptr<rw::Engine> engine_;
   rw::HeadlessAudioDevice* audio_ = nullptr;
-  SceneSpec spec_;
+  SceneSetup setup_;
   rw::LogCapture log_;
 };
 

@@ -8,7 +8,7 @@ namespace {
 struct MissingCase {
   const char* name;
   int level;
-  std::function<void(SceneSpec&)> change;
+  std::function<void(SceneSetup&)> change;
   std::vector<std::string> errors;  // each logged exactly once
   bool reaches_outcome = true;      // the level still ends frozen
 };
@@ -20,15 +20,15 @@ class MissingData : public PlayTest, public ::testing::WithParamInterface<Missin
 // warning, won, and left at its frozen outcome; whatever is missing is skipped.
 TEST_P(MissingData, IsReportedOnceAndSkipped) {
   const MissingCase& c = GetParam();
-  SceneSpec spec;
-  spec.levels.assign(3, LevelSpec{});
-  for (auto& l : spec.levels) {
+  SceneSetup setup;
+  setup.levels.assign(3, LevelSetup{});
+  for (auto& l : setup.levels) {
     l.timed = true;
     l.minutes = 0;
     l.seconds = 20;
   }
-  c.change(spec);
-  play(c.level, spec);
+  c.change(setup);
+  play(c.level, setup);
   run_for(7);  // into the last 15 seconds: the warning runs every second
   GameManager::Instance().TaskComplete();
   run_for(6);
@@ -47,48 +47,48 @@ TEST_P(MissingData, IsReportedOnceAndSkipped) {
 }
 
 const MissingCase kMissingCases[] = {
-    {"NoLevelEntry", 4, [](SceneSpec&) {}, {"No Level->4 has been defined in the inspector !"}, false},
-    {"NoVehicleAtTheLevelsPosition", 3, [](SceneSpec& s) { s.players = 2; },
+    {"NoLevelEntry", 4, [](SceneSetup&) {}, {"No Level->4 has been defined in the inspector !"}, false},
+    {"NoVehicleAtTheLevelsPosition", 3, [](SceneSetup& s) { s.players = 2; },
      {"No Player for Level->3 has been assigned in the inspector !"}},
     {"EmptyVehicleEntry", 2,
-     [](SceneSpec& s) { s.edit = [](ZEP_GameController& gc, rw::Engine&) { gc.Players[1] = nullptr; }; },
+     [](SceneSetup& s) { s.edit = [](ZEP_GameController& gc, rw::Engine&) { gc.Players[1] = nullptr; }; },
      {"No Players->2 has been assigned in the inspector !", "No Player for Level->2 has been assigned in the inspector !"}},
     {"NoSpawnPoint", 1,
-     [](SceneSpec& s) { s.edit = [](ZEP_GameController& gc, rw::Engine&) { gc.Levels[0].SpawnPoint = nullptr; }; },
+     [](SceneSetup& s) { s.edit = [](ZEP_GameController& gc, rw::Engine&) { gc.Levels[0].SpawnPoint = nullptr; }; },
      {"No SpawnPoint of Level->1 has been assigned in the inspector !"}},
     {"NoLevelObject", 1,
-     [](SceneSpec& s) { s.edit = [](ZEP_GameController& gc, rw::Engine&) { gc.Levels[0].LevelObject = nullptr; }; },
+     [](SceneSetup& s) { s.edit = [](ZEP_GameController& gc, rw::Engine&) { gc.Levels[0].LevelObject = nullptr; }; },
      {"No LevelObject of Level->1 has been assigned in the inspector !"}},
-    {"FewerThanSixStars", 1, [](SceneSpec& s) { s.stars = 2; },
+    {"FewerThanSixStars", 1, [](SceneSetup& s) { s.stars = 2; },
      {"No levelCompletionStars->2 has been assigned in the inspector !"}},
     {"FewerStarsForLevelSix", 6,
-     [](SceneSpec& s) {
+     [](SceneSetup& s) {
        s.stars = 4;
        s.levels.resize(6, s.levels[0]);
      },
      {"No levelCompletionStars->4 has been assigned in the inspector !",
       "No levelCompletionStars->5 has been assigned in the inspector !"}},
-    {"NoSFXController", 1, [](SceneSpec& s) { s.sfx_controller = false; },
+    {"NoSFXController", 1, [](SceneSetup& s) { s.sfx_controller = false; },
      {"No SFXController has been assigned in the inspector !", "No FX_AudioSource has been assigned in the inspector !"}},
-    {"NoSender", 1, [](SceneSpec& s) { s.sender = false; },
+    {"NoSender", 1, [](SceneSetup& s) { s.sender = false; },
      {"No SendMsgAndroidUtil has been assigned in the inspector !"}},
-    {"NoPanels", 1, [](SceneSpec& s) { s.panels = false; },
+    {"NoPanels", 1, [](SceneSetup& s) { s.panels = false; },
      {"No Game_Elements.LevelComplete has been assigned in the inspector !",
       "No Game_Elements.Timer has been assigned in the inspector !",
       "No Game_Elements.LoadingScreen has been assigned in the inspector !"}},
-    {"NoTexts", 1, [](SceneSpec& s) { s.texts = false; },
+    {"NoTexts", 1, [](SceneSetup& s) { s.texts = false; },
      {"No Game_Elements.Timer_txt has been assigned in the inspector !",
       "No Game_Elements.InstructionText has been assigned in the inspector !"}},
-    {"NoSounds", 1, [](SceneSpec& s) { s.sounds = false; },
+    {"NoSounds", 1, [](SceneSetup& s) { s.sounds = false; },
      {"No SFX_Elements.CountDown has been assigned in the inspector !",
       "No SFX_Elements.LevelCompleteSFX has been assigned in the inspector !"}},
     {"EmptyMusicEntry", 1,
-     [](SceneSpec& s) {
+     [](SceneSetup& s) {
        s.edit = [](ZEP_GameController& gc, rw::Engine&) { gc.SFX_Elements.BGMusicLoops.push_back(nullptr); };
      },
      {"No SFX_Elements.BGMusicLoops->1 has been assigned in the inspector !"}},
     {"RewardBandsShorterThanTheLevelNumber", 2,
-     [](SceneSpec& s) {
+     [](SceneSetup& s) {
        s.levels[1].give_reward = true;
        s.levels[1].bands = {{1, 100, {5}}};
      },
@@ -99,10 +99,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, MissingData, ::testing::ValuesIn(kMissingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlayTest, MissingDataLeavesTheRestOfTheLevelWorking) {
-  SceneSpec spec;
-  spec.sfx_controller = false;
-  spec.stars = 1;
-  play(1, spec);
+  SceneSetup setup;
+  setup.sfx_controller = false;
+  setup.stars = 1;
+  play(1, setup);
   run_for(2);
   EXPECT_EQ(instruction(), "Go");
   GameManager::Instance().TaskComplete();
@@ -114,9 +114,9 @@ TEST_F(PlayTest, MissingDataLeavesTheRestOfTheLevelWorking) {
 }
 
 TEST_F(PlayTest, ReportsThatOvertakeTheTypingNeverReadPastTheObjectives) {
-  SceneSpec spec;
-  spec.levels[0].objectives = {{"ABCDEFGHIJ"}, {"XY"}};
-  play(1, spec);
+  SceneSetup setup;
+  setup.levels[0].objectives = {{"ABCDEFGHIJ"}, {"XY"}};
+  play(1, setup);
   const double t0 = start_s();
   run_until(t0 + 1.2);
   GameManager::Instance().TaskComplete();  // a second sequence for entry 0
@@ -136,13 +136,13 @@ TEST_F(PlayTest, ReportsThatOvertakeTheTypingNeverReadPastTheObjectives) {
 }
 
 TEST_F(PlayTest, ATimedLevelWithoutTimeIsReportedLostAtOnceAndNeverShowsANegativeTime) {
-  SceneSpec spec;
-  spec.levels[0].timed = true;
-  spec.levels[0].minutes = 0;
-  spec.levels[0].seconds = 0;
-  spec.levels[0].give_reward = true;
-  spec.levels[0].bands = {{1, 99, {1}}, {100, 100, {5}}};
-  play(1, spec);
+  SceneSetup setup;
+  setup.levels[0].timed = true;
+  setup.levels[0].minutes = 0;
+  setup.levels[0].seconds = 0;
+  setup.levels[0].give_reward = true;
+  setup.levels[0].bands = {{1, 99, {1}}, {100, 100, {5}}};
+  play(1, setup);
   EXPECT_EQ(log_.count("No Level Time for Level->1 has been defined in the inspector !"), 1);
   EXPECT_EQ(timer(), "00:00");
   EXPECT_EQ(gc().LevelTime, 0.0f);

@@ -7,12 +7,12 @@
 namespace play_test {
 namespace {
 
-SceneSpec SixLevels() {
-  SceneSpec spec;
-  spec.levels.assign(6, LevelSpec{});
-  for (int n = 0; n < 6; ++n) spec.levels[n].objectives = {{"Drive to the marker"}, {"Pave the road"}};
-  spec.levels[3].timed = true;
-  return spec;
+SceneSetup SixLevels() {
+  SceneSetup setup;
+  setup.levels.assign(6, LevelSetup{});
+  for (int n = 0; n < 6; ++n) setup.levels[n].objectives = {{"Drive to the marker"}, {"Pave the road"}};
+  setup.levels[3].timed = true;
+  return setup;
 }
 
 TEST_F(PlayTest, StartUpReportsTheSceneShowsTheLevelAndPlacesTheLevelsVehicleAtItsSpawnPoint) {
@@ -80,10 +80,10 @@ TEST_F(PlayTest, TheSaveFileIsReadAtTheFirstStartOfARunOnly) {
 }
 
 TEST_F(PlayTest, AnUntimedLevelHidesTheTimerRunsNoCountdownAndKeepsItsFullTime) {
-  SceneSpec spec;
-  spec.levels[0].minutes = 2;
-  spec.levels[0].seconds = 5;
-  play(1, spec);
+  SceneSetup setup;
+  setup.levels[0].minutes = 2;
+  setup.levels[0].seconds = 5;
+  play(1, setup);
   EXPECT_FALSE(shown("Timer"));
   EXPECT_FALSE(gc().isTimerEnabled);
   EXPECT_EQ(gc().LevelTime, 125.0f);
@@ -96,7 +96,7 @@ struct StartUpLogCase {
   const char* name;
   int level;
   int current_player;
-  std::function<void(SceneSpec&)> change;
+  std::function<void(SceneSetup&)> change;
   rw::LogLevel level_of_entry;
   const char* entry;
   std::function<void(PlayTest&)> after = nullptr;
@@ -107,17 +107,17 @@ class StartUpLogs : public PlayTest, public ::testing::WithParamInterface<StartU
 
 TEST_P(StartUpLogs, MissingEditorDataIsLoggedAndTheLevelStillStarts) {
   const StartUpLogCase& c = GetParam();
-  SceneSpec spec = SixLevels();
-  c.change(spec);
+  SceneSetup setup = SixLevels();
+  c.change(setup);
   GameManager::Instance().CurrentPlayer = c.current_player;
-  play(c.level, spec);
+  play(c.level, setup);
   EXPECT_TRUE(log_.contains(c.level_of_entry, c.entry)) << c.entry;
   EXPECT_EQ(log_.count(c.entry), 1);
   if (c.after) c.after(*this);
 }
 
 const StartUpLogCase kStartUpLogCases[] = {
-    {"EmptyInstruction", 3, 0, [](SceneSpec& s) { s.levels[2].objectives[1].instruction = ""; },
+    {"EmptyInstruction", 3, 0, [](SceneSetup& s) { s.levels[2].objectives[1].instruction = ""; },
      rw::LogLevel::Warning, "Please write insctruction for Level->3 Objective->2 in the inspector !",
      [](PlayTest& t) {
        EXPECT_EQ(GameManager::Instance().Objectives, 2);
@@ -125,7 +125,7 @@ const StartUpLogCase kStartUpLogCases[] = {
        t.run_for(3);
        EXPECT_EQ(t.instruction(), "Drive to the marker");
      }},
-    {"NoObjectives", 2, 0, [](SceneSpec& s) { s.levels[1].objectives.clear(); }, rw::LogLevel::Error,
+    {"NoObjectives", 2, 0, [](SceneSetup& s) { s.levels[1].objectives.clear(); }, rw::LogLevel::Error,
      "No Objectives have been defined in the inspector !",
      [](PlayTest& t) {
        EXPECT_EQ(GameManager::Instance().Objectives, 0);
@@ -133,12 +133,12 @@ const StartUpLogCase kStartUpLogCases[] = {
        EXPECT_EQ(t.instruction(), "");
        EXPECT_EQ(t.gc().FinishCount, 0);
      }},
-    {"RewardsWithoutBands", 1, 0, [](SceneSpec& s) { s.levels[0].give_reward = true; }, rw::LogLevel::Error,
+    {"RewardsWithoutBands", 1, 0, [](SceneSetup& s) { s.levels[0].give_reward = true; }, rw::LogLevel::Error,
      "No Rewards have been defined in the inspector !"},
-    {"NoPlayers", 1, 0, [](SceneSpec& s) { s.players = 0; }, rw::LogLevel::Error,
+    {"NoPlayers", 1, 0, [](SceneSetup& s) { s.players = 0; }, rw::LogLevel::Error,
      "No Players have been assigned in the inspector !",
      [](PlayTest& t) { EXPECT_FALSE(t.gc().PlayerMain); }},
-    {"ChosenVehicleBeyondTheList", 1, 2, [](SceneSpec& s) { s.players = 2; }, rw::LogLevel::Error,
+    {"ChosenVehicleBeyondTheList", 1, 2, [](SceneSetup& s) { s.players = 2; }, rw::LogLevel::Error,
      "Player->3 has not been assigned in the inspector !",
      [](PlayTest& t) {
        EXPECT_FALSE(t.shown("Vehicle1"));
