@@ -9,6 +9,7 @@
 
 #include "engine/components/audio_source.h"
 #include "task_fixture.h"
+#include "tasks/CollideWithRoadPatch.h"
 #include "tasks/ContructionArea.h"
 
 namespace {
@@ -175,6 +176,32 @@ TEST_F(Area, LeavingInOtherLevelsChangesNothing) {
   EXPECT_TRUE(spray->active_self());
   EXPECT_TRUE(shown(sprinkler));
   EXPECT_TRUE(sound->is_playing());
+}
+
+TEST_F(Area, TheSprinklerSwitchedOnInTheAreaLetsTheTankerFinishMudBeyondIt) {
+  gm().CurrentLevel = 2;
+  rw::GameObject* patches = object("MudPatches");
+  rw::GameObject* mud = trigger("Mud", {0, 0, 12}, "MudRoad", patches);
+  mud->add_component<rw::MeshRenderer>();
+  rw::GameObject* tanker = vehicle("TankerTruck", {0, 0, -6});
+  auto* surfacing = tanker->add_component<CollideWithRoadPatch>();
+  surfacing->patchParent = patches;
+  surfacing->newRoadMaterial = std::make_shared<rw::Material>();
+  frame();
+
+  drive(tanker, {0, 0, 10});
+  run_s(1.1);  // into the area, stopped at z = 5
+  drive(tanker, {0, 0, 0});
+  frame();
+  ASSERT_TRUE(shown(sprinkler));
+  sprinkler->onClick.add_listener([this] { area->WaterSplitterMethod(); });
+  sprinkler->click();
+
+  drive(tanker, {0, 0, 10});
+  run_s(1.0);  // out of the area (the sprayer goes off in level 2) and through the mud
+  EXPECT_FALSE(area->waterSplitterState);
+  EXPECT_EQ(surfacing->patchCounter, 1) << "canWater stayed on after leaving";
+  EXPECT_EQ(mud->get_component<rw::MeshRenderer>()->material, surfacing->newRoadMaterial);
 }
 
 class AreaWithoutSprayer : public Area {
