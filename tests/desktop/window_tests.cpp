@@ -91,10 +91,12 @@ float luma_spread(const PixelImage& img, Region r) {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(render::ensure_display(display_, &error)) << error;
+    // One display for the whole program: DISPLAY, once set, names it.
+    static std::unique_ptr<render::VirtualDisplay> display;
+    static std::string error;
+    static const bool ready = render::ensure_display(display, &error);
+    ASSERT_TRUE(ready) << error;
   }
-  std::unique_ptr<render::VirtualDisplay> display_;
 };
 
 // --- the scene translation on the GL renderer ---------------------------------
