@@ -10,6 +10,7 @@
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,30 +56,95 @@ enum class ShapeKind : uint8_t { Box, Sphere, Capsule, Mesh };
 struct ShapeKey {
   float v[7] = {0, 0, 0, 0, 0, 0, 0};
   uint32_t extra = 0;
-  bool trigger = false;
-  friend bool operator==(const ShapeKey&, const ShapeKey&) = default;
+  uint32_t trigger = 0;  // no padding: keys compare bitwise
+  bool same_as(const ShapeKey& k) const { return std::memcmp(this, &k, sizeof(ShapeKey)) == 0; }
 };
 
 struct BodySlot;
 
+/// One object's local transform as last seen, up the collider's hierarchy:
+/// comparing these bitwise is much cheaper than recomputing world poses
+/// every step.
+struct LocalBits {
+  Vec3 position;
+  Quat rotation;
+  Vec3 scale;
+};
+struct ChainLink {
+  const GameObject* object;
+  LocalBits local;
+};
+
 struct ColliderSlot {
+  // Read every step (kept together):
   Collider* collider = nullptr;
-  uint64_t id = 0;
+  const GameObject* game_object = nullptr;  // the collider's object
   ShapeKind kind = ShapeKind::Box;
-  BodySlot* owner = nullptr;  // body it belongs to (compound child or body trigger)
   bool attached = false;
   bool in_compound = false;
+  ShapeKey key;  // the fields the shape was built from
+  btCollisionObject* standalone = nullptr;  // = object.get()
+  size_t chain_length = 0;
+  // Standalone objects: the hierarchy they were posed from, inline for the
+  // usual shallow scenes.
+  static constexpr size_t kInlineChain = 3;
+  ChainLink chain[kInlineChain];
+
+  uint64_t id = 0;
+  BodySlot* owner = nullptr;  // body it belongs to (compound child or body trigger)
   int child_index = -1;
-  ShapeKey key;
   Vec3 scale_built{1, 1, 1};
+  Vec3 pushed_pos;
+  Quat pushed_rot;
+  std::vector<ChainLink> deep_chain;  // used instead of `chain` when deeper
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btTriangleIndexVertexArray> mesh;  // triangle meshes: Bullet reads these arrays
   std::vector<btScalar> mesh_vertices;
   std::vector<int> mesh_indices;
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
-  Vec3 pushed_pos;
-  Quat pushed_rot;
 };
+
+/// The shape fields of the collider now (runs for every collider every step).
+inline ShapeKey key_of(const ColliderSlot& s) {
+  ShapeKey k;
+  const Collider& c = *s.collider;
+  k.trigger = c.is_trigger ? 1u : 0u;
+  k.v[0] = c.center.x;
+  k.v[1] = c.center.y;
+  k.v[2] = c.center.z;
+  switch (s.kind) {
+    case ShapeKind::Box: {
+      const auto& b = static_cast<const BoxCollider&>(c);
+      k.v[3] = b.size.x;
+      k.v[4] = b.size.y;
+      k.v[5] = b.size.z;
+      break;
+    }
+    case ShapeKind::Sphere:
+      k.v[3] = static_cast<const SphereCollider&>(c).radius;
+      break;
+    case ShapeKind::Capsule: {
+      const auto& cap = static_cast<const CapsuleCollider&>(c);
+      k.v[3] = cap.radius;
+      k.v[4] = cap.height;
+      k.extra = uint32_t(cap.direction);
+      break;
+    }
+    case ShapeKind::Mesh: {
+      const auto& m = static_cast<const MeshCollider&>(c);
+      k.extra = m.mesh_version() * 2u + (m.convex ? 1u : 0u);
+      k.v[3] = float(m.points.size());
+      k.v[4] = float(m.triangles.size());
+      break;
+    }
+  }
+  return k;
+}
+
+
+/// Whether no transform from the collider's object up to its root changed.
+bool chain_unchanged(const ColliderSlot& s);
+void remember_chain(ColliderSlot& s);
 
 struct VehicleSlot;
 
@@ -151,7 +217,6 @@ struct WorldImpl {
   void rebuild_body(BodySlot& b);
   void take_body_out(BodySlot& b);
   bool build_shape(ColliderSlot& s, Vec3 scale, bool on_body);
-  ShapeKey key_of(const ColliderSlot& s) const;
   BodySlot* owner_for(const Collider& c) const;
   btTransform collider_world(const ColliderSlot& s, const WorldPose& p) const;
   btTransform body_world(const BodySlot& b, const WorldPose& p) const;

@@ -46,6 +46,32 @@ WorldPose detail::world_pose(const GameObject& o) {
   return w;
 }
 
+namespace {
+LocalBits bits_of(const Transform& t) { return {t.local_position(), t.local_rotation(), t.local_scale()}; }
+}  // namespace
+
+bool detail::chain_unchanged(const ColliderSlot& s) {
+  const ChainLink* links = s.chain_length <= ColliderSlot::kInlineChain ? s.chain : s.deep_chain.data();
+  size_t i = 0;
+  for (const GameObject* o = s.game_object; o; o = o->parent(), ++i) {
+    if (i >= s.chain_length || links[i].object != o) return false;
+    LocalBits now = bits_of(o->transform());
+    if (std::memcmp(&now, &links[i].local, sizeof(LocalBits)) != 0) return false;
+  }
+  return i == s.chain_length;
+}
+
+void detail::remember_chain(ColliderSlot& s) {
+  s.deep_chain.clear();
+  for (const GameObject* o = &s.collider->game_object(); o; o = o->parent())
+    s.deep_chain.push_back({o, bits_of(o->transform())});
+  s.chain_length = s.deep_chain.size();
+  if (s.chain_length <= ColliderSlot::kInlineChain) {
+    std::copy(s.deep_chain.begin(), s.deep_chain.end(), s.chain);
+    s.deep_chain.clear();
+  }
+}
+
 // --- components ---------------------------------------------------------------
 
 Collider::Collider() : id_(g_next_collider_id.fetch_add(1)) {}
@@ -153,6 +179,7 @@ void WorldImpl::add_collider(Collider& c) {
   if (c.slot_) return;
   auto s = std::make_unique<ColliderSlot>();
   s->collider = &c;
+  s->game_object = &c.game_object();
   s->id = c.id();
   if (dynamic_cast<BoxCollider*>(&c)) s->kind = ShapeKind::Box;
   else if (dynamic_cast<SphereCollider*>(&c)) s->kind = ShapeKind::Sphere;
@@ -231,42 +258,6 @@ BodySlot* WorldImpl::owner_for(const Collider& c) const {
     for (const auto& comp : o->components())
       if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->slot_) return rb->slot_;
   return nullptr;
-}
-
-ShapeKey WorldImpl::key_of(const ColliderSlot& s) const {
-  ShapeKey k;
-  const Collider& c = *s.collider;
-  k.trigger = c.is_trigger;
-  k.v[0] = c.center.x;
-  k.v[1] = c.center.y;
-  k.v[2] = c.center.z;
-  switch (s.kind) {
-    case ShapeKind::Box: {
-      const auto& b = static_cast<const BoxCollider&>(c);
-      k.v[3] = b.size.x;
-      k.v[4] = b.size.y;
-      k.v[5] = b.size.z;
-      break;
-    }
-    case ShapeKind::Sphere:
-      k.v[3] = static_cast<const SphereCollider&>(c).radius;
-      break;
-    case ShapeKind::Capsule: {
-      const auto& cap = static_cast<const CapsuleCollider&>(c);
-      k.v[3] = cap.radius;
-      k.v[4] = cap.height;
-      k.extra = uint32_t(cap.direction);
-      break;
-    }
-    case ShapeKind::Mesh: {
-      const auto& m = static_cast<const MeshCollider&>(c);
-      k.extra = m.mesh_version() * 2u + (m.convex ? 1u : 0u);
-      k.v[3] = float(m.points.size());
-      k.v[4] = float(m.triangles.size());
-      break;
-    }
-  }
-  return k;
 }
 
 bool WorldImpl::build_shape(ColliderSlot& s, Vec3 scl, bool on_body) {
@@ -370,6 +361,7 @@ void WorldImpl::detach(ColliderSlot& s) {
   if (s.object) {
     world.removeCollisionObject(s.object.get());
     s.object.reset();
+    s.standalone = nullptr;
   }
   s.shape.reset();
   s.mesh.reset();
@@ -421,8 +413,10 @@ void WorldImpl::attach(ColliderSlot& s, BodySlot* owner) {
   o->setInterpolationWorldTransform(t);
   s.pushed_pos = p.pos;
   s.pushed_rot = p.rot;
+  remember_chain(s);
   world.addCollisionObject(o.get(), group, mask);
   s.object = std::move(o);
+  s.standalone = s.object.get();
 }
 
 void WorldImpl::rebuild_body(BodySlot& b) {
@@ -509,18 +503,19 @@ void WorldImpl::resolve() {
 void WorldImpl::sync() {
   if (topology_dirty) resolve();
   bool rebuilt = false;
-  for (auto& sp : colliders) {
-    ColliderSlot& s = *sp;
+  for (size_t n = 0; n < colliders.size(); ++n) {
+    ColliderSlot& s = *colliders[n];
     if (!s.attached) continue;
-    if (!(key_of(s) == s.key)) {
+    if (!key_of(s).same_as(s.key)) {
       detach(s);
       topology_dirty = true;
       rebuilt = true;
       continue;
     }
-    if (!s.object) continue;
+    if (!s.standalone || chain_unchanged(s)) continue;
     // Static colliders and triggers follow their objects.
     WorldPose p = world_pose(s.collider->game_object());
+    remember_chain(s);
     if (!(p.scale == s.scale_built)) {
       detach(s);
       topology_dirty = true;
