@@ -133,8 +133,10 @@ void build_ui_list(Engine& engine, render::UiDrawList& out) {
           break;
         case UiDrawItem::Kind::Text: {
           if (item.text.empty() || item.color.a <= 0) break;
+          // Texts with line breaks of their own keep them; others wrap to their rect.
+          const bool wrap = item.text.find('\n') == std::string::npos;
           render::UiText text{to_rect(item.rect), item.text, item.font_size, item.color, to_align(item.align),
-                              item.bold, true};
+                              item.bold, wrap};
           if (luminance(item.color) > kShadowedTextLuma) {
             // Light text gets a soft dark shadow so it reads over sky and road alike.
             render::UiText shadow = text;

@@ -33,7 +33,8 @@ void build_render_list(Engine& engine, render::RenderList& out);
 
 /// Replaces `out` with the UI's draw items in order, then the screen fade.
 /// Light texts come with a dark shadow drawn just before them, so HUD text
-/// reads over the sky. Without a UiSystem only the fade is drawn.
+/// reads over the sky. Texts wrap to their rect unless they hold line breaks
+/// of their own. Without a UiSystem only the fade is drawn.
 void build_ui_list(Engine& engine, render::UiDrawList& out);
 
 }  // namespace rw

@@ -205,6 +205,21 @@ TEST_F(SceneRender, LightTextIsShadowedAndDarkTextIsNot) {
   EXPECT_EQ(list.commands[2].text.text, "PLAY");
 }
 
+TEST_F(SceneRender, TextsWrapToTheirRectUnlessBrokenIntoLinesByTheirAuthor) {
+  auto label = [&](const char* words) {
+    auto* t = engine.create_object("Label")->add_component<Text>();
+    t->text = words;
+    t->color = {0.1f, 0.1f, 0.1f, 1};
+  };
+  label("Drive to the water point and press Sprinkler");
+  label("Welcome to the site!\nBrake with Space.");
+  render::UiDrawList list;
+  build_ui_list(engine, list);
+  ASSERT_EQ(list.commands.size(), 2u);
+  EXPECT_TRUE(list.commands[0].text.wrap);
+  EXPECT_FALSE(list.commands[1].text.wrap);
+}
+
 TEST_F(SceneRender, AnUncoveredScreenHasNoFadeAndAnAlertIsDrawnOverTheScreen) {
   engine.service<Dialogs>()->show_alert("No connection", "Try again later.", "OK");
   frame();
