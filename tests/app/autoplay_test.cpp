@@ -40,8 +40,8 @@ PlayedRun play(rw::Game& game, int max_frames) {
   rw::Engine& e = game.engine();
   for (int f = 0; f < max_frames && !pilot.finished(); ++f) {
     game.step(1.0f / 60.0f);
+    if (e.find("ConsentDialog")) run.consent_shown = true;  // what the frame showed
     pilot.frame(e);
-    if (e.find("ConsentDialog")) run.consent_shown = true;
   }
   run.results = pilot.results();
   run.finished = pilot.finished();
@@ -116,8 +116,8 @@ TEST_F(FullAutoplay, WinsEveryLevelSavesTheProgressAndReportsToTheHostInOrder) {
   bool consent_shown = false;
   for (int f = 0; f < 60 * 30 && game.engine().active_scene_name() != "MainMenu"; ++f) {
     game.step(1.0f / 60.0f);
-    pilot.frame(game.engine());
     if (game.engine().find("ConsentDialog")) consent_shown = true;
+    pilot.frame(game.engine());
   }
   EXPECT_EQ(game.engine().active_scene_name(), "MainMenu");
   EXPECT_FALSE(consent_shown);
