@@ -12,19 +12,24 @@
 // - A collider with no enabled Rigidbody on its object or an ancestor is static.
 //   With one, it is part of that body's compound shape (the nearest one up the
 //   hierarchy); trigger colliders on a body move with it but never push.
+//   Disabling a Rigidbody leaves its colliders static where they are.
 // - Static and kinematic colliders follow their objects' transforms (pushed into
 //   the world before each step); dynamic bodies write their pose into their
 //   object's transform after each step. Moving a dynamic body's transform by
-//   hand teleports it (velocity kept).
+//   hand teleports it (velocity kept). Kinematic bodies report zero velocity.
 // - Shapes are (re)built lazily at the next step or ray cast, so fields may be
-//   set right after add_component. Shape fields (size, radius, center, is_trigger,
-//   scale) are compared every step and a change rebuilds the shape; the pose of
-//   a body's child collider relative to the body is taken when the compound is
-//   built (when colliders or bodies are added or removed under it).
+//   set right after add_component. Shape fields (size, radius, height, center,
+//   is_trigger) and the object's scale are compared every step and a change
+//   rebuilds the shape; the pose of a body's child collider relative to the
+//   body is taken when the compound is built (when colliders or bodies are added
+//   or removed under it). MeshCollider points: call mesh_changed().
 // - Enabling a collider (set_enabled, object activation) adds it; disabling or
 //   destroying it removes it. A collider or object pending destruction stops
 //   touching triggers at the next step, before it is destroyed at frame end.
-// - Layers: the collider's object's layer (0..31). Ray casts skip triggers.
+// - Layers: the collider's object's layer (0..31). Ray casts and vehicle wheel
+//   rays skip triggers.
+// - Vehicles: updated (wheel rays, suspension, tyre forces) just before each
+//   step, so a vehicle standing still reads zero speed after the step.
 //
 // Trigger contacts (the rule the game relies on):
 // - A contact is a pair (trigger collider, non-trigger collider) whose shapes

@@ -95,7 +95,6 @@ enum class Removal { DisableCollider, DeactivateObject, DestroyCollider, Destroy
 struct RemovalCase {
   const char* name;
   Removal how;
-  bool hull_hears_exit;
 };
 
 class ContactEndsOnce : public TriggerFixture, public ::testing::WithParamInterface<RemovalCase> {};
@@ -112,9 +111,7 @@ TEST_P(ContactEndsOnce, WhenTheCollidersGoWhileTouching) {
   run(5);
   EXPECT_EQ(gate_log->events, (std::vector<std::string>{"enter Hull", "exit Hull"}));
   EXPECT_EQ(root_log->events, (std::vector<std::string>{"enter Gate", "exit Gate"}));
-  if (GetParam().hull_hears_exit) {
-    EXPECT_EQ(hull_log->events, (std::vector<std::string>{"enter Gate", "exit Gate"}));
-  }
+  EXPECT_EQ(hull_log->events, (std::vector<std::string>{"enter Gate", "exit Gate"}));
   move_to(20);
   move_to(0);
   EXPECT_EQ(gate_log->events.size(), 2u) << "a removed collider touches nothing more";
@@ -123,12 +120,12 @@ TEST_P(ContactEndsOnce, WhenTheCollidersGoWhileTouching) {
 
 INSTANTIATE_TEST_SUITE_P(
     Removals, ContactEndsOnce,
-    ::testing::Values(RemovalCase{"DisableCollider", Removal::DisableCollider, true},
+    ::testing::Values(RemovalCase{"DisableCollider", Removal::DisableCollider},
                       // An inactive object's components still hear the exit of a contact they had.
-                      RemovalCase{"DeactivateObject", Removal::DeactivateObject, true},
-                      RemovalCase{"DestroyCollider", Removal::DestroyCollider, true},
+                      RemovalCase{"DeactivateObject", Removal::DeactivateObject},
+                      RemovalCase{"DestroyCollider", Removal::DestroyCollider},
                       // Pending destruction ends the contact at the next step, while the object lives.
-                      RemovalCase{"DestroyObject", Removal::DestroyObject, true}),
+                      RemovalCase{"DestroyObject", Removal::DestroyObject}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerFixture, AnObjectDestroyedAfterTheStepHearsNothingAndNoOneHearsAboutIt) {
@@ -169,6 +166,29 @@ TEST_F(TriggerFixture, TriggerOnAChildOfABodyReportsToTheBodyButNeverTouchesItsO
   EXPECT_EQ(post_log->events, (std::vector<std::string>{"enter Sensor"}));
   EXPECT_EQ(root_log->events, (std::vector<std::string>{"enter Post"}));
   EXPECT_TRUE(hull_log->events.empty());
+}
+
+TEST_F(TriggerFixture, ScalingATriggerAtRunTimeGrowsItsVolume) {
+  move_to(-4);  // hull front at z = -2, the gate's face at -0.5
+  ASSERT_TRUE(gate_log->events.empty());
+  gate->transform().set_local_scale({9.661434f, 0.02576707f, 9.79304f});
+  run(2);
+  EXPECT_EQ(gate_log->events, (std::vector<std::string>{"enter Hull"}));
+}
+
+TEST_F(PhysicsFixture, DisablingABodyLeavesItsCollidersStaticWhereTheyAre) {
+  GameObject* crate = add_box("Crate", {0, 5, 0}, {2, 1, 2});
+  auto* rb = crate->add_component<Rigidbody>();
+  run(20);
+  rb->set_enabled(false);
+  Vec3 held = crate->transform().position();
+  GameObject* ball = engine.create_object("Ball");
+  ball->transform().set_position({0, held.y + 3, 0});
+  ball->add_component<SphereCollider>();
+  ball->add_component<Rigidbody>();
+  run(200);
+  EXPECT_EQ(crate->transform().position(), held);
+  EXPECT_NEAR(ball->transform().position().y, held.y + 1.0f, 0.05f) << "rests on the crate's top";
 }
 
 TEST_F(PhysicsFixture, TriggersDoNotTouchTriggersNorStaticsTouchStatics) {
