@@ -81,14 +81,14 @@ void main() {
   float nh = max(dot(normal, h), 0.0);
   float nh4 = nh * nh * nh * nh;
   float nh16 = nh4 * nh4 * nh4 * nh4;
-  float spec = nh16 * ndl * 0.5 * (1.0 - unlit);
+  float specular = nh16 * ndl * 0.5 * (1.0 - unlit);
 
   v_uv = a_uv * uvt.zw + uvt.xy;
   v_layer = layer;
   // Glass samples the plain white layer, so its highlight can be added here.
-  v_light = colour.rgb * mix(lit, vec3(bright), unlit) + vec3(spec * gloss);
+  v_light = colour.rgb * mix(lit, vec3(bright), unlit) + vec3(specular * gloss);
   vec4 clip = u_view_proj * vec4(world, 1.0);
   // Emissive surfaces (markers, the guidance arrow) cut through the fog.
-  v_extra = vec4(clip.w, unlit > 0.99 ? 0.4 : 1.0, spec, i_scale.w);
+  v_extra = vec4(clip.w, unlit > 0.99 ? 0.4 : 1.0, specular, i_scale.w);
   gl_Position = clip;
 }
