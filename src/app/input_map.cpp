@@ -97,22 +97,22 @@ void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
       set_key(e.key, false);
       break;
     case WindowEvent::Type::MouseDown:
-      if (e.mouse_button == render::MouseButton::Left) ui.press_at({e.x_px, e.y_px});
+      if (e.mouse_button == render::MouseButton::Left) pointer_down({e.x_px, e.y_px}, ui);
       break;
     case WindowEvent::Type::MouseUp:
-      if (e.mouse_button == render::MouseButton::Left) ui.release_at({e.x_px, e.y_px});
+      if (e.mouse_button == render::MouseButton::Left) pointer_up({e.x_px, e.y_px}, ui);
       break;
     case WindowEvent::Type::FingerDown:
       // The UI follows one pointer: the first finger down, until it lifts.
       if (finger_ < 0) {
         finger_ = e.finger_id;
-        ui.press_at({e.x_px, e.y_px});
+        pointer_down({e.x_px, e.y_px}, ui);
       }
       break;
     case WindowEvent::Type::FingerUp:
       if (e.finger_id == finger_) {
         finger_ = -1;
-        ui.release_at({e.x_px, e.y_px});
+        pointer_up({e.x_px, e.y_px}, ui);
       }
       break;
     case WindowEvent::Type::ControllerAxisMotion: {
@@ -147,8 +147,23 @@ void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
   }
 }
 
+void InputMap::pointer_down(Vec2 at, UiSystem& ui) {
+  // Holding an on-screen drive button drives that way, as the keys do.
+  pointer_drive_ = 0;
+  if (auto* b = dynamic_cast<Button*>(ui.hit_test(at)); b && b->interactable) {
+    if (wired_to(b->onPress, "ForwardDown")) pointer_drive_ = 1;
+    else if (wired_to(b->onPress, "BackWardDown")) pointer_drive_ = -1;
+  }
+  ui.press_at(at);
+}
+
+void InputMap::pointer_up(Vec2 at, UiSystem& ui) {
+  pointer_drive_ = 0;
+  ui.release_at(at);
+}
+
 DriveInput InputMap::drive() const {
-  float throttle = (up_ ? 1.0f : 0.0f) - (down_ ? 1.0f : 0.0f);
+  float throttle = (up_ ? 1.0f : 0.0f) - (down_ ? 1.0f : 0.0f) + float(pointer_drive_);
   float steer = (right_ ? 1.0f : 0.0f) - (left_ ? 1.0f : 0.0f);
   float brake = brake_ ? 1.0f : 0.0f;
   for (const auto& [id, p] : pads_) {
@@ -178,11 +193,18 @@ void InputMap::update_drive_buttons(Engine& engine, float throttle) {
   const int direction = throttle > kDriveThreshold ? 1 : throttle < -kDriveThreshold ? -1 : 0;
   // A held button that went away (scene change) is simply forgotten.
   if (held_direction_ != 0 && !held_button_) held_direction_ = 0;
+  if (pointer_drive_ != 0) {
+    // The pointer on a drive button presses and releases it itself.
+    held_button_.reset();
+    held_direction_ = 0;
+    return;
+  }
   if (direction != held_direction_) press_drive(engine, direction);
 }
 
 void InputMap::release_all(Engine& engine) {
   up_ = down_ = left_ = right_ = brake_ = false;
+  pointer_drive_ = 0;
   for (auto& [id, p] : pads_) p = Pad{};
   press_drive(engine, 0);
 }

@@ -10,7 +10,8 @@
 // interactable and not covered, so they can do nothing a click could not.
 // Buttons are recognised by the operation their scene data wires to them
 // (PauseGame, ResumeGame, CameraSwitch, ForwardDown, BackWardDown), whatever
-// their object names. Mouse buttons and fingers go to press_at/release_at.
+// their object names. Mouse buttons and fingers go to press_at/release_at;
+// holding an on-screen drive button also drives that way.
 // Depends on rw_ui and window.h's plain event structs (no SDL here).
 #pragma once
 
@@ -82,11 +83,14 @@ class InputMap {
   void set_key(render::Key key, bool down);
   void act_on_key(render::Key key, Engine& engine, UiSystem& ui);
   void press_drive(Engine& engine, int direction);
+  void pointer_down(Vec2 at, UiSystem& ui);
+  void pointer_up(Vec2 at, UiSystem& ui);
 
   bool up_ = false, down_ = false, left_ = false, right_ = false, brake_ = false;
   std::map<int, Pad> pads_;
   int held_direction_ = 0;
   int64_t finger_ = -1;  // the finger the UI follows, -1 none
+  int pointer_drive_ = 0;  // -1 / 1 while the pointer holds a drive button
   Ref<Button> held_button_;
 };
 

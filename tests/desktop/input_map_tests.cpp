@@ -259,6 +259,16 @@ TEST_F(Input, TheMouseAndTheFirstFingerPressAndReleaseUiButtons) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"PauseGame", "ForwardDown", "ForwardUp"}));
 }
 
+TEST_F(Input, HoldingAnOnScreenDriveButtonDrivesThatWayAndPressesItOnce) {
+  map.handle(pointer(WindowEvent::Type::MouseDown, 1020, 590), engine, ui);  // Reverse
+  EXPECT_FLOAT_EQ(map.drive().throttle, -1);
+  map.update_drive_buttons(engine, -1);  // the vehicle follows; the pointer holds the button already
+  map.handle(pointer(WindowEvent::Type::MouseUp, 1020, 590), engine, ui);
+  map.update_drive_buttons(engine, 0);
+  EXPECT_EQ(map.drive(), DriveInput{});
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"BackWardDown", "BackWardUp"}));
+}
+
 TEST_F(Input, ButtonsAreFoundByTheOperationTheyAreWiredTo) {
   EXPECT_EQ(find_button_wired_to(engine, "onClick", "PauseGame"), pause);
   EXPECT_EQ(find_button_wired_to(engine, "onPress", "BackWardDown"), backward);
