@@ -15,7 +15,7 @@
 #include "state/SaveData.h"
 #include "state/ZEP_SaveLoad.h"
 #include "stream_bytes.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 class SaveFileTest : public ::testing::Test {
  protected:

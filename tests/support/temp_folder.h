@@ -9,7 +9,7 @@
 
 struct TempFolder {
   TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rw-files-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "rw-test-XXXXXX").string();
     path = ::mkdtemp(pattern.data());
   }
   ~TempFolder() {
