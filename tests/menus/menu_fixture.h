@@ -24,20 +24,8 @@
 #include "state/GameManager.h"
 #include "state/SaveData.h"
 #include "state/ZEP_SaveLoad.h"
+#include "support/temp_folder.h"
 
-struct TempFolder {
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rw-menus-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::filesystem::path path;
-};
 
 /// What the host helper received, in order; `on_invoke` runs inside each call
 /// so a test can look at the game at the moment an event leaves.

@@ -31,22 +31,11 @@
 #include "state/GameManager.h"
 #include "state/SaveData.h"
 #include "state/ZEP_SaveLoad.h"
+#include "support/temp_folder.h"
 
 namespace play_test {
 
-struct TempFolder {
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rw-play-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  std::filesystem::path path;
-};
+using ::TempFolder;
 
 /// Event texts the host helper received, in order, with the game time of each.
 struct HostLog {
