@@ -158,6 +158,7 @@ int run_desktop(const Options& options, const char* argv0) {
   InputMap input;
   GameSound engine_sound(game.audio());
   render::RenderList scene;
+  PropMotion prop_motion;
   render::UiDrawList ui_list;
   FpsOverlay overlay;
   std::vector<double> frame_ms;
@@ -219,7 +220,7 @@ int run_desktop(const Options& options, const char* argv0) {
       window->set_keep_screen_on(keep_screen_on);
     }
 
-    build_render_list(engine, scene);
+    build_render_list(engine, scene, &prop_motion);
     build_ui_list(engine, ui_list);
     if (options.fps) overlay.draw(ui_list);
     renderer->render(scene, ui_list);

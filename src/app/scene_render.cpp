@@ -50,10 +50,43 @@ namespace {
 
 // Degrees per second of game time: the concrete drum keeps turning.
 constexpr float kDrumTurn_deg_s = 90.0f;
+// Rolling radii at scale 1, m (mesh_builder's props).
+constexpr float kVehicleWheel_m = 0.45f;
+constexpr float kRollerDrum_m = 0.75f;
+// A jump further than this in one frame is a teleport (respawn), not rolling.
+constexpr float kMaxRollPerFrame_m = 5.0f;
 
 }  // namespace
 
-void build_render_list(Engine& engine, render::RenderList& out) {
+float PropMotion::part_angle(const MeshRenderer& r, MeshShape shape, Vec3 position, Vec3 forward, float scale,
+                             float time_s) {
+  if (shape == MeshShape::ConcreteTruck) return std::fmod(time_s * kDrumTurn_deg_s, 360.0f);
+  if (shape != MeshShape::Vehicle && shape != MeshShape::Roller) return 0;
+  auto [it, fresh] = entries_.try_emplace(&r, Entry{position});
+  Entry& e = it->second;
+  e.seen = true;
+  if (!fresh) {
+    const float along_m = dot(position - e.last_position, forward);
+    const float radius_m = (shape == MeshShape::Vehicle ? kVehicleWheel_m : kRollerDrum_m) * scale;
+    if (std::fabs(along_m) < kMaxRollPerFrame_m && radius_m > 0)
+      e.angle_deg = std::fmod(e.angle_deg + along_m / radius_m * kRadToDeg, 360.0f);
+    e.last_position = position;
+  }
+  return e.angle_deg;
+}
+
+void PropMotion::end_frame() {
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (!it->second.seen) {
+      it = entries_.erase(it);
+    } else {
+      it->second.seen = false;
+      ++it;
+    }
+  }
+}
+
+void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion) {
   out.instances.clear();
   out.camera = {};
   out.light = {};
@@ -69,8 +102,10 @@ void build_render_list(Engine& engine, render::RenderList& out) {
       m.has_secondary = true;
       m.secondary = material_desc(r->secondary_material.get(), m.shape);
     }
-    if (m.shape == MeshShape::ConcreteTruck) m.part_angle_deg = std::fmod(out.time_s * kDrumTurn_deg_s, 360.0f);
+    if (motion)
+      m.part_angle_deg = motion->part_angle(*r, m.shape, m.position, t.forward(), m.scale.y, out.time_s);
   }
+  if (motion) motion->end_frame();
   if (Camera* cam = main_camera(engine)) {
     const Transform& t = cam->game_object().transform();
     out.camera.position = t.position();

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "engine/assets.h"
 #include "engine/engine.h"
@@ -26,10 +27,35 @@ render::TextureKind texture_kind_from_name(std::string_view name);
 /// A material as the renderer draws it on `shape`; null draws plain white.
 render::MaterialDesc material_desc(const Material* material, render::MeshShape shape);
 
+class MeshRenderer;
+
+/// The moving parts of props from frame to frame: a Vehicle's wheels and a
+/// Roller's drum roll with the distance their object covers along its
+/// forward axis (backwards when reversing); a ConcreteTruck's drum turns
+/// steadily with game time. Keeps one entry per renderer seen last frame.
+class PropMotion {
+ public:
+  /// The part angle in degrees for `r`, drawn now at `position` facing `forward`.
+  float part_angle(const MeshRenderer& r, render::MeshShape shape, Vec3 position, Vec3 forward, float scale,
+                   float time_s);
+  /// Forgets renderers not drawn since the last call.
+  void end_frame();
+  size_t tracked() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    Vec3 last_position;
+    float angle_deg = 0;
+    bool seen = true;
+  };
+  std::unordered_map<const MeshRenderer*, Entry> entries_;
+};
+
 /// Replaces `out` with this frame's scene: every enabled MeshRenderer on an
 /// active object at its world pose and lossy scale, the main camera (or the
 /// list's default when there is none) and the light, sky and game time.
-void build_render_list(Engine& engine, render::RenderList& out);
+/// With `motion`, props' moving parts turn (see PropMotion).
+void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion = nullptr);
 
 /// Replaces `out` with the UI's draw items in order, then the screen fade.
 /// Light texts come with a dark shadow drawn just before them, so HUD text

@@ -115,6 +115,33 @@ TEST_F(SceneRender, EmissiveMarkersAndArrowsPulseWhileOtherEmissiveShapesOnlyGlo
   EXPECT_EQ(list.instances[3].material.texture, TextureKind::Asphalt);
 }
 
+TEST_F(SceneRender, WheelsRollWithTheDistanceCoveredAndTheConcreteDrumKeepsTurning) {
+  MeshRenderer* car = renderer("Pickup", "Vehicle");
+  renderer("Mixer", "ConcreteTruck");
+  PropMotion motion;
+  render::RenderList list;
+  build_render_list(engine, list, &motion);
+  EXPECT_FLOAT_EQ(list.instances[0].part_angle_deg, 0);
+  // 0.45 m forward on wheels of 0.45 m radius: one radian.
+  car->game_object().transform().set_local_position({0, 0, 0.45f});
+  build_render_list(engine, list, &motion);
+  EXPECT_NEAR(list.instances[0].part_angle_deg, 57.3f, 0.1f);
+  car->game_object().transform().set_local_position({0, 0, 0});  // back again: rolls back
+  build_render_list(engine, list, &motion);
+  EXPECT_NEAR(list.instances[0].part_angle_deg, 0, 0.01f);
+  car->game_object().transform().set_local_position({0, 0, 100});  // a respawn does not spin the wheels
+  build_render_list(engine, list, &motion);
+  EXPECT_NEAR(list.instances[0].part_angle_deg, 0, 0.01f);
+
+  engine.step(0.5f);
+  build_render_list(engine, list, &motion);
+  EXPECT_GT(list.instances[1].part_angle_deg, 0);
+  EXPECT_EQ(motion.tracked(), 1u);
+  car->set_enabled(false);
+  build_render_list(engine, list, &motion);
+  EXPECT_EQ(motion.tracked(), 0u);
+}
+
 TEST_F(SceneRender, TranslucentMaterialsAreBlended) {
   renderer("Spray", "Cylinder", material({0.6f, 0.8f, 1, 0.4f}));
   render::RenderList list = frame();
