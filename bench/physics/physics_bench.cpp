@@ -160,8 +160,11 @@ struct BulletWorld {
     objects.push_back(std::move(o));
   }
 
-  explicit BulletWorld(const Course& c) {
+  /// `static_aabbs_once`: the setting our layer uses (static bounding boxes
+  /// computed once, not every step); off is Bullet's default.
+  explicit BulletWorld(const Course& c, bool static_aabbs_once = false) {
     world.setGravity(btVector3(0, -9.81f, 0));
+    world.setForceUpdateAllAabbs(!static_aabbs_once);
     add_box({0, -0.5f, 0}, {400, 1, 400}, false);
     for (int i = 0; i < kStatics; ++i) {
       float a = float(i) * 2 * kPi / (kStatics / 2);
@@ -261,7 +264,7 @@ void BM_BulletDirectStep(benchmark::State& state) {
 void BM_PairedSteps(benchmark::State& state) {
   OurWorld ours;
   ours.populate(course());
-  BulletWorld bullet(course());
+  BulletWorld bullet(course(), state.range(0) != 0);
   for (int i = 0; i < 500; ++i) {
     ours.step();
     bullet.step();
@@ -289,12 +292,14 @@ void BM_PairedSteps(benchmark::State& state) {
 
 BENCHMARK(BM_OurLayerStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BulletDirectStep)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PairedSteps)->Unit(benchmark::kMicrosecond);
+// Arg 0: Bullet with its defaults; arg 1: Bullet with our layer's static-box setting.
+BENCHMARK(BM_PairedSteps)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1);
 
 /// Console output plus the medians and their ratio, separate and paired.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
-  double ours_us = 0, bullet_us = 0, paired_ours_us = 0, paired_bullet_us = 0;
+  double ours_us = 0, bullet_us = 0;
+  double paired_ours_us[2] = {0, 0}, paired_bullet_us[2] = {0, 0};
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& r : runs) {
@@ -302,9 +307,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = r.benchmark_name();
       if (name.find("BM_OurLayerStep") == 0) ours_us = r.GetAdjustedRealTime();
       if (name.find("BM_BulletDirectStep") == 0) bullet_us = r.GetAdjustedRealTime();
-      if (name.find("BM_PairedSteps") == 0) {
-        paired_ours_us = r.counters.at("ours_us");
-        paired_bullet_us = r.counters.at("bullet_us");
+      if (name.find("BM_PairedSteps/") == 0) {
+        int k = name.find("BM_PairedSteps/1") == 0 ? 1 : 0;
+        paired_ours_us[k] = r.counters.at("ours_us");
+        paired_bullet_us[k] = r.counters.at("bullet_us");
       }
     }
   }
@@ -345,10 +351,12 @@ int main(int argc, char** argv) {
   if (reporter.ours_us > 0 && reporter.bullet_us > 0)
     std::printf("median step, separate runs: ours %.2f us, Bullet directly %.2f us, ratio %.3f\n",
                 reporter.ours_us, reporter.bullet_us, reporter.ours_us / reporter.bullet_us);
-  if (reporter.paired_ours_us > 0 && reporter.paired_bullet_us > 0)
-    std::printf("median step, alternating:    ours %.2f us, Bullet directly %.2f us, ratio %.3f\n",
-                reporter.paired_ours_us, reporter.paired_bullet_us,
-                reporter.paired_ours_us / reporter.paired_bullet_us);
+  const char* what[2] = {"Bullet defaults", "Bullet, static boxes once"};
+  for (int k = 0; k < 2; ++k)
+    if (reporter.paired_ours_us[k] > 0 && reporter.paired_bullet_us[k] > 0)
+      std::printf("median step, alternating (%s): ours %.2f us, Bullet directly %.2f us, ratio %.3f\n", what[k],
+                  reporter.paired_ours_us[k], reporter.paired_bullet_us[k],
+                  reporter.paired_ours_us[k] / reporter.paired_bullet_us[k]);
   benchmark::Shutdown();
   return 0;
 }

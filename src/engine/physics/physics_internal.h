@@ -142,6 +142,22 @@ inline ShapeKey key_of(const ColliderSlot& s) {
 }
 
 
+/// key_of(s) bitwise equal to s.key, without building the key for the common
+/// shapes (runs for every collider every step).
+inline bool shape_unchanged(const ColliderSlot& s) {
+  const Collider& c = *s.collider;
+  if ((c.is_trigger ? 1u : 0u) != s.key.trigger || std::memcmp(&c.center, &s.key.v[0], sizeof(Vec3)) != 0)
+    return false;
+  switch (s.kind) {
+    case ShapeKind::Box:
+      return std::memcmp(&static_cast<const BoxCollider&>(c).size, &s.key.v[3], sizeof(Vec3)) == 0;
+    case ShapeKind::Sphere:
+      return std::memcmp(&static_cast<const SphereCollider&>(c).radius, &s.key.v[3], sizeof(float)) == 0;
+    default:
+      return key_of(s).same_as(s.key);
+  }
+}
+
 /// Whether no transform from the collider's object up to its root changed.
 bool chain_unchanged(const ColliderSlot& s);
 void remember_chain(ColliderSlot& s);

@@ -152,6 +152,10 @@ void Rigidbody::add_force(Vec3 f) {
 
 WorldImpl::WorldImpl(Engine& e) : engine(e) {
   world.setGravity(btVector3(0, -9.81f, 0));
+  // Statics are parked asleep and re-bounded only when sync sees them move:
+  // the per-step transform check already visits each one, so Bullet need not
+  // recompute every static bounding box every step as well.
+  world.setForceUpdateAllAabbs(false);
 }
 
 WorldImpl::~WorldImpl() {
@@ -402,6 +406,7 @@ void WorldImpl::attach(ColliderSlot& s, BodySlot* owner) {
     owner->triggers.push_back(&s);
   } else {
     flags |= btCollisionObject::CF_STATIC_OBJECT;
+    o->setActivationState(ISLAND_SLEEPING);
     if (c.is_trigger) {
       group = kGroupStaticTrigger;
       mask = kMaskStaticTrigger;
@@ -503,10 +508,21 @@ void WorldImpl::resolve() {
 void WorldImpl::sync() {
   if (topology_dirty) resolve();
   bool rebuilt = false;
-  for (size_t n = 0; n < colliders.size(); ++n) {
+  // Every collider is checked every step and the check is bound by memory
+  // reads: fetch slots, fields and transforms a few colliders ahead.
+  const size_t count = colliders.size();
+  for (size_t n = 0; n < count; ++n) {
+    if (n + 8 < count) __builtin_prefetch(colliders[n + 8].get());
+    if (n + 4 < count) {
+      const ColliderSlot& ahead = *colliders[n + 4];
+      __builtin_prefetch(ahead.collider);
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead.collider) + 64);
+      __builtin_prefetch(&ahead.game_object->transform());  // addresses only: no loads
+      __builtin_prefetch(&ahead.game_object->children());    // beside the parent link
+    }
     ColliderSlot& s = *colliders[n];
     if (!s.attached) continue;
-    if (!key_of(s).same_as(s.key)) {
+    if (!shape_unchanged(s)) {
       detach(s);
       topology_dirty = true;
       rebuilt = true;
