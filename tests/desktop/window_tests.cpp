@@ -219,6 +219,7 @@ TEST_F(RoadworksWindow, TheAutopilotPlaysLevelOneInTheWindowAndTheMainMenuShowsI
   ASSERT_TRUE(load_png(mid_png, img));
   EXPECT_GT(colour_count(img), 200u) << "a 3D scene, not flat fills";
   EXPECT_GT(luma_spread(img, {0, 200, 1280, 560}), 10) << "the scene is lit";
+  EXPECT_GT(count_near(img, {0, 100, 1280, 400}, Color::white(), 25), 300) << "the HUD's instruction text";
 
   RunResult play = run_roadworks(common() + " --autoplay --level 1 --fps --screenshot '" + play_png.string() + "'",
                                  "SDL_AUDIODRIVER=dummy");
@@ -227,6 +228,8 @@ TEST_F(RoadworksWindow, TheAutopilotPlaysLevelOneInTheWindowAndTheMainMenuShowsI
   EXPECT_NE(play.output.find(", renderer "), std::string::npos) << play.output;
   ASSERT_TRUE(load_png(play_png, img));
   EXPECT_GT(colour_count(img), 50u) << "not blank";
+  // The outcome panel's orange title over the scene.
+  EXPECT_GT(count_near(img, {260, 120, 1020, 240}, {0.96f, 0.65f, 0.14f, 1}, 30), 800) << "level complete title";
 }
 
 TEST(RoadworksWithoutDisplay, SaysSoNamesTheHeadlessWayAndExitsTwo) {
