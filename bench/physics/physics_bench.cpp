@@ -322,21 +322,6 @@ int main(int argc, char** argv) {
   rw::set_log_threshold(rw::LogLevel::Warning);
   std::printf("course: centre (%.2f, %.2f), radius %.2f m\n", course().centre.x, course().centre.z,
               course().radius);
-  if (argc > 1 && std::string(argv[1]) == "--trace") {
-    BulletWorld b(course());
-    OurWorld o;
-    for (int i = 0; i < 3000; ++i) {
-      b.step();
-      o.step();
-      if (i % 250 == 0) {
-        btVector3 p = b.chassis->getWorldTransform().getOrigin();
-        Vec3 q = o.truck->transform().position();
-        std::printf("%d bullet (%.2f %.2f %.2f) ours (%.2f %.2f %.2f) contact %d\n", i, p.x(), p.y(), p.z(), q.x, q.y, q.z,
-                    b.vehicle->getWheelInfo(0).m_raycastInfo.m_isInContact);
-      }
-    }
-    return 0;
-  }
   // Defaults (command-line flags given later win): repetitions of the two
   // benchmarks interleaved at random, so that a busy machine skews both alike.
   std::vector<char*> args(argv, argv + argc);

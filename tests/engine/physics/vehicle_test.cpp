@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,17 @@ namespace {
 using test::PhysicsFixture;
 using test::Recorder;
 
+/// A vehicle as scene data sets one up: hull box on the root, wheels derived from it.
+struct VehicleSpec {
+  const char* name;
+  float mass_kg;
+  Vec3 hull_size;
+  float engine_force_n;
+  float top_km_h;
+};
+
+void PrintTo(const VehicleSpec& spec, std::ostream* os) { *os << spec.name; }
+
 struct VehicleFixture : PhysicsFixture {
   GameObject* truck = nullptr;
   Rigidbody* rb = nullptr;
@@ -21,27 +33,44 @@ struct VehicleFixture : PhysicsFixture {
 
   void SetUp() override {
     add_box("Ground", {0, -0.5f, 0}, {600, 1, 600});
-    make_truck(40);
+    make_truck({"Truck1", 8000, {2.5f, 1.5f, 6}, 16000, 40});
   }
   void TearDown() override { VehicleController::set_speed_hook(nullptr); }
 
-  // An 8 t truck: hull box on the root, wheels derived from the box.
-  void make_truck(float top_km_h, Vec3 at = {0, 1, -250}) {
-    truck = engine.create_object("Truck1");
+  void make_truck(const VehicleSpec& spec, Vec3 at = {0, 1, -250}) {
+    if (truck) truck->set_active(false);
+    truck = engine.create_object(spec.name);
     truck->transform().set_position(at);
     rb = truck->add_component<Rigidbody>();
-    rb->mass = 8000;
+    rb->mass = spec.mass_kg;
     auto* hull = truck->add_component<BoxCollider>();
-    hull->size = {2.5f, 1.5f, 6};
-    hull->center = {0, 1, 0};
+    hull->size = spec.hull_size;
+    hull->center = {0, spec.hull_size.y / 2 + 0.25f, 0};
     vc = truck->add_component<VehicleController>();
-    vc->top_speed_km_h = top_km_h;
+    vc->engine_force = spec.engine_force_n;
+    vc->top_speed_km_h = spec.top_km_h;
     run(50);  // settle on the suspension
   }
   float up_y() const { return (truck->transform().rotation() * Vec3::up()).y; }
   void drive(float throttle, float steer, int steps) {
     vc->set_input(throttle, 0, steer);
     run(steps);
+  }
+};
+
+// From a light pickup to a heavy roller.
+const VehicleSpec kVehicles[] = {
+    {"PickupTruck", 2200, {1.9f, 1.0f, 4.0f}, 7700, 55},
+    {"TankerTruck", 7000, {2.2f, 1.4f, 5.6f}, 24500, 40},
+    {"RoadRoller", 9000, {2.2f, 1.4f, 4.4f}, 31500, 25},
+    {"Truck2", 5000, {2.0f, 1.2f, 4.6f}, 17500, 60},
+};
+
+class EachVehicle : public VehicleFixture, public ::testing::WithParamInterface<VehicleSpec> {
+ protected:
+  void SetUp() override {
+    VehicleFixture::SetUp();
+    make_truck(GetParam());
   }
 };
 
@@ -53,24 +82,40 @@ TEST_F(VehicleFixture, StandsOnFourWheelsOnFlatGround) {
   EXPECT_GT(truck->transform().position().y, 0.2f) << "held up by the suspension, not the hull";
 }
 
-class TopSpeed : public VehicleFixture, public ::testing::WithParamInterface<float> {};
-
-TEST_P(TopSpeed, FullThrottleDrivesForwardAndLevelsOffJustBelowTheTopSpeed) {
-  truck->set_active(false);  // replaced by one with this case's top speed
-  make_truck(GetParam());
+TEST_P(EachVehicle, FullThrottleDrivesForwardAndLevelsOffJustBelowTheTopSpeed) {
+  const float top = GetParam().top_km_h;
   float z0 = truck->transform().position().z;
   drive(1, 0, 100);
   EXPECT_GT(vc->speed_km_h(), 5.0f) << "accelerates";
   drive(1, 0, 1400);
   EXPECT_GT(truck->transform().position().z, z0 + 50) << "forward is +z";
-  EXPECT_GE(vc->speed_km_h(), GetParam() * 0.85f);
-  EXPECT_LE(vc->speed_km_h(), GetParam() * 1.02f);
+  EXPECT_GE(vc->speed_km_h(), top * 0.85f);
+  EXPECT_LE(vc->speed_km_h(), top * 1.02f);
   float before = vc->speed_km_h();
   drive(1, 0, 250);
-  EXPECT_NEAR(vc->speed_km_h(), before, GetParam() * 0.03f) << "no longer accelerating";
+  EXPECT_NEAR(vc->speed_km_h(), before, top * 0.03f) << "no longer accelerating";
 }
 
-INSTANTIATE_TEST_SUITE_P(Vehicles, TopSpeed, ::testing::Values(25.0f, 40.0f, 60.0f));
+TEST_P(EachVehicle, HardTurnsAtTopSpeedNeverFlipAndReleasingStopsIt) {
+  drive(1, 0, 800);
+  float min_up = 1;
+  int min_contact = 4;
+  for (float steer : {1.0f, -1.0f}) {
+    vc->set_input(1, 0, steer);
+    for (int i = 0; i < 600; ++i) {
+      run(1);
+      min_up = std::min(min_up, up_y());
+      min_contact = std::min(min_contact, vc->wheels_in_contact());
+    }
+  }
+  EXPECT_GT(min_up, 0.9f);
+  EXPECT_GE(min_contact, 3) << "no wheel lifts for long enough to tip";
+  drive(0, 0, 500);
+  EXPECT_LT(vc->speed_km_h(), 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vehicles, EachVehicle, ::testing::ValuesIn(kVehicles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VehicleFixture, ReleasingTheThrottleStopsTheVehicleOnFlatGround) {
   drive(1, 0, 800);
@@ -91,22 +136,14 @@ TEST_F(VehicleFixture, ReverseThrottleBrakesThenBacksUpSlowly) {
   EXPECT_GE(vc->forward_speed_km_h(), -vc->reverse_speed_km_h * 1.02f);
 }
 
-TEST_F(VehicleFixture, SteeringRightTurnsTowardsPlusXAndHardTurnsAtTopSpeedNeverFlip) {
-  drive(1, 0, 600);
-  float min_up = 1;
-  vc->set_input(1, 0, 1);
-  for (int i = 0; i < 1000; ++i) {
-    run(1);
-    min_up = std::min(min_up, up_y());
-  }
-  EXPECT_GT(truck->transform().position().x, 5.0f);
-  vc->set_input(1, 0, -1);
-  for (int i = 0; i < 1000; ++i) {
-    run(1);
-    min_up = std::min(min_up, up_y());
-  }
-  EXPECT_GT(min_up, 0.9f);
-  EXPECT_EQ(vc->wheels_in_contact(), 4);
+TEST_F(VehicleFixture, SteeringRightTurnsTowardsPlusXAndLeftTowardsMinusX) {
+  auto heading_x = [&] { return (truck->transform().rotation() * Vec3::forward()).x; };
+  drive(1, 0, 300);
+  EXPECT_NEAR(heading_x(), 0, 0.01f) << "straight without steering";
+  drive(1, 1, 40);
+  EXPECT_GT(heading_x(), 0.2f);
+  drive(1, -1, 80);
+  EXPECT_LT(heading_x(), -0.2f);
 }
 
 TEST_F(VehicleFixture, DrivesOverFloorTriggersOnAllWheelsWithOneEnterAndOneExit) {
