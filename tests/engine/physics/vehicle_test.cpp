@@ -16,7 +16,7 @@ using test::PhysicsFixture;
 using test::Recorder;
 
 /// A vehicle as scene data sets one up: hull box on the root, wheels derived from it.
-struct VehicleSpec {
+struct VehicleSetup {
   const char* name;
   float mass_kg;
   Vec3 hull_size;
@@ -24,7 +24,7 @@ struct VehicleSpec {
   float top_km_h;
 };
 
-void PrintTo(const VehicleSpec& spec, std::ostream* os) { *os << spec.name; }
+void PrintTo(const VehicleSetup& setup, std::ostream* os) { *os << setup.name; }
 
 struct VehicleFixture : PhysicsFixture {
   GameObject* truck = nullptr;
@@ -37,18 +37,18 @@ struct VehicleFixture : PhysicsFixture {
   }
   void TearDown() override { VehicleController::set_speed_hook(nullptr); }
 
-  void make_truck(const VehicleSpec& spec, Vec3 at = {0, 1, -250}) {
+  void make_truck(const VehicleSetup& setup, Vec3 at = {0, 1, -250}) {
     if (truck) truck->set_active(false);
-    truck = engine.create_object(spec.name);
+    truck = engine.create_object(setup.name);
     truck->transform().set_position(at);
     rb = truck->add_component<Rigidbody>();
-    rb->mass = spec.mass_kg;
+    rb->mass = setup.mass_kg;
     auto* hull = truck->add_component<BoxCollider>();
-    hull->size = spec.hull_size;
-    hull->center = {0, spec.hull_size.y / 2 + 0.25f, 0};
+    hull->size = setup.hull_size;
+    hull->center = {0, setup.hull_size.y / 2 + 0.25f, 0};
     vc = truck->add_component<VehicleController>();
-    vc->engine_force = spec.engine_force_n;
-    vc->top_speed_km_h = spec.top_km_h;
+    vc->engine_force = setup.engine_force_n;
+    vc->top_speed_km_h = setup.top_km_h;
     run(50);  // settle on the suspension
   }
   float up_y() const { return (truck->transform().rotation() * Vec3::up()).y; }
@@ -59,14 +59,14 @@ struct VehicleFixture : PhysicsFixture {
 };
 
 // From a light pickup to a heavy roller.
-const VehicleSpec kVehicles[] = {
+const VehicleSetup kVehicles[] = {
     {"PickupTruck", 2200, {1.9f, 1.0f, 4.0f}, 7700, 55},
     {"TankerTruck", 7000, {2.2f, 1.4f, 5.6f}, 24500, 40},
     {"RoadRoller", 9000, {2.2f, 1.4f, 4.4f}, 31500, 25},
     {"Truck2", 5000, {2.0f, 1.2f, 4.6f}, 17500, 60},
 };
 
-class EachVehicle : public VehicleFixture, public ::testing::WithParamInterface<VehicleSpec> {
+class EachVehicle : public VehicleFixture, public ::testing::WithParamInterface<VehicleSetup> {
  protected:
   void SetUp() override {
     VehicleFixture::SetUp();
