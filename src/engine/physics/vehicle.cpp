@@ -40,7 +40,11 @@ int VehicleController::wheel_count() const {
 
 void VehicleController::on_enable() {
   if (auto* w = engine().service<PhysicsWorld>()) w->impl().add_vehicle(*this);
-  else log_warning("physics: VehicleController enabled without a physics world; skipped");
+  else {
+    static bool warned = false;  // once: tests of game code may run without physics
+    if (!warned) log_warning("physics: VehicleController enabled without a physics world; skipped");
+    warned = true;
+  }
 }
 
 void VehicleController::on_disable() {
