@@ -19,10 +19,11 @@
 //   hand teleports it (velocity kept). Kinematic bodies report zero velocity.
 // - Shapes are (re)built lazily at the next step or ray cast, so fields may be
 //   set right after add_component. Shape fields (size, radius, height, center,
-//   is_trigger) and the object's scale are compared every step and a change
-//   rebuilds the shape; the pose of a body's child collider relative to the
-//   body is taken when the compound is built (when colliders or bodies are added
-//   or removed under it). MeshCollider points: call mesh_changed().
+//   is_trigger) are compared every step, and so is the scale of static
+//   colliders and triggers; a change rebuilds the shape. The pose and scale of
+//   a body's solid child collider relative to the body are taken when the
+//   compound is built (when colliders or bodies are added or removed under it).
+//   MeshCollider points: call mesh_changed() after changing them.
 // - Enabling a collider (set_enabled, object activation) adds it; disabling or
 //   destroying it removes it. A collider or object pending destruction stops
 //   touching triggers at the next step, before it is destroyed at frame end.
