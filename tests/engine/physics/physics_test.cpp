@@ -95,6 +95,7 @@ enum class Removal { DisableCollider, DeactivateObject, DestroyCollider, Destroy
 struct RemovalCase {
   const char* name;
   Removal how;
+  bool hull_survives;
 };
 
 class ContactEndsOnce : public TriggerFixture, public ::testing::WithParamInterface<RemovalCase> {};
@@ -108,10 +109,14 @@ TEST_P(ContactEndsOnce, WhenTheCollidersGoWhileTouching) {
     case Removal::DestroyCollider: engine.destroy(hull->get_component<BoxCollider>()); break;
     case Removal::DestroyObject: engine.destroy(hull); break;
   }
+  Ref<GameObject> hull_ref = hull;
+  std::vector<std::string> hull_heard;
+  hull_log->on_exit = [&](GameObject&) { hull_heard = hull_log->events; };
   run(5);
   EXPECT_EQ(gate_log->events, (std::vector<std::string>{"enter Hull", "exit Hull"}));
   EXPECT_EQ(root_log->events, (std::vector<std::string>{"enter Gate", "exit Gate"}));
-  EXPECT_EQ(hull_log->events, (std::vector<std::string>{"enter Gate", "exit Gate"}));
+  EXPECT_EQ(hull_heard, (std::vector<std::string>{"enter Gate", "exit Gate"}));
+  EXPECT_EQ(bool(hull_ref), GetParam().hull_survives);
   move_to(20);
   move_to(0);
   EXPECT_EQ(gate_log->events.size(), 2u) << "a removed collider touches nothing more";
@@ -120,12 +125,12 @@ TEST_P(ContactEndsOnce, WhenTheCollidersGoWhileTouching) {
 
 INSTANTIATE_TEST_SUITE_P(
     Removals, ContactEndsOnce,
-    ::testing::Values(RemovalCase{"DisableCollider", Removal::DisableCollider},
+    ::testing::Values(RemovalCase{"DisableCollider", Removal::DisableCollider, true},
                       // An inactive object's components still hear the exit of a contact they had.
-                      RemovalCase{"DeactivateObject", Removal::DeactivateObject},
-                      RemovalCase{"DestroyCollider", Removal::DestroyCollider},
+                      RemovalCase{"DeactivateObject", Removal::DeactivateObject, true},
+                      RemovalCase{"DestroyCollider", Removal::DestroyCollider, true},
                       // Pending destruction ends the contact at the next step, while the object lives.
-                      RemovalCase{"DestroyObject", Removal::DestroyObject}),
+                      RemovalCase{"DestroyObject", Removal::DestroyObject, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TriggerFixture, AnObjectDestroyedAfterTheStepHearsNothingAndNoOneHearsAboutIt) {

@@ -19,14 +19,17 @@ class Recorder : public Component {
   std::vector<std::string> events;
   std::vector<long long> event_steps, event_fixed;
   long long fixed_updates = 0;
-  std::function<void(GameObject&)> on_enter;
+  std::function<void(GameObject&)> on_enter, on_exit;
 
   void fixed_update() override { ++fixed_updates; }
   void on_trigger_enter(GameObject& other) override {
     note("enter ", other);
     if (on_enter) on_enter(other);
   }
-  void on_trigger_exit(GameObject& other) override { note("exit ", other); }
+  void on_trigger_exit(GameObject& other) override {
+    note("exit ", other);
+    if (on_exit) on_exit(other);
+  }
 
  private:
   void note(const char* what, GameObject& other) {
