@@ -122,7 +122,7 @@ def vehicle(s, oid, name, shape, material, mass, top_speed, box, camera, chain, 
                  components=[comp("MeshRenderer", shape=shape, material=material)])
     arrow = s.obj(oid + "_arrow", name="Arrow", parent=v, active=False, position=(0, box[1] + 1.6, 0),
                   components=[comp("DirectionalArrow")])
-    s.obj(oid + "_arrow_mesh", name="ArrowMesh", parent=arrow, rotation=(90, 0, 0), scale=(1.2, 1.8, 1.2),
+    s.obj(oid + "_arrow_mesh", name="ArrowMesh", parent=arrow, scale=(1.2, 1.8, 1.2),
           components=[comp("MeshRenderer", shape="Arrow", material="arrow")])
     return v, body
 
@@ -481,12 +481,12 @@ def level6(s):
 
 def assets(s):
     s.material("grass", "#5f8f3e", "Grass", tiling=[130, 40])
-    s.material("asphalt", "#505050", "Asphalt", tiling=[1, 8])
+    s.material("asphalt", "#8c8c8c", "Asphalt", tiling=[1, 8])
     s.material("gravel", "#8a7f6a", "Sand", tiling=[1, 8])
-    s.material("road_done", "#3c3c3c", "Asphalt")
+    s.material("road_done", "#e6e6e6", "Asphalt")
     s.material("mud", "#6b4a2b", "Mud")
-    s.material("tar", "#222222", "Tar")
-    s.material("carpet", "#404040", "Carpet")
+    s.material("tar", "#d8d8d8", "Tar")
+    s.material("carpet", "#a39886", "Carpet")
     s.material("paint", "#f2f2f2", "PaintLines")
     s.material("sand", "#c9b27c", "Sand", tiling=[3, 3])
     s.material("bay", "#9a9a9a", "Concrete", tiling=[3, 3])
@@ -504,7 +504,8 @@ def assets(s):
     s.material("spray", "#9fd3ff", emissive=True)
     s.material("pickup", "#d94c3d")
     s.material("tanker", "#2e6fbf")
-    s.material("tracks", "#e0a526", "Tracks")
+    s.material("tracks", "#9a9a9a", "Tracks", tiling=[1, 4])
+    s.material("paver", "#e0a526")
     s.material("roller", "#f0c419")
     s.material("marking_truck", "#f4f4f4")
     s.material("lamp_truck", "#3b8f5a")
@@ -557,9 +558,13 @@ def build():
           scale=(1.5, 2.4, 1.5), components=[comp("MeshRenderer", shape="Cylinder", material="tank")])
     s.obj("tanker_spray", name="WaterSpray", parent=tanker, active=False, position=(0, 0.2, -3.6),
           scale=(3.5, 0.6, 2.0), components=[comp("MeshRenderer", shape="Sphere", material="spray")])
-    _, paver_body = vehicle(s, "paver", "Truck1", "TrackedVehicle", "tracks", 8000, 35, (2.4, 1.4, 5.0),
+    _, paver_body = vehicle(s, "paver", "Truck1", "TrackedVehicle", "paver", 8000, 35, (2.4, 1.4, 5.0),
                             (12, 4, 20), chain3, three=chain3)
-    paver_body["components"].append(comp("MoveTextureUV", x=0.5, y=0))
+    # The tracks scroll on renderers of their own, so the hull keeps its paint.
+    for side, x in (("L", -1.02), ("R", 1.02)):
+        s.obj("paver_track" + side, name="Track" + side, parent=paver_body, position=(x, 0.36, 0),
+              scale=(0.42, 0.72, 4.05), components=[comp("MeshRenderer", shape="Box", material="tracks"),
+                                                   comp("MoveTextureUV", x=0, y=0.6)])
     vehicle(s, "roller", "RoadRoller", "Roller", "roller", 9000, 25, (2.2, 1.4, 4.4),
             (10, 3.5, 18), chain4, extra=[surfacing(patches4, spot4)])
     vehicle(s, "marking", "Truck2", "Vehicle", "marking_truck", 5000, 45, (2.0, 1.2, 4.6),

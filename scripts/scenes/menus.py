@@ -92,7 +92,7 @@ def main_menu():
     title(s, c, "title", "ROADWORKS", y=60, size=80)
     s.obj("menu", name="MainMenuController", components=[comp(
         "ZEP_MainMenu", NextScene="PlayerSelection", HelpScreen="help", ExitDialogue="exit", SequenceID=0)])
-    col = [(0, 220), (0, 310), (0, 400), (0, 490)]
+    col = [(0, 210), (0, 310), (0, 394), (0, 478)]
     button(s, "play", c, "PLAY", rect((0.5, 0), (360, 76), col[0]), [op("menu", "PlayBtn")], name="PlayBtn", size=36)
     button(s, "store_btn", c, "Store", rect((0.5, 0), (360, 64), col[1]), [show("store")], name="StoreBtn",
            extra=[comp("CustomClickEvent")])
@@ -188,8 +188,8 @@ def player_selection():
     models = []
     for i, (name, _info, *_rest, shape, color) in enumerate(VEHICLES):
         mid = s.material("paint%d" % i, color)
-        m = s.obj("model%d" % i, name=name, active=(i == 0), position=(0, 0, 0), rotation=(0, 150, 0),
-                  scale=(2.4, 2.4, 2.4), components=[comp("MeshRenderer", shape=shape, material=mid),
+        m = s.obj("model%d" % i, name=name, active=(i == 0), position=(0, 0, 0), rotation=(0, 210, 0),
+                  components=[comp("MeshRenderer", shape=shape, material=mid),
                                                      comp("RotatableObject", angleY=25)])
         models.append(m)
     c = s.obj("canvas", name="Canvas", components=[comp("Canvas")])
