@@ -4,6 +4,7 @@
 
 #include "bridge/bridge.h"
 #include "engine/audio/headless_audio_device.h"
+#include "engine/audio/sound_synth.h"
 #include "engine/components/components.h"
 #include "engine/host/host_bridge.h"
 #include "engine/host/host_console.h"
@@ -34,6 +35,9 @@ void register_game_classes() {
 }
 
 Game::Game(GameConfig config) : config_(std::move(config)) {
+  // The sounds are synthesised once per process; doing it beside the start-up
+  // keeps the first scene with a sound from stalling on it.
+  sound_preload_ = std::thread([] { preload_sounds(); });
   register_game_classes();
   audio_ = config_.audio ? std::move(config_.audio) : std::make_unique<HeadlessAudioDevice>();
   audio_->set_muted(config_.mute);
@@ -55,6 +59,7 @@ Game::Game(GameConfig config) : config_(std::move(config)) {
 }
 
 Game::~Game() {
+  if (sound_preload_.joinable()) sound_preload_.join();
   // The scene goes first, while the services and the host it calls still live.
   engine_.reset();
   console_.reset();

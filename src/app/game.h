@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/audio/audio_device.h"
 #include "engine/engine.h"
@@ -59,6 +60,7 @@ class Game {
   std::unique_ptr<HostBridge> host_;
   std::unique_ptr<HostConsole> console_;
   std::unique_ptr<Engine> engine_;
+  std::thread sound_preload_;
 };
 
 /// Registers every class that scene data may name (idempotent).

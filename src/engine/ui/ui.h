@@ -319,6 +319,7 @@ class UiSystem {
   };
   /// Shown widgets in draw order with resolved rects.
   std::vector<Entry> collect() const;
+  static Widget* hit_test_in(const std::vector<Entry>& entries, Vec2 px);
   /// The button a click at `px` lands on (interactable or not), or null.
   Button* button_at(Vec2 px) const;
   Dialogs* dialogs() const;

@@ -87,8 +87,9 @@ std::vector<UiSystem::Entry> UiSystem::collect() const {
   return out;
 }
 
-Widget* UiSystem::hit_test(Vec2 px) const {
-  const std::vector<Entry> entries = collect();
+Widget* UiSystem::hit_test(Vec2 px) const { return hit_test_in(collect(), px); }
+
+Widget* UiSystem::hit_test_in(const std::vector<Entry>& entries, Vec2 px) {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     if (!it->rect.contains(px)) continue;
     if (dynamic_cast<Button*>(it->widget)) return it->widget;
@@ -175,7 +176,10 @@ UiSnapshot UiSystem::snapshot() const {
   Dialogs* d = dialogs();
   const bool modal = d && d->showing();
   if (modal) s.alert = *d->current();
-  for (const Entry& e : collect()) {
+  // One layout for the whole snapshot: every button's reachability is tested
+  // against the same list instead of laying the screen out again per button.
+  const std::vector<Entry> entries = collect();
+  for (const Entry& e : entries) {
     if (auto* t = dynamic_cast<Text*>(e.widget)) {
       s.texts.push_back({t->game_object().name(), t->text, e.rect});
     } else if (auto* b = dynamic_cast<Button*>(e.widget)) {
@@ -184,7 +188,7 @@ UiSnapshot UiSystem::snapshot() const {
       if (const Text* label = label_of(b->game_object())) be.label = label->text;
       be.interactable = b->interactable;
       be.rect = e.rect;
-      be.reachable = !modal && button_at(e.rect.center()) == b;
+      be.reachable = !modal && dynamic_cast<Button*>(hit_test_in(entries, e.rect.center())) == b;
       s.buttons.push_back(std::move(be));
     }
   }
