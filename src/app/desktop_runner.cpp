@@ -23,6 +23,7 @@
 #include "app/game.h"
 #include "app/game_sound.h"
 #include "app/input_map.h"
+#include "app/run_setup.h"
 #include "app/runners.h"
 #include "app/scene_render.h"
 #include "engine/audio/sdl_mixer_audio_device.h"
@@ -33,7 +34,6 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui.h"
-#include "state/GameManager.h"
 
 namespace rw {
 namespace {
@@ -128,13 +128,8 @@ int run_desktop(const Options& options, const char* argv0) {
     return 1;
   }
 
-  GameConfig config;
-  config.assets_dir = find_assets_dir(argv0, options.assets_dir);
-  config.host = options.host;
-  config.host_log = options.host_log;
-  config.host_console = !options.autoplay;
+  GameConfig config = game_config(options, argv0);
   config.audio = open_audio();
-  config.mute = options.mute;
   Game game(std::move(config));
   if (!game.start(error)) {
     std::cerr << "roadworks: " << error << "\n";
@@ -142,12 +137,7 @@ int run_desktop(const Options& options, const char* argv0) {
   }
   Engine& engine = game.engine();
   UiSystem& ui = install_ui(engine);
-  if (options.level > 0) {
-    // As level selection would: the chosen level, then the game-play scene.
-    GameManager::Instance().CurrentLevel = options.level;
-    GameManager::Instance().SessionStatus = 1;
-    engine.load_scene("GamePlay");
-  }
+  start_at_level(engine, options.level);
 
   std::unique_ptr<Autopilot> pilot;
   if (options.autoplay) pilot = std::make_unique<Autopilot>(options.level);
@@ -199,12 +189,7 @@ int run_desktop(const Options& options, const char* argv0) {
     const bool in_exit_scene = !exit_scene.empty() && engine.active_scene_name() == exit_scene;
     if (pilot && !in_exit_scene) {
       pilot->frame(engine);
-      for (; printed < pilot->results().size(); ++printed) {
-        const LevelResult& r = pilot->results()[printed];
-        if (r.won) std::cout << "level " << r.level << ": won in " << fixed(r.game_seconds, 1) << " s\n";
-        else std::cout << "level " << r.level << ": lost\n";
-        std::cout.flush();
-      }
+      print_level_results(*pilot, printed, std::cout);
       if (pilot->finished()) stop = true;
     }
     // Whoever drives (keys, pad or autopilot), the drive buttons' handlers hear it.

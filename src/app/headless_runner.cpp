@@ -8,10 +8,10 @@
 
 #include "app/autopilot.h"
 #include "app/game.h"
+#include "app/run_setup.h"
 #include "app/runners.h"
 #include "engine/data_folder.h"
 #include "engine/log.h"
-#include "state/GameManager.h"
 
 namespace rw {
 namespace {
@@ -30,25 +30,14 @@ std::string seconds_text(double s) {
 
 int run_headless(const Options& options, const char* argv0) {
   if (!options.data_dir.empty()) set_data_folder_override(options.data_dir);
-  GameConfig config;
-  config.assets_dir = find_assets_dir(argv0, options.assets_dir);
-  config.host = options.host;
-  config.host_log = options.host_log;
-  config.host_console = !options.autoplay;
-  config.mute = options.mute;
-  Game game(std::move(config));
+  Game game(game_config(options, argv0));
   std::string error;
   if (!game.start(error)) {
     std::cerr << "roadworks: " << error << "\n";
     return 1;
   }
   Engine& engine = game.engine();
-  if (options.level > 0) {
-    // As level selection would: the chosen level, then the game-play scene.
-    GameManager::Instance().CurrentLevel = options.level;
-    GameManager::Instance().SessionStatus = 1;
-    engine.load_scene("GamePlay");
-  }
+  start_at_level(engine, options.level);
 
   std::unique_ptr<Autopilot> pilot;
   if (options.autoplay) pilot = std::make_unique<Autopilot>(options.level);
@@ -60,12 +49,7 @@ int run_headless(const Options& options, const char* argv0) {
     ++frames;
     if (pilot) {
       pilot->frame(engine);
-      for (; printed < pilot->results().size(); ++printed) {
-        const LevelResult& r = pilot->results()[printed];
-        if (r.won) std::cout << "level " << r.level << ": won in " << seconds_text(r.game_seconds) << " s\n";
-        else std::cout << "level " << r.level << ": lost\n";
-        std::cout.flush();
-      }
+      print_level_results(*pilot, printed, std::cout);
       if (pilot->finished()) break;
     }
     if (options.frames > 0 && frames >= options.frames) break;
