@@ -310,10 +310,11 @@ double ZEP_GameController::FullLevelTime_s() const {
 }
 
 float ZEP_GameController::TimeLeftPercent() {
-  const double full_s = FullLevelTime_s();
+  const auto full_s = static_cast<float>(FullLevelTime_s());
   // A level without time would divide by zero; its whole time counts as left.
   if (full_s <= 0) return 100.0f;
-  return static_cast<float>(LevelTime / full_s * 100.0);
+  // In single precision, as the reward bands were tuned: 318 of 600 s is 52.999996 %.
+  return LevelTime / full_s * 100.0f;
 }
 
 void ZEP_GameController::GameTimer() {

@@ -209,6 +209,20 @@ const RewardCase kRewardCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Rewards, ::testing::ValuesIn(kRewardCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(PlayTest, TheShareOfTimeLeftIsWorkedOutInSinglePrecision) {
+  // 318 s left of 10:00: 318 / 600 * 100 is 52.999996 in single precision, so
+  // the share truncates to 52 and the lower band pays.
+  SceneSetup setup = TimedLevel(10, 0);
+  setup.levels[0].give_reward = true;
+  setup.levels[0].bands = {{1, 52, {10}}, {53, 100, {20}}};
+  play(1, setup);
+  run_until(start_s() + 281.5);
+  GameManager::Instance().TaskComplete();
+  EXPECT_EQ(gc().TimePerct, 318.0f / 600.0f * 100.0f);
+  EXPECT_LT(gc().TimePerct, 53.0f);
+  EXPECT_EQ(reward_lines(), (std::vector<std::string>{"Reward # 0-> 10 Coins"}));
+}
+
 TEST_F(PlayTest, RewardsOfLevelTwoTakeTheirCountAndTypesFromTheSecondBand) {
   SceneSetup setup;
   setup.levels.assign(2, LevelSetup{});
