@@ -96,6 +96,20 @@ INSTANTIATE_TEST_SUITE_P(
         ChainCase{"OneMarkerFirstPassHidesItAndShowsNothing", 1, 1, {{"1", true, 0}, {"0", true, 1}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ChainTest, InLevelOneTheSecondToLastPassShowsAHiddenArrowAgain) {
+  build(1, 3);
+  truck->set_active(true);
+  frame();
+  arrow->set_active(false);  // hidden meanwhile, as a finished task's panel would
+  const double t0 = engine().time_s();
+  drive(truck, {0, 0, kSpeed_m_s});
+  run_until(t0 + 1 - 0.15);
+  EXPECT_FALSE(arrow->active_self()) << "the first of three passes leaves the arrow alone";
+  run_until(t0 + 2 - 0.15);
+  EXPECT_TRUE(arrow->active_self());
+  EXPECT_EQ(shown(), "001");
+}
+
 /// A stand-alone waypoint on the driving line, not part of the chain.
 class LooseWaypoint : public ChainTest {
  protected:
