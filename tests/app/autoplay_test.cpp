@@ -12,6 +12,7 @@
 #include "engine/data_folder.h"
 #include "engine/prefs.h"
 #include "state/GameManager.h"
+#include "support/process_state.h"
 #include "state/SaveData.h"
 #include "state/ZEP_SaveLoad.h"
 
@@ -55,12 +56,7 @@ class FullAutoplay : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     rw::set_data_folder_override(dir_ / "data");
-    rw::reset_preferences_for_tests();
-    rw::reset_save_load_for_tests();
-    GameManager::ResetForTests();
-    SaveData::Instance.reset();
-    SendMsgAndroidUtil::ResetForTests();
-    ReciveAndroidMsgUtil::ResetForTests();
+    reset_process_state();
   }
   void TearDown() override {
     rw::set_data_folder_override({});
@@ -101,11 +97,7 @@ TEST_F(FullAutoplay, WinsEveryLevelSavesTheProgressAndReportsToTheHostInOrder) {
   EXPECT_EQ(read_lines(host_log), expected);
 
   // A second run from the same folder: the player accepted before, so no dialog.
-  GameManager::ResetForTests();
-  SaveData::Instance.reset();
-  rw::reset_preferences_for_tests();
-  SendMsgAndroidUtil::ResetForTests();
-  ReciveAndroidMsgUtil::ResetForTests();
+  reset_process_state();
   rw::GameConfig config;
   config.assets_dir = RW_TEST_ASSETS;
   config.host = "none";

@@ -19,6 +19,7 @@
 #include "engine/prefs.h"
 #include "engine/ui/ui.h"
 #include "state/GameManager.h"
+#include "support/process_state.h"
 #include "state/SaveData.h"
 #include "state/ZEP_SaveLoad.h"
 
@@ -37,12 +38,7 @@ class LevelFixture : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     rw::set_data_folder_override(dir_);
-    rw::reset_preferences_for_tests();
-    rw::reset_save_load_for_tests();
-    GameManager::ResetForTests();
-    SaveData::Instance.reset();
-    SendMsgAndroidUtil::ResetForTests();
-    ReciveAndroidMsgUtil::ResetForTests();
+    reset_process_state();
     rw::GameConfig config;
     config.assets_dir = RW_TEST_ASSETS;
     config.host = "desktop";  // records the host texts; "" writes them nowhere

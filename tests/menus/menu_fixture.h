@@ -25,6 +25,7 @@
 #include "state/SaveData.h"
 #include "state/ZEP_SaveLoad.h"
 #include "support/temp_folder.h"
+#include "support/process_state.h"
 
 
 /// What the host helper received, in order; `on_invoke` runs inside each call
@@ -57,21 +58,13 @@ class MenuTest : public ::testing::Test {
   void SetUp() override {
     rw::reset_data_folder_for_tests();
     rw::set_data_folder_override(dir_.path / "data");
-    rw::reset_preferences_for_tests();
-    rw::reset_save_load_for_tests();
-    GameManager::ResetForTests();
-    SaveData::Instance.reset();
-    SendMsgAndroidUtil::ResetForTests();
+    reset_process_state();
     register_menus_classes();
     new_engine();
   }
   void TearDown() override {
     engine_.reset();
-    SendMsgAndroidUtil::ResetForTests();
-    SaveData::Instance.reset();
-    GameManager::ResetForTests();
-    rw::reset_save_load_for_tests();
-    rw::reset_preferences_for_tests();
+    reset_process_state();
     rw::reset_data_folder_for_tests();
   }
 

@@ -32,6 +32,7 @@
 #include "state/SaveData.h"
 #include "state/ZEP_SaveLoad.h"
 #include "support/temp_folder.h"
+#include "support/process_state.h"
 
 namespace play_test {
 
@@ -208,11 +209,7 @@ class PlayTest : public ::testing::Test {
   void SetUp() override {
     rw::reset_data_folder_for_tests();
     rw::set_data_folder_override(dir_.path / "data");
-    rw::reset_preferences_for_tests();
-    rw::reset_save_load_for_tests();
-    GameManager::ResetForTests();
-    SaveData::Instance.reset();
-    SendMsgAndroidUtil::ResetForTests();
+    reset_process_state();
     rw::register_ui_classes();
     rw::register_component_classes();
     register_bridge_classes();
@@ -221,11 +218,7 @@ class PlayTest : public ::testing::Test {
   }
   void TearDown() override {
     engine_.reset();
-    SendMsgAndroidUtil::ResetForTests();
-    SaveData::Instance.reset();
-    GameManager::ResetForTests();
-    rw::reset_save_load_for_tests();
-    rw::reset_preferences_for_tests();
+    reset_process_state();
     rw::reset_data_folder_for_tests();
   }
 
