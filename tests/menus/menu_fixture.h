@@ -87,10 +87,7 @@ class MenuTest : public ::testing::Test {
 
   /// A program restart: new engine, the process-wide state forgotten, files kept.
   void restart_program() {
-    GameManager::ResetForTests();
-    SaveData::Instance.reset();
-    rw::reset_preferences_for_tests();
-    rw::reset_save_load_for_tests();
+    reset_process_state();
     new_engine();
   }
 
