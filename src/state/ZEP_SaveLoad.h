@@ -5,8 +5,10 @@
 // - a save replaces the file atomically (temporary file, flush, rename), so a
 //   crash leaves the old record or the new one, never a damaged file;
 // - a file that is not a SaveData stream (empty, truncated, damaged, another
-//   class) is moved to "SavedGame.gd.bad" (replacing an older one) with a
-//   warning, and the game starts anew with a fresh file;
+//   class) is moved to "SavedGame.gd.bad", or to the next free
+//   "SavedGame.gd.bad.N" when earlier ones are there (the ten newest are
+//   kept), with a warning, and the game starts anew with a fresh file;
+// - a record whose Level is below 1 is played from level 1, with a warning;
 // - bytes after the stream's end are ignored with a warning;
 // - a file that exists but cannot be read (permission, I/O error, a folder in
 //   its place) stays where it is: an error is logged, the game plays on with
@@ -36,7 +38,10 @@ class ZEP_SaveLoad {
   static void DeleteProgress();
 
  private:
+  /// The save file's absolute path.
   static std::string GetSavePath();
+  /// SaveProgress to `path`; false (with the error logged) when nothing was written.
+  static bool WriteProgress(const std::string& path);
 };
 
 namespace rw {

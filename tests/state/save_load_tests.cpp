@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -12,6 +13,12 @@
 namespace {
 
 rw::SaveFileRead read_back(const std::filesystem::path& file) { return rw::read_save_file(file); }
+
+bool logged_with(const rw::LogCapture& log, rw::LogLevel level, const std::string& part) {
+  for (const auto& t : log.texts(level))
+    if (t.find(part) != std::string::npos) return true;
+  return false;
+}
 
 TEST_F(SaveFileTest, FirstRunCreatesAFileHoldingANewGame) {
   start_game();
@@ -81,7 +88,6 @@ class DamagedSaveFile : public SaveFileTest, public ::testing::WithParamInterfac
 TEST_P(DamagedSaveFile, IsMovedAsideAndTheGameStartsAnew) {
   const Bytes damaged = GetParam().content;
   write_save(damaged);
-  write_text(folder_ / "SavedGame.gd.bad", "an older damaged file");
 
   start_game();
 
@@ -115,19 +121,141 @@ INSTANTIATE_TEST_SUITE_P(Kinds, DamagedSaveFile,
                                            Damage{"garbage", Bytes{'n', 'o', 't', ' ', 'a', ' ', 's', 'a', 'v', 'e'}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Damaged files already set aside (by suffix after "SavedGame.gd.bad": "" for
+// the plain name, "/" for a folder of that name) and where the next one goes.
+struct AsideCase {
+  const char* name;
+  std::vector<std::string> before;
+  std::string moved_to;
+  std::vector<std::string> gone;
+};
+void PrintTo(const AsideCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedFilesAside : public SaveFileTest, public ::testing::WithParamInterface<AsideCase> {};
+
+TEST_P(DamagedFilesAside, ANewDamagedFileTakesTheNextFreeNameAndOnlyTheTenNewestStay) {
+  const AsideCase& c = GetParam();
+  std::filesystem::create_directories(folder_);
+  const std::string bad = save_path_.string() + ".bad";
+  for (const std::string& suffix : c.before) {
+    if (suffix == "/")
+      std::filesystem::create_directories(bad + "/occupied");
+    else
+      write_text(bad + suffix, "older" + suffix);
+  }
+  const Bytes damaged{'n', 'e', 'w', 'e', 's', 't'};
+  write_save(damaged);
+
+  start_game();
+
+  EXPECT_EQ(file_bytes(bad + c.moved_to), damaged);
+  EXPECT_TRUE(logged_with(log_, rw::LogLevel::Warning, "moved it to " + bad + c.moved_to + " and"));
+  for (const std::string& suffix : c.before) {
+    const bool removed = std::find(c.gone.begin(), c.gone.end(), suffix) != c.gone.end();
+    if (suffix == "/")
+      EXPECT_TRUE(std::filesystem::is_directory(bad + "/occupied")) << "a folder is not ours to remove";
+    else if (removed)
+      EXPECT_FALSE(std::filesystem::exists(bad + suffix)) << suffix;
+    else
+      EXPECT_EQ(read_text(bad + suffix), "older" + suffix) << "kept unchanged: " << suffix;
+  }
+  EXPECT_EQ(rw::read_save_file(save_path_).status, rw::SaveFileStatus::Loaded);
+}
+
+std::vector<std::string> TenKept() {
+  std::vector<std::string> out{""};
+  for (int i = 1; i <= 9; ++i) out.push_back("." + std::to_string(i));
+  return out;
+}
+
+const AsideCase kAsideCases[] = {
+    {"FirstTakesThePlainName", {}, "", {}},
+    {"SecondTakesNumberOne", {""}, ".1", {}},
+    {"NumbersGoOnAfterTheHighest", {"", ".3"}, ".4", {}},
+    {"GapsAreNotFilledSoTheNumbersKeepTheirOrder", {".2", ".7"}, ".8", {}},
+    {"OtherNamesAreLeftAlone", {".01", ".x", ".5.old"}, "", {}},
+    {"AnEleventhRemovesTheOldest", TenKept(), ".10", {""}},
+    {"AFolderInThePlainNameIsSteppedOver", {"/"}, ".1", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedFilesAside, ::testing::ValuesIn(kAsideCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SaveFileTest, DamagedFileThatCannotBeMovedAsideIsKeptAndNotWrittenOver) {
+  RUN_UNPRIVILEGED_IF_ROOT();
   const Bytes damaged{'d', 'a', 'm', 'a', 'g', 'e', 'd'};
   write_save(damaged);
-  std::filesystem::create_directories(save_path_.string() + ".bad/occupied");
+  // A read-only folder: the file can be read but not renamed.
+  ::chmod(folder_.c_str(), 0555);
 
   start_game();
   ZEP_SaveLoad::SaveProgress();
 
+  ::chmod(folder_.c_str(), 0755);
   EXPECT_EQ(file_bytes(save_path_), damaged);
   EXPECT_TRUE(rw::save_writes_blocked());
   ASSERT_EQ(log_.texts(rw::LogLevel::Error).size(), 1u);
   EXPECT_TRUE(log_.texts(rw::LogLevel::Error)[0].starts_with("Save file " + save_path_.string() + " is damaged ("));
   EXPECT_EQ(SaveData::Instance->Level, 1);
+}
+
+struct LowLevelCase {
+  const char* name;
+  std::uint8_t level[4];
+  std::int32_t read_as;
+  bool warned;
+};
+
+class LowLevel : public SaveFileTest, public ::testing::WithParamInterface<LowLevelCase> {};
+
+TEST_P(LowLevel, ALevelBelowOneIsPlayedAsLevelOneAndTheFileWaitsForTheNextSave) {
+  const LowLevelCase& c = GetParam();
+  const Bytes stream = save_stream(kOurLibrary, {c.level[0], c.level[1], c.level[2], c.level[3]}, {7, 0, 0, 0});
+  write_save(stream);
+
+  start_game();
+
+  EXPECT_EQ(SaveData::Instance->Level, c.read_as);
+  EXPECT_EQ(SaveData::Instance->Coins, 7);
+  EXPECT_EQ(logged_with(log_, rw::LogLevel::Warning, "playing from level 1"), c.warned);
+  EXPECT_EQ(file_bytes(save_path_), stream) << "loading alone writes nothing";
+  ZEP_SaveLoad::SaveProgress();
+  EXPECT_EQ(read_back(save_path_).record.Level, c.read_as);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LowLevel,
+                         ::testing::Values(LowLevelCase{"zero", {0, 0, 0, 0}, 1, true},
+                                           LowLevelCase{"minus_one", {0xFF, 0xFF, 0xFF, 0xFF}, 1, true},
+                                           LowLevelCase{"lowest", {0, 0, 0, 0x80}, 1, true},
+                                           LowLevelCase{"one", {1, 0, 0, 0}, 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SaveFileTest, ANewGameWhoseFileCannotBeWrittenIsNotLoggedAsCreated) {
+  write_text(dir_.path / "blocker", "x");
+  rw::set_data_folder_override(dir_.path / "blocker" / "data");
+
+  start_game();
+
+  EXPECT_FALSE(logged_with(log_, rw::LogLevel::Info, "New Game Creation Successful"));
+  bool logged = false;
+  for (const auto& e : log_.texts(rw::LogLevel::Error)) logged = logged || e.starts_with("Could not save progress: ");
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(SaveData::Instance->Level, 1);
+}
+
+TEST_F(SaveFileTest, TheLogsNameTheAbsolutePathForARelativeDataFolder) {
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path);
+  rw::set_data_folder_override("./rel/../data");
+
+  start_game();
+  ZEP_SaveLoad::LoadProgress();
+
+  std::filesystem::current_path(cwd);
+  const std::string absolute = (dir_.path / "data" / "SavedGame.gd").lexically_normal().string();
+  EXPECT_TRUE(log_.contains(rw::LogLevel::Info, "New Game Creation Successful --> " + absolute));
+  EXPECT_TRUE(log_.contains(rw::LogLevel::Info, "Game Load Successful --> " + absolute));
+  EXPECT_TRUE(std::filesystem::exists(save_path_));
 }
 
 TEST_F(SaveFileTest, BytesAfterTheRecordWarnAndTheRecordLoads) {
