@@ -5,6 +5,7 @@
 
 rw::Ref<SendMsgAndroidUtil> SendMsgAndroidUtil::instance;
 rw::HostObject* SendMsgAndroidUtil::javaObj = nullptr;
+std::string SendMsgAndroidUtil::lastHelperError;
 
 SendMsgAndroidUtil* SendMsgAndroidUtil::Instance() {
   if (instance) return instance.get();
@@ -15,15 +16,17 @@ SendMsgAndroidUtil* SendMsgAndroidUtil::Instance() {
   // constructions as scene changes.
   rw::HostBridge* bridge = engine ? engine->service<rw::HostBridge>() : nullptr;
   std::unique_ptr<rw::HostObject> helper;
-  if (bridge) {
-    std::string error;
-    helper = bridge->create_object(JavaClassStr, error);
-  }
+  std::string error = "no host bridge";
+  if (bridge) helper = bridge->create_object(JavaClassStr, error);
   if (helper) {
     delete javaObj;
     javaObj = helper.release();
   } else {
     rw::log_error("JavaObject异常");
+    // Each scene fails the same way: the reason is said once, and again only
+    // when it changes.
+    if (error != lastHelperError) rw::log_warning("host helper not created: " + error);
+    lastHelperError = error;
   }
   return instance.get();
 }
@@ -32,6 +35,7 @@ rw::HostObject* SendMsgAndroidUtil::java_object() { return javaObj; }
 
 void SendMsgAndroidUtil::ResetForTests() {
   instance.reset();
+  lastHelperError.clear();
   delete javaObj;
   javaObj = nullptr;
 }

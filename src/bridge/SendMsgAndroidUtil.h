@@ -5,7 +5,8 @@
 // hands it to the host helper's "invoke". The host helper is a host object of
 // class "com.android.boot.faker.AndroidHelper", created through the engine's
 // HostBridge service; a new one is made whenever Instance() has to look up a
-// sender again (so once per scene). Without a helper nothing is sent.
+// sender again (so once per scene). Without a helper nothing is sent; the
+// back-end's reason is logged as a warning the first time it is given.
 // Main thread only. Depends on: engine, engine/host/host_bridge.h.
 #pragma once
 
@@ -80,4 +81,6 @@ class SendMsgAndroidUtil : public rw::Component {
   // Owned; deliberately never destroyed at exit, since a Java helper's
   // release needs a VM that may already be shutting down by then.
   static rw::HostObject* javaObj;
+  /// Why the last helper could not be created, as the back-end said it.
+  static std::string lastHelperError;
 };

@@ -147,11 +147,18 @@ TEST_F(BridgeTest, SceneWithoutSenderStillReplacesTheHelperOnEveryLookUp) {
   EXPECT_EQ(host->constructions, 2);
 }
 
-// Without a helper every operation is silent; the only log entry is the failed creation.
-class NoHelper : public BridgeTest, public ::testing::WithParamInterface<const char*> {};
+// Without a helper every operation is silent; the only log entries are the
+// failed creation and the back-end's reason for it.
+struct NoHelperCase {
+  const char* name;
+  bool with_service;
+  const char* reason;
+};
 
-TEST_P(NoHelper, NothingIsSentAndOnlyTheCreationFailureIsLogged) {
-  if (std::string(GetParam()) == "no service") {
+class NoHelper : public BridgeTest, public ::testing::WithParamInterface<NoHelperCase> {};
+
+TEST_P(NoHelper, NothingIsSentAndOnlyTheCreationFailureAndItsReasonAreLogged) {
+  if (!GetParam().with_service) {
     engine->set_service<rw::HostBridge>(nullptr);
   } else {
     bridge = std::make_unique<rw::InProcessHostBridge>(rw::HostObjectRegistry{}, nullptr, "empty");
@@ -163,16 +170,39 @@ TEST_P(NoHelper, NothingIsSentAndOnlyTheCreationFailureIsLogged) {
   for (const auto& c : kTextCases) c.call(*sender);
   EXPECT_EQ(SendMsgAndroidUtil::java_object(), nullptr);
   EXPECT_TRUE(host->timeline.empty());
-  ASSERT_EQ(log.entries().size(), 1u);
+  ASSERT_EQ(log.entries().size(), 2u);
   EXPECT_EQ(log.entries()[0].level, rw::LogLevel::Error);
   EXPECT_EQ(log.entries()[0].text, "JavaObject异常");
+  EXPECT_EQ(log.entries()[1].level, rw::LogLevel::Warning);
+  EXPECT_EQ(log.entries()[1].text, std::string("host helper not created: ") + GetParam().reason);
   EXPECT_FALSE(sender->actDict.has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, NoHelper, ::testing::Values("no service", "class not registered"),
-                         [](const auto& info) {
-                           return std::string(info.param) == "no service" ? "NoService" : "ClassMissing";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, NoHelper,
+    ::testing::Values(NoHelperCase{"NoService", false, "no host bridge"},
+                      NoHelperCase{"ClassMissing", true, "host class not found: com.android.boot.faker.AndroidHelper"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BridgeTest, TheReasonIsLoggedOnceWhileEveryFailedCreationIsReported) {
+  bridge = std::make_unique<rw::InProcessHostBridge>(rw::HostObjectRegistry{}, nullptr, "empty");
+  connect_host_bridge(*engine, *bridge);
+  const int a = add_scene("A", add_sender);
+  const int b = add_scene("B", add_sender);
+  for (int scene : {a, b, a}) {
+    enter(scene);
+    SendMsgAndroidUtil::Instance();
+  }
+  EXPECT_EQ(log.count("JavaObject异常"), 3);
+  EXPECT_EQ(log.texts(rw::LogLevel::Warning).size(), 1u);
+
+  engine->set_service<rw::HostBridge>(nullptr);  // a new reason is said again
+  enter(b);
+  SendMsgAndroidUtil::Instance();
+  EXPECT_EQ(log.texts(rw::LogLevel::Warning),
+            (std::vector<std::string>{"host helper not created: host class not found: com.android.boot.faker.AndroidHelper",
+                                      "host helper not created: no host bridge"}));
+}
 
 TEST_F(BridgeTest, FailedCreationKeepsTheHelperMadeEarlier) {
   const int a = add_scene("A", add_sender);
