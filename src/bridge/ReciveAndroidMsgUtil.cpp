@@ -4,6 +4,7 @@
 #include "bridge/reward_amount.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "state/reward_coins.h"
 
 rw::Ref<ReciveAndroidMsgUtil> ReciveAndroidMsgUtil::instance;
 std::optional<std::string> ReciveAndroidMsgUtil::mark;
@@ -23,10 +24,13 @@ void ReciveAndroidMsgUtil::ResetForTests() {
 
 void ReciveAndroidMsgUtil::awake() {
   const std::string scene = engine().active_scene_name();
-  if (mark && *mark == scene)
+  if (mark && *mark == scene) {
     engine().destroy(&game_object());
-  else
+  } else {
     engine().dont_destroy_on_load(&game_object());
+    // The surviving receiver lives for the process: custom rewards are coins.
+    if (!rewardAct) rewardAct = [](int32_t amount) { add_reward_coins(amount); };
+  }
   mark = scene;
 }
 

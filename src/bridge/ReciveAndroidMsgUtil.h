@@ -1,10 +1,11 @@
 // ReciveAndroidMsgUtil: receives the host's answers, on a scene object that
 // survives scene loads. GetAndroidMsg runs the reward callback that the
 // current sender registered for a key; CustomReward hands an amount to
-// rewardAct. Both are the only operations host messages can reach. The first
+// rewardAct, which a surviving receiver sets to add the amount to the coins
+// (state/reward_coins). Both are the only operations host messages can reach. The first
 // receiver of a scene survives; a copy created again in the scene it came
 // from removes itself. Main thread only. Depends on: engine,
-// bridge/SendMsgAndroidUtil, bridge/reward_amount.
+// bridge/SendMsgAndroidUtil, bridge/reward_amount, state/reward_coins.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,8 @@ class ReciveAndroidMsgUtil : public rw::Component {
   /// The cached receiver, or the first one in the loaded scenes; creates nothing.
   static ReciveAndroidMsgUtil* Instance();
 
-  /// Custom reward handler; empty means amounts are only logged.
+  /// Custom reward handler: adds the coins once the receiver survives scene
+  /// loads; empty means amounts are only logged.
   std::function<void(int32_t)> rewardAct;
 
   void awake() override;

@@ -16,7 +16,10 @@
 #include "engine/engine.h"
 #include "engine/host/desktop_host.h"
 #include "engine/host/in_process_host.h"
+#include "engine/data_folder.h"
 #include "engine/log.h"
+#include "support/process_state.h"
+#include "support/temp_folder.h"
 
 /// What every recording helper of one bridge saw; "<new>" marks a construction.
 struct HostRecord {
@@ -58,16 +61,18 @@ class BridgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     register_bridge_classes();
-    SendMsgAndroidUtil::ResetForTests();
-    ReciveAndroidMsgUtil::ResetForTests();
+    // Custom rewards are saved as coins: into a folder of the test's own.
+    rw::reset_data_folder_for_tests();
+    rw::set_data_folder_override(data_dir.path);
+    reset_process_state();
     bridge = make_recording_bridge(host);
     engine = std::make_unique<rw::Engine>();
     connect_host_bridge(*engine, *bridge);
   }
   void TearDown() override {
     engine.reset();
-    SendMsgAndroidUtil::ResetForTests();
-    ReciveAndroidMsgUtil::ResetForTests();
+    reset_process_state();
+    rw::reset_data_folder_for_tests();
   }
 
   /// Adds a scene whose objects `fill` creates; returns its build index.
@@ -88,6 +93,7 @@ class BridgeTest : public ::testing::Test {
   static void add_sender(rw::Engine& e) { e.create_object("Sender")->add_component<SendMsgAndroidUtil>(); }
   static void add_receiver(rw::Engine& e) { e.create_object("Receiver")->add_component<ReciveAndroidMsgUtil>(); }
 
+  TempFolder data_dir;
   rw::LogCapture log;
   std::shared_ptr<HostRecord> host = std::make_shared<HostRecord>();
   std::unique_ptr<rw::InProcessHostBridge> bridge;

@@ -131,8 +131,71 @@ const AmountCase kAmountCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, CustomRewardCases, ::testing::ValuesIn(kAmountCases));
 
 TEST_F(ReceiverTest, CustomRewardWithoutHandlerOnlyLogsTheAmount) {
+  receiver->rewardAct = nullptr;
   receiver->CustomReward("m40");
   EXPECT_EQ(log.texts(rw::LogLevel::Info), std::vector<std::string>{"自定义:40"});
+  EXPECT_EQ(SaveData::Instance, nullptr) << "no progress touched";
+}
+
+// The surviving receiver's own handler: coins into the loaded progress, saved at once.
+struct CoinCase {
+  const char* name;
+  std::int32_t balance;
+  const char* text;
+  std::int32_t balance_after;
+  bool refused;
+};
+void PrintTo(const CoinCase& c, std::ostream* os) { *os << c.name; }
+
+class CustomRewardCoins : public ReceiverTest, public ::testing::WithParamInterface<CoinCase> {};
+
+TEST_P(CustomRewardCoins, AddsTheAmountAndSavesOrRefusesAndChangesNothing) {
+  const CoinCase& c = GetParam();
+  SaveData::Instance = std::make_shared<SaveData>();
+  ZEP_SaveLoad::LoadProgress();
+  GameManager::Instance().Initialized = true;
+  SaveData::Instance->Level = 3;
+  SaveData::Instance->Coins = c.balance;
+  ZEP_SaveLoad::SaveProgress();
+  log.clear();
+
+  receiver->CustomReward(c.text);
+
+  EXPECT_EQ(SaveData::Instance->Coins, c.balance_after);
+  const rw::SaveFileRead saved = rw::read_save_file(data_dir.path / "SavedGame.gd");
+  EXPECT_EQ(saved.record.Coins, c.balance_after) << "the file holds the balance at once";
+  EXPECT_EQ(saved.record.Level, 3);
+  EXPECT_EQ(log.texts(rw::LogLevel::Warning).size(), c.refused ? 1u : 0u);
+}
+
+const CoinCase kCoinCases[] = {
+    {"Adds", 10, "m40", 50, false},
+    {"TakesAway", 50, "m-20", 30, false},
+    {"TakesAwayToZero", 20, "-20", 0, false},
+    {"BelowZeroIsRefused", 10, "m-11", 10, true},
+    {"ReachesTheTop", 2147483640, "7", 2147483647, false},
+    {"PastThirtyTwoBitsIsRefused", 2147483640, "8", 2147483640, true},
+    {"ALargeAmountOnAnEmptyBalance", 0, "2147483647", 2147483647, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CustomRewardCoins, ::testing::ValuesIn(kCoinCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiverTest, ACustomRewardBeforeAnySceneLoadedTheProgressLoadsItFirst) {
+  SaveData::Instance = std::make_shared<SaveData>();
+  SaveData::Instance->Level = 4;
+  SaveData::Instance->Coins = 5;
+  ZEP_SaveLoad::SaveProgress();
+  SaveData::Instance.reset();
+  ASSERT_FALSE(GameManager::Instance().Initialized);
+
+  receiver->CustomReward("m15");
+
+  EXPECT_TRUE(GameManager::Instance().Initialized);
+  ASSERT_NE(SaveData::Instance, nullptr);
+  EXPECT_EQ(SaveData::Instance->Level, 4) << "the player's level is kept";
+  EXPECT_EQ(SaveData::Instance->Coins, 20);
+  EXPECT_EQ(rw::read_save_file(data_dir.path / "SavedGame.gd").record.Coins, 20);
 }
 
 // The mark rule: the first receiver survives; a copy made again in its scene removes itself.

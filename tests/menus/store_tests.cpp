@@ -1,6 +1,8 @@
 // The coin store.
 #include <gtest/gtest.h>
 
+#include "bridge/ReciveAndroidMsgUtil.h"
+#include "bridge/bridge.h"
 #include "menu_fixture.h"
 #include "menus/ZEP_StoreManager.h"
 
@@ -125,6 +127,35 @@ TEST_F(StoreTest, ShowsABalanceChangedElsewhereAfterTheSameFrame) {
   SaveData::Instance->Coins = 250;
   frame();
   EXPECT_EQ(component<rw::Text>("CoinsText")->text, "250");
+}
+
+TEST_F(StoreTest, CoinsRewardedByTheHostArriveInTheShownBalanceAndTheSaveFile) {
+  add_scene("StoreWithReceiver", [this](rw::Engine& e) {
+    e.create_object("ReciveAndroidMsgUtil")->add_component<ReciveAndroidMsgUtil>();
+    build_store(e);
+  });
+  connect_host_bridge(engine(), *bridge_);
+  write_save(2, 30);
+  // As the main menu's first start leaves it.
+  SaveData::Instance = std::make_shared<SaveData>();
+  ZEP_SaveLoad::LoadProgress();
+  GameManager::Instance().Initialized = true;
+  open("StoreWithReceiver");
+  ASSERT_EQ(component<rw::Text>("CoinsText")->text, "30");
+
+  bridge_->slot()->send("ReciveAndroidMsgUtil", "CustomReward", "coinsm25");
+  frame();
+  EXPECT_EQ(component<rw::Text>("CoinsText")->text, "55");
+  EXPECT_EQ(rw::read_save_file(save_path()).record.Coins, 55);
+  EXPECT_EQ(rw::read_save_file(save_path()).record.Level, 2);
+
+  bridge_->slot()->send("ReciveAndroidMsgUtil", "CustomReward", "m-56");  // below 0: refused
+  frame();
+  EXPECT_EQ(component<rw::Text>("CoinsText")->text, "55");
+  EXPECT_EQ(rw::read_save_file(save_path()).record.Coins, 55);
+
+  ASSERT_TRUE(click("Item0"));  // 40 coins, now affordable
+  EXPECT_EQ(SaveData::Instance->Coins, 15);
 }
 
 /// Spends coins during the frame's updates, as another screen's script might.
