@@ -8,6 +8,10 @@
 
 void ParkingPoint::on_trigger_enter(rw::GameObject& other) {
   if (other.tag() != "Player") return;
+  // The spot stands for one task: a vehicle driving out and back in must not
+  // report it again and so finish a later objective.
+  if (parkingStarted) return;
+  parkingStarted = true;
   currentPlayer = &other;
   start_routine(ParkingSequence());
 }

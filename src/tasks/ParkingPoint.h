@@ -1,6 +1,7 @@
 // ParkingPoint: on a parking spot with a trigger volume. A vehicle tagged
 // "Player" driving in starts the parking sequence: cover the screen, freeze
 // the vehicle's body, uncover and report the task done (2 s after entry).
+// Only the first entry counts: the spot reports its task once.
 #pragma once
 
 #include "engine/handle.h"
@@ -10,7 +11,7 @@
 
 class ParkingPoint : public rw::Component {
  public:
-  /// The object that last entered with the tag "Player"; the one frozen.
+  /// The vehicle tagged "Player" whose entry started the parking; the one frozen.
   rw::Ref<rw::GameObject> currentPlayer;
 
   void on_trigger_enter(rw::GameObject& other) override;
@@ -19,5 +20,6 @@ class ParkingPoint : public rw::Component {
 
  private:
   rw::Routine ParkingSequence();
+  bool parkingStarted = false;
   void FreezeCurrentPlayer();
 };

@@ -320,17 +320,22 @@ TEST_F(Parking, AnObjectTaggedOtherThanPlayerDoesNothing) {
   EXPECT_FALSE(crate->get_component<rw::Rigidbody>()->is_kinematic());
 }
 
-TEST_F(Parking, EveryEntryStartsOneMoreSequenceThatReportsOnce) {
+TEST_F(Parking, ASpotReportsItsTaskOnceHoweverOftenTheVehicleEntersIt) {
   rw::GameObject* truck = vehicle("Truck1", {0, 0, 0});
-  // Through and back in before the first sequence freezes the body.
+  // Through and back in before the sequence freezes the body.
   drive(truck, {0, 0, 2 * kSpeed_m_s});
   run_s(0.4);  // in at ~0.18 s, out at ~0.33 s
   drive(truck, {0, 0, -2 * kSpeed_m_s});
   run_s(0.1);  // back in at ~0.48 s
   drive(truck, {0, 0, 0});
   run_s(4);
-  EXPECT_EQ(probe->enters(), 2);
-  EXPECT_EQ(checks->checks(), 2);
+  ASSERT_EQ(probe->enters(), 2);
+  EXPECT_EQ(checks->checks(), 1);
+  EXPECT_EQ(gm().Objectives, 1) << "the second open objective is left for its own task";
+  // A later entry, after the sequence ended, reports nothing either.
+  parking->on_trigger_enter(*truck);
+  run_s(2.5);
+  EXPECT_EQ(checks->checks(), 1);
 }
 
 TEST_F(Parking, AVehicleWithoutABodyWarnsAndStillReports) {
