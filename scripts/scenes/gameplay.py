@@ -316,8 +316,10 @@ def level2(s):
     L = level_root(s, 2)
     spawn(s, 2, L)
     road(s, "l2_road", L, [(0, -10), (0, 130)])
+    # The sprinkler works only inside its area, so the area runs from the water
+    # point (z 29) past the end of the mud road (z 95) to z 104.
     area = s.obj("l2_water_area", name="WaterPoint", parent=L, position=(0, 0, 35), components=[
-        trigger((12, 12)),
+        comp("BoxCollider", isTrigger=True, size=[16, 4.0, 75], center=[0, 2.0, 31.5]),
         comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
              unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")])
     s.obj("l2_area_pad", name="WaterPointPad", parent=area, position=(0, 0.02, 0), scale=(12, 1, 12),

@@ -3,6 +3,7 @@
 #include "engine/components/audio_source.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/physics/physics.h"
 #include "state/GameManager.h"
 #include "tasks/task_support.h"
 
@@ -19,26 +20,30 @@ void ContructionArea::start() {
 
 void ContructionArea::on_trigger_enter(rw::GameObject& other) { ButtonCase(other.name(), true); }
 
+ContructionArea::TaskButtonRef ContructionArea::TaskButton(const std::string& vehicleName) {
+  if (vehicleName == "TankerTruck") return {&waterSprlinkerBtn, "ContructionArea.waterSprlinkerBtn"};
+  if (vehicleName == "Truck1") {
+    if (GameManager::Instance().CurrentLevel == 3) return {&unloadTruckBtn, "ContructionArea.unloadTruckBtn"};
+    return {&placementLampBtn, "ContructionArea.placementLampBtn"};
+  }
+  if (vehicleName == "Truck2" || vehicleName == "RoadRoller")
+    return {&unloadTruckBtn, "ContructionArea.unloadTruckBtn"};
+  return {};
+}
+
 void ContructionArea::ButtonCase(const std::optional<std::string>& vehicleName, bool status) {
   if (!vehicleName) {
     rw::log_info(kUnknownVehicle);
     return;
   }
-  const std::string& name = *vehicleName;
-  if (name == "TankerTruck") {
-    tasks::SetObjectShown(waterSprlinkerBtn, status, "ContructionArea.waterSprlinkerBtn");
-  } else if (name == "Truck1") {
-    const std::int32_t level = GameManager::Instance().CurrentLevel;
-    rw::log_info("Enter in Level =  " + std::to_string(level));
-    if (level == 3)
-      tasks::SetObjectShown(unloadTruckBtn, status, "ContructionArea.unloadTruckBtn");
-    else
-      tasks::SetObjectShown(placementLampBtn, status, "ContructionArea.placementLampBtn");
-  } else if (name == "Truck2" || name == "RoadRoller") {
-    tasks::SetObjectShown(unloadTruckBtn, status, "ContructionArea.unloadTruckBtn");
-  } else {
+  if (*vehicleName == "Truck1")
+    rw::log_info("Enter in Level =  " + std::to_string(GameManager::Instance().CurrentLevel));
+  const TaskButtonRef button = TaskButton(*vehicleName);
+  if (!button.ref) {
     rw::log_info(kUnknownVehicle);
+    return;
   }
+  tasks::SetObjectShown(*button.ref, status, button.who);
 }
 
 void ContructionArea::WaterSplitterMethod() {
@@ -56,11 +61,26 @@ void ContructionArea::WaterSplitterMethod() {
   }
 }
 
-void ContructionArea::on_trigger_exit(rw::GameObject&) {
+bool ContructionArea::AreaSwitchedOff() {
+  if (!game_object().active_in_hierarchy()) return true;
+  for (auto* collider : game_object().get_components<rw::Collider>())
+    if (collider->is_trigger && collider->enabled()) return false;
+  return true;
+}
+
+void ContructionArea::on_trigger_exit(rw::GameObject& other) {
+  // A task button is for the vehicle inside the area; one that drove off
+  // must not be able to start the job from elsewhere. An area switched off
+  // under the vehicle (a lamp marker hidden once reached) is not left.
+  if (const TaskButtonRef button = TaskButton(other.name()); button.ref && !AreaSwitchedOff())
+    tasks::SetObjectShown(*button.ref, false, button.who);
   if (GameManager::Instance().CurrentLevel != 2) return;
+  // Watering stops with the spray the player sees: mud outside the area
+  // does not count.
   tasks::SetShown(waterSplitter, false, "ContructionArea.waterSplitter");
   tasks::SetObjectShown(waterSprlinkerBtn, false, "ContructionArea.waterSprlinkerBtn");
   waterSplitterState = false;
+  GameManager::Instance().canWater = false;
   SpraySound(false);
 }
 

@@ -1,7 +1,8 @@
 // ContructionArea: on a construction area's trigger volume. A vehicle driving
 // in shows the button for its work (chosen by the vehicle object's name); the
-// sprinkler button toggles the water sprayer and GameManager.canWater; in
-// level 2 anything leaving switches the sprayer off.
+// sprinkler button toggles the water sprayer and GameManager.canWater. The
+// vehicle leaving takes its button back; in level 2 anything leaving switches
+// the sprayer and watering off.
 #pragma once
 
 #include <optional>
@@ -34,5 +35,13 @@ class ContructionArea : public rw::Component {
   static void reflect(rw::ClassBuilder<ContructionArea>& c);
 
  private:
+  struct TaskButtonRef {
+    const rw::Ref<rw::Button>* ref = nullptr;
+    const char* who = "";
+  };
+  /// The button for a vehicle's work, by its object's name; none for others.
+  TaskButtonRef TaskButton(const std::string& vehicleName);
+  /// The area's own trigger is gone (object hidden or collider off).
+  bool AreaSwitchedOff();
   void SpraySound(bool play);
 };

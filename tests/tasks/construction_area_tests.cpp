@@ -77,10 +77,10 @@ struct EntryCase {
 
 class Entries : public Area, public ::testing::WithParamInterface<EntryCase> {};
 
-TEST_P(Entries, TheEnteringVehiclesNameShowsItsButton) {
+TEST_P(Entries, TheEnteringVehiclesNameShowsItsButtonAndLeavingTakesItBack) {
   const EntryCase& c = GetParam();
   gm().CurrentLevel = c.level;
-  drive_in(c.vehicle);
+  rw::GameObject* v = drive_in(c.vehicle);
   const std::string which = c.button;
   EXPECT_EQ(shown(sprinkler), which == "sprinkler");
   EXPECT_EQ(shown(unload), which == "unload");
@@ -91,6 +91,22 @@ TEST_P(Entries, TheEnteringVehiclesNameShowsItsButton) {
     EXPECT_EQ(logs.count("Incorrect intelligence level."), 0);
     EXPECT_EQ(logs.texts(rw::LogLevel::Info).size(), 0u);
   }
+  drive_out(v);
+  EXPECT_FALSE(shown(sprinkler));
+  EXPECT_FALSE(shown(unload));
+  EXPECT_FALSE(shown(lamp));
+}
+
+TEST_F(Area, AnotherObjectLeavingLeavesTheVehiclesButtonShown) {
+  gm().CurrentLevel = 3;
+  drive_in("Truck1");
+  ASSERT_TRUE(shown(unload));
+  // Beside the truck, through the area and out again.
+  rw::GameObject* wheel = vehicle("Wheel", {1.5f, 0, 0});
+  drive(wheel, {0, 0, 10});
+  run_s(1.4);
+  ASSERT_GT(wheel->transform().position().z, 8.0f);
+  EXPECT_TRUE(shown(unload));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,6 +135,16 @@ TEST_F(Area, ButtonCaseWithFalseHidesTheVehiclesButton) {
   EXPECT_FALSE(shown(unload));
 }
 
+TEST_F(Area, AnAreaHiddenUnderTheVehicleKeepsItsButtonShown) {
+  gm().CurrentLevel = 6;
+  drive_in("Truck1");
+  ASSERT_TRUE(shown(lamp));
+  // A lamp marker is hidden as the vehicle reaches it; the button stays for the press.
+  area->game_object().set_active(false);
+  run_s(0.2);
+  EXPECT_TRUE(shown(lamp));
+}
+
 TEST_F(Area, TheSprinklerButtonTogglesSprayerSoundAndCanWater) {
   area->WaterSplitterMethod();
   EXPECT_TRUE(area->waterSplitterState);
@@ -133,7 +159,7 @@ TEST_F(Area, TheSprinklerButtonTogglesSprayerSoundAndCanWater) {
   EXPECT_FALSE(sound->is_playing());
 }
 
-TEST_F(Area, LeavingInLevelTwoSwitchesTheSprayerOffButKeepsCanWater) {
+TEST_F(Area, LeavingInLevelTwoSwitchesTheSprayerAndWateringOff) {
   gm().CurrentLevel = 2;
   rw::GameObject* tanker = drive_in("TankerTruck");
   ASSERT_TRUE(shown(sprinkler));
@@ -146,7 +172,7 @@ TEST_F(Area, LeavingInLevelTwoSwitchesTheSprayerOffButKeepsCanWater) {
   EXPECT_FALSE(shown(sprinkler));
   EXPECT_FALSE(area->waterSplitterState);
   EXPECT_FALSE(sound->is_playing());
-  EXPECT_TRUE(gm().canWater) << "mud keeps counting until the button is pressed again";
+  EXPECT_FALSE(gm().canWater) << "no spray is shown, so no mud may count";
 
   drive(tanker, {0, 0, -10});  // back into the area
   run_s(0.6);
@@ -165,24 +191,29 @@ TEST_F(Area, AnyObjectLeavingInLevelTwoSwitchesTheSprayerOff) {
   drive_out(crate);
   EXPECT_FALSE(area->waterSplitterState);
   EXPECT_FALSE(spray->active_self());
+  EXPECT_FALSE(gm().canWater);
 }
 
-TEST_F(Area, LeavingInOtherLevelsChangesNothing) {
+TEST_F(Area, LeavingInOtherLevelsOnlyTakesTheButtonBack) {
   gm().CurrentLevel = 4;
   rw::GameObject* tanker = drive_in("TankerTruck");
   area->WaterSplitterMethod();
   drive_out(tanker);
   EXPECT_TRUE(area->waterSplitterState);
+  EXPECT_TRUE(gm().canWater);
   EXPECT_TRUE(spray->active_self());
-  EXPECT_TRUE(shown(sprinkler));
+  EXPECT_FALSE(shown(sprinkler));
   EXPECT_TRUE(sound->is_playing());
 }
 
-TEST_F(Area, TheSprinklerSwitchedOnInTheAreaLetsTheTankerFinishMudBeyondIt) {
+TEST_F(Area, TheSprinklerWetsMudInsideTheAreaButNotBeyondIt) {
   gm().CurrentLevel = 2;
   rw::GameObject* patches = object("MudPatches");
-  rw::GameObject* mud = trigger("Mud", {0, 0, 12}, "MudRoad", patches);
-  mud->add_component<rw::MeshRenderer>();
+  // The area spans z 3..7: one patch inside it, one beyond.
+  rw::GameObject* inside = trigger("MudInside", {0, 0, 6}, "MudRoad", patches, {1, 1, 1});
+  rw::GameObject* beyond = trigger("MudBeyond", {0, 0, 12}, "MudRoad", patches);
+  inside->add_component<rw::MeshRenderer>();
+  beyond->add_component<rw::MeshRenderer>();
   rw::GameObject* tanker = vehicle("TankerTruck", {0, 0, -6});
   auto* surfacing = tanker->add_component<CollideWithRoadPatch>();
   surfacing->patchParent = patches;
@@ -190,7 +221,7 @@ TEST_F(Area, TheSprinklerSwitchedOnInTheAreaLetsTheTankerFinishMudBeyondIt) {
   frame();
 
   drive(tanker, {0, 0, 10});
-  run_s(1.1);  // into the area, stopped at z = 5
+  run_s(1.0);  // into the area, stopped at z = 4, short of the inner patch
   drive(tanker, {0, 0, 0});
   frame();
   ASSERT_TRUE(shown(sprinkler));
@@ -198,10 +229,11 @@ TEST_F(Area, TheSprinklerSwitchedOnInTheAreaLetsTheTankerFinishMudBeyondIt) {
   sprinkler->click();
 
   drive(tanker, {0, 0, 10});
-  run_s(1.0);  // out of the area (the sprayer goes off in level 2) and through the mud
+  run_s(1.2);  // over the inner patch, out of the area and through the outer one
   EXPECT_FALSE(area->waterSplitterState);
-  EXPECT_EQ(surfacing->patchCounter, 1) << "canWater stayed on after leaving";
-  EXPECT_EQ(mud->get_component<rw::MeshRenderer>()->material, surfacing->newRoadMaterial);
+  EXPECT_EQ(inside->get_component<rw::MeshRenderer>()->material, surfacing->newRoadMaterial);
+  EXPECT_NE(beyond->get_component<rw::MeshRenderer>()->material, surfacing->newRoadMaterial);
+  EXPECT_EQ(surfacing->patchCounter, 1);
 }
 
 class AreaWithoutSprayer : public Area {
