@@ -28,9 +28,11 @@ void ScaleTo(const std::vector<rw::Ref<rw::GameObject>>& list, std::int32_t i, r
 }  // namespace
 
 std::int32_t Level2::truckIndex = 0;
+bool Level2::unloading = false;
 
 void Level2::start() {
   truckIndex = 0;
+  unloading = false;
   tasks::SetShownAt(concreteLoad, 0, true, "Level2.concreteLoad");
   tasks::SetShownAt(arrowPointingParent, 0, true, "Level2.arrowPointingParent");
   tasks::SetShownAt(arrowPointingParent, 1, false, "Level2.arrowPointingParent");
@@ -39,15 +41,31 @@ void Level2::start() {
 
 void Level2::on_trigger_enter(rw::GameObject& other) {
   if (other.tag() != "Player") return;
-  if (auto* trigger = game_object().get_component<rw::BoxCollider>())
-    trigger->set_enabled(false);
-  else
-    tasks::Warn(kWho, "\"" + game_object().name() + "\" has no box collider to switch off");
   tasks::SetObjectShown(animatorButton, true, "Level2.animatorButton");
+}
+
+void Level2::on_trigger_exit(rw::GameObject& other) {
+  // The button is for the vehicle at the truck: driving off takes it back,
+  // driving in again offers it again until it is pressed.
+  if (other.tag() != "Player") return;
+  tasks::SetObjectShown(animatorButton, false, "Level2.animatorButton");
 }
 
 void Level2::UnloadTruck() {
   tasks::SetObjectShown(animatorButton, false, "Level2.animatorButton");
+  // Each truck is unloaded once: a second sequence on the same truck would
+  // move truckIndex past the two trucks and report the task twice.
+  if (unloading || truckIndex >= 2) {
+    tasks::Warn(kWho, unloading ? "truck " + std::to_string(truckIndex) + " is already being unloaded"
+                                : std::string("both trucks are unloaded"));
+    return;
+  }
+  unloading = true;
+  // The trigger has done its work once the unloading starts.
+  if (auto* trigger = game_object().get_component<rw::BoxCollider>())
+    trigger->set_enabled(false);
+  else
+    tasks::Warn(kWho, "\"" + game_object().name() + "\" has no box collider to switch off");
   if (rw::Animator* anim = tasks::At(truckOneAnim, truckIndex, "Level2.truckOneAnim")) anim->set_enabled(true);
   start_routine(UnloadConcrete());
 }
@@ -76,6 +94,7 @@ rw::Routine Level2::UnloadConcrete() {
   co_await rw::wait_seconds(7);
 
   truckIndex += 1;
+  unloading = false;
   if (truckIndex < 2) {
     const std::int32_t done = truckIndex - 1;
     tasks::SetShownAt(arrowPointingParent, done, false, "Level2.arrowPointingParent");

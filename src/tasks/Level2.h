@@ -1,8 +1,10 @@
 // Level2: the concrete-delivery task. The vehicle reaching the unloading
-// trigger shows the unloading button; a press plays the truck's unloading
+// trigger shows the unloading button (leaving takes it back); a press
+// switches the trigger off and plays the truck's unloading
 // animation and a 10 s sequence (camera pulled back, load shrinking, heap
 // growing, concrete sound); then the next truck is offered, and after the
-// second the task is reported and the road maker shown.
+// second the task is reported and the road maker shown. A press while a
+// truck is being unloaded, or after both, starts nothing.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +34,12 @@ class Level2 : public rw::Component {
 
   /// The truck being served, shared by every Level2 in the scene.
   static std::int32_t truckIndex;
+  /// A truck's unloading sequence is running (shared like truckIndex).
+  static bool unloading;
 
   void start() override;
   void on_trigger_enter(rw::GameObject& other) override;
+  void on_trigger_exit(rw::GameObject& other) override;
 
   void UnloadTruck();
   rw::Routine UnloadConcrete();

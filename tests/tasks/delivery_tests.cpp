@@ -89,14 +89,40 @@ TEST_F(Delivery, StartShowsTheFirstTrucksLoadArrowsAndArea) {
   EXPECT_TRUE(at(level->parkingArea, 0)->active_self());
 }
 
-TEST_F(Delivery, AVehicleTaggedPlayerReachingTheTriggerShowsTheButtonAndDisarmsIt) {
+TEST_F(Delivery, AVehicleTaggedPlayerReachingTheTriggerShowsTheButtonAndLeavingTakesItBack) {
   rw::GameObject* truck = vehicle("Truck2", {0, 0, 0});
   drive(truck, {0, 0, 10});
   run_s(0.5);
   drive(truck, {0, 0, 0});
   frame();
   EXPECT_TRUE(unload_button()->game_object().active_self());
+  EXPECT_TRUE(level->game_object().get_component<rw::BoxCollider>()->enabled()) << "armed until pressed";
+
+  drive(truck, {0, 0, 10});
+  run_s(0.6);  // out beyond the trigger
+  EXPECT_FALSE(unload_button()->game_object().active_self());
+  drive(truck, {0, 0, -10});
+  run_s(0.6);  // back in
+  drive(truck, {0, 0, 0});
+  frame();
+  EXPECT_TRUE(unload_button()->game_object().active_self());
+}
+
+TEST_F(Delivery, ThePressDisarmsTheTriggerSoThatNoLaterEntryOffersTheButton) {
+  rw::GameObject* truck = vehicle("Truck2", {0, 0, 0});
+  drive(truck, {0, 0, 10});
+  run_s(0.5);
+  drive(truck, {0, 0, 0});
+  frame();
+  unload_button()->onClick.add_listener([this] { level->UnloadTruck(); });
+  unload_button()->click();
+  frame();
   EXPECT_FALSE(level->game_object().get_component<rw::BoxCollider>()->enabled());
+  drive(truck, {0, 0, -10});
+  run_s(0.6);  // out
+  drive(truck, {0, 0, 10});
+  run_s(0.6);  // and through again
+  EXPECT_FALSE(unload_button()->game_object().active_self());
 }
 
 TEST_F(Delivery, AnotherTagDoesNothingAndTheTriggerStaysArmed) {
@@ -170,6 +196,32 @@ TEST_F(Delivery, TheSecondTruckReportsTheTaskOnceHidesBothTrucksAndShowsTheRoadM
   ExpectScale(at(level->concreteUnload, 1), kHeapEnd, 1e-5f, "second heap");
   run_s(5);
   EXPECT_EQ(checks->checks(), 1);
+}
+
+TEST_F(Delivery, AnotherPressWhileATruckUnloadsOrAfterBothStartsNothing) {
+  const double first = press();
+  run_until(first + 5);
+  press();  // the button offered again, e.g. by driving out and back in
+  EXPECT_EQ(warnings_with("truck 0 is already being unloaded"), 1);
+  EXPECT_FALSE(unload_button()->game_object().active_self());
+  run_until(first + 10.1);
+  EXPECT_EQ(Level2::truckIndex, 1) << "the first truck moved the task on once";
+  EXPECT_TRUE(at(level->trucks, 1)->active_self());
+
+  const double second = press();
+  run_until(second + 5);
+  press();
+  EXPECT_EQ(warnings_with("truck 1 is already being unloaded"), 1);
+  run_until(second + 10.1);
+  EXPECT_EQ(Level2::truckIndex, 2);
+  EXPECT_EQ(checks->checks(), 1);
+
+  press();
+  run_s(11);
+  EXPECT_EQ(warnings_with("both trucks are unloaded"), 1);
+  EXPECT_EQ(Level2::truckIndex, 2);
+  EXPECT_EQ(checks->checks(), 1) << "the task is reported once";
+  EXPECT_EQ(warnings_with("no element"), 0) << "nothing is read past the two trucks";
 }
 
 TEST_F(Delivery, TheTruckIndexIsSharedByTheClassAndResetByAnyStart) {
