@@ -287,6 +287,10 @@ void ZEP_GameController::OnLevelCheck() {
       start_routine(OnLevelStatus());
     }
     // Otherwise a report after the level was won: nothing to do.
+  } else if (gm.GameStatus == kLoose) {
+    // The last task finished during the failure wait: the level stays lost,
+    // so no win sound, no reward and no second outcome for the host.
+    rw::log_info("Level->" + std::to_string(Current) + " is already lost; its last objective is not counted as a win");
   } else {
     if (has_objectives)
       ActivateFinishPoint();

@@ -55,6 +55,32 @@ TEST_F(PlayTest, AOneMinuteLevelCountsDownTurnsRedAtFifteenSecondsAndIsLostAtZer
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(shown("Star" + std::to_string(i)));
 }
 
+TEST_F(PlayTest, TheLastObjectiveReportedDuringTheFailureWaitIsNoWin) {
+  SceneSetup setup = TimedLevel(0, 20);
+  setup.levels[0].give_reward = true;
+  setup.levels[0].bands = {{1, 100, {50}}};
+  setup.delay_s = 2;
+  play(1, setup);
+  run_until(start_s() + 19.01);
+  ASSERT_EQ(GameManager::Instance().GameStatus, "Loose");
+  ASSERT_EQ(plays_of("level_failed"), 1);
+  const auto sounds = sounds_played().size();
+
+  run_for(0.5);  // inside the failure wait
+  GameManager::Instance().TaskComplete();
+  EXPECT_EQ(GameManager::Instance().Objectives, 0);
+  EXPECT_EQ(plays_of("level_complete"), 0);
+  EXPECT_EQ(sounds_played().size(), sounds);
+  EXPECT_TRUE(reward_lines().empty());
+
+  run_for(3);  // past the panel; game time stands still from there
+  EXPECT_TRUE(shown("LevelFailed"));
+  EXPECT_FALSE(shown("LevelComplete"));
+  EXPECT_EQ(host_->count("OpenLoose"), 1) << "one outcome, one event";
+  EXPECT_FALSE(host_->received("OpenEnableStar"));
+  EXPECT_EQ(SaveData::Instance->Level, 1) << "nothing unlocked";
+}
+
 TEST_F(PlayTest, ALevelWonWithTwoSecondsLeftKeepsShowingThatTimeInRed) {
   SceneSetup setup = TimedLevel(1, 0);
   setup.delay_s = 3;

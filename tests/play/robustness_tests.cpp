@@ -148,16 +148,27 @@ TEST_F(PlayTest, ATimedLevelWithoutTimeIsReportedLostAtOnceAndNeverShowsANegativ
   EXPECT_EQ(gc().LevelTime, 0.0f);
   EXPECT_EQ(GameManager::Instance().GameStatus, "Loose");
   run_for(0.4);
-  // The last objective reported after the loss takes the won branch: the
-  // reward uses the whole time as left instead of dividing by zero.
+  // The last objective reported after the loss is no win: nothing is paid.
   GameManager::Instance().TaskComplete();
-  EXPECT_EQ(gc().TimePerct, 100.0f);
-  EXPECT_EQ(reward_lines(), (std::vector<std::string>{"Reward # 0-> 5 Coins"}));
+  EXPECT_TRUE(reward_lines().empty());
   run_for(3);
   EXPECT_TRUE(shown("LevelFailed"));
   EXPECT_EQ(engine().time_scale(), 0.0f);
   EXPECT_EQ(timer(), "00:00");
   EXPECT_GE(gc().LevelTime, 0.0f);
+}
+
+TEST_F(PlayTest, AnUntimedLevelWithoutTimePaysTheBandOfTheWholeShareInsteadOfDividingByZero) {
+  SceneSetup setup;
+  setup.levels[0].minutes = 0;
+  setup.levels[0].seconds = 0;
+  setup.levels[0].give_reward = true;
+  setup.levels[0].bands = {{1, 99, {1}}, {100, 100, {5}}};
+  play(1, setup);
+  run_for(0.4);
+  GameManager::Instance().TaskComplete();
+  EXPECT_EQ(gc().TimePerct, 100.0f);
+  EXPECT_EQ(reward_lines(), (std::vector<std::string>{"Reward # 0-> 5 Coins"}));
 }
 
 }  // namespace
