@@ -130,6 +130,7 @@ TEST_F(StoreTest, ShowsABalanceChangedElsewhereAfterTheSameFrame) {
 }
 
 TEST_F(StoreTest, CoinsRewardedByTheHostArriveInTheShownBalanceAndTheSaveFile) {
+  register_bridge_classes();  // the receiver's host operations
   add_scene("StoreWithReceiver", [this](rw::Engine& e) {
     e.create_object("ReciveAndroidMsgUtil")->add_component<ReciveAndroidMsgUtil>();
     build_store(e);
