@@ -62,37 +62,7 @@ GameObject* Engine::create_object(std::string name, GameObject* parent) {
   return o;
 }
 
-void Engine::activate_hierarchy(GameObject* o) {
-  if (o->active_in_hierarchy_ || o->destroy_pending_) return;
-  o->active_in_hierarchy_ = true;
-  for (size_t i = 0; i < o->components_.size(); ++i) {
-    Component* c = o->components_[i].get();
-    if (c->destroy_pending_) continue;
-    if (!c->awoken_) {
-      c->awoken_ = true;
-      c->awake();
-      if (!o->active_in_hierarchy_) return;  // awake deactivated its own object
-    }
-    if (c->enabled_) component_became_active(c);
-    if (!o->active_in_hierarchy_) return;
-  }
-  std::vector<GameObject*> children = o->children_;
-  for (auto* child : children)
-    if (child->parent_ == o && child->active_self_ && o->active_in_hierarchy_) activate_hierarchy(child);
-}
-
-void Engine::deactivate_hierarchy(GameObject* o) {
-  if (!o->active_in_hierarchy_) return;
-  o->active_in_hierarchy_ = false;
-  for (size_t i = 0; i < o->components_.size(); ++i) {
-    Component* c = o->components_[i].get();
-    stop_routines_of(c);
-    component_became_inactive(c);
-  }
-  std::vector<GameObject*> children = o->children_;
-  for (auto* child : children)
-    if (child->parent_ == o) deactivate_hierarchy(child);
-}
+// activate_hierarchy and deactivate_hierarchy live in object.cpp.
 
 void Engine::component_became_active(Component* c) {
   if (c->on_enable_called_) return;

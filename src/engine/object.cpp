@@ -88,8 +88,9 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
   if (parent == parent_ || parent == this) return;
   for (GameObject* p = parent; p; p = p->parent_)
     if (p == this) return;  // would make a cycle
-  Vec3 world_pos = transform_.position();
-  Quat world_rot = transform_.rotation();
+  // Only when kept: the world pose walks every ancestor.
+  const Vec3 world_pos = keep_world ? transform_.position() : Vec3{};
+  const Quat world_rot = keep_world ? transform_.rotation() : Quat{};
   if (parent_) {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -142,6 +143,79 @@ bool GameObject::send_message(std::string_view operation, const Arg& arg) {
     taken = true;
   }
   return taken;
+}
+
+// --- Activation of a tree ------------------------------------------------------
+// Trees come from scene data, so they are walked with a stack of their own:
+// depth first, each child's subtree before its next sibling, over a snapshot
+// of the children taken when their parent was entered.
+
+namespace {
+struct OpenNode {
+  GameObject* object;
+  std::vector<GameObject*> children;
+  size_t next = 0;
+};
+}  // namespace
+
+void Engine::activate_hierarchy(GameObject* root) {
+  // Runs the object's components; true when its children are to follow.
+  auto enter = [this](GameObject* o) {
+    if (o->active_in_hierarchy_ || o->destroy_pending_) return false;
+    o->active_in_hierarchy_ = true;
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      if (c->destroy_pending_) continue;
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        c->awake();
+        if (!o->active_in_hierarchy_) return false;  // awake deactivated its own object
+      }
+      if (c->enabled_) component_became_active(c);
+      if (!o->active_in_hierarchy_) return false;
+    }
+    return true;
+  };
+  if (!enter(root)) return;
+  std::vector<OpenNode> open;
+  open.push_back({root, root->children_});
+  while (!open.empty()) {
+    OpenNode& top = open.back();
+    if (top.next == top.children.size()) {
+      open.pop_back();
+      continue;
+    }
+    GameObject* parent = top.object;
+    GameObject* child = top.children[top.next++];
+    if (child->parent_ == parent && child->active_self_ && parent->active_in_hierarchy_ && enter(child))
+      open.push_back({child, child->children_});
+  }
+}
+
+void Engine::deactivate_hierarchy(GameObject* root) {
+  auto leave = [this](GameObject* o) {
+    if (!o->active_in_hierarchy_) return false;
+    o->active_in_hierarchy_ = false;
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      stop_routines_of(c);
+      component_became_inactive(c);
+    }
+    return true;
+  };
+  if (!leave(root)) return;
+  std::vector<OpenNode> open;
+  open.push_back({root, root->children_});
+  while (!open.empty()) {
+    OpenNode& top = open.back();
+    if (top.next == top.children.size()) {
+      open.pop_back();
+      continue;
+    }
+    GameObject* parent = top.object;
+    GameObject* child = top.children[top.next++];
+    if (child->parent_ == parent && leave(child)) open.push_back({child, child->children_});
+  }
 }
 
 // --- Component --------------------------------------------------------------

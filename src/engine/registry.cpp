@@ -88,8 +88,12 @@ void read_fields(void* target, const std::vector<FieldInfo>& fields, const nlohm
       if (f.name == it.key()) field = &f;
     if (!field) ctx.fail("field \"" + it.key() + "\": no such field in " + type_name);
     try {
+      detail::PathStep step(ctx, it.key());
       field->read(target, it.value(), ctx);
     } catch (const SceneDataError& e) {
+      throw SceneDataError(detail::with_context(it.key(), e.what()));
+    } catch (const std::exception& e) {
+      // A library error inside a reader still names its field.
       throw SceneDataError(detail::with_context(it.key(), e.what()));
     }
   }
@@ -183,6 +187,35 @@ Color read_color(const nlohmann::json& j, LoadContext& ctx) {
   }
   auto n = read_numbers(j, ctx, 3, 4);
   return {n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.0f};
+}
+
+static std::string number_text(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  std::string s = std::to_string(v);
+  while (s.size() > 1 && s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+void check_limits(double value, const FieldLimits& limits, LoadContext& ctx) {
+  switch (limits.kind) {
+    case FieldLimits::Kind::EditorRange:
+      if (value < limits.min || value > limits.max)
+        ctx.warn(number_text(value) + " is outside the editor's range " + number_text(limits.min) + " to " +
+                 number_text(limits.max));
+      return;
+    case FieldLimits::Kind::SceneIndex: {
+      const int n = ctx.scene_count();
+      if (n >= 0 && (value < 0 || value >= n))
+        ctx.fail("scene-list position " + number_text(value) + " is not in the scene list (" +
+                 (n == 0 ? std::string("which is empty") : "0 to " + std::to_string(n - 1)) + ")");
+      return;
+    }
+  }
+}
+
+void check_enum_value(bool named, int32_t value, LoadContext& ctx) {
+  if (!named) ctx.fail(std::to_string(value) + " names no value of this field");
 }
 
 GameObject* read_object_ref(const nlohmann::json& j, LoadContext& ctx) {

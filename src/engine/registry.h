@@ -11,7 +11,9 @@
 // Field values are read from JSON by type: numbers, flags, texts, vectors,
 // colours, enumerations (by name or number), references to objects and
 // components (by object id), assets (by id), lists and nested records (a type
-// with a static `reflect(rw::RecordBuilder<T>&)`). Operations take no argument
+// with a static `reflect(rw::RecordBuilder<T>&)`). A number field may carry
+// limits: the editor's range (outside it, a warning) or a scene-list position
+// (outside the list, refused). Operations take no argument
 // or one int, float, flag or text; host-callable ones are the only operations
 // that messages from the host can reach.
 #pragma once
@@ -72,7 +74,25 @@ class LoadContext {
   virtual std::shared_ptr<AudioClip> clip(const std::string& id) = 0;
   virtual std::shared_ptr<Sprite> sprite(const std::string& id) = 0;
   [[noreturn]] void fail(const std::string& message) const { throw SceneDataError(message); }
+  /// A value the editor would refuse: reported where it stands, the scene still loads.
+  virtual void warn(const std::string& message) { (void)message; }
+  /// Length of the scene list that scene-list positions are checked against; -1: not checked.
+  virtual int scene_count() const { return -1; }
+  /// Field names and list positions down to the value being read: "Levels", "[1]", "Seconds".
+  std::vector<std::string> path;
 };
+
+/// What the editor accepts for a number field beyond its type.
+struct FieldLimits {
+  enum class Kind { EditorRange, SceneIndex };
+  Kind kind;
+  double min = 0;
+  double max = 0;
+};
+/// The editor's range, both ends included; values outside load with a warning.
+constexpr FieldLimits editor_range(double min, double max) { return {FieldLimits::Kind::EditorRange, min, max}; }
+/// A position in the scene list; values outside the list are refused.
+constexpr FieldLimits scene_index() { return {FieldLimits::Kind::SceneIndex}; }
 
 using FieldReader = std::function<void(void* target, const nlohmann::json&, LoadContext&)>;
 
@@ -145,6 +165,19 @@ Vec3 read_vec3(const nlohmann::json& j, LoadContext& ctx);
 Vec2 read_vec2(const nlohmann::json& j, LoadContext& ctx);
 Color read_color(const nlohmann::json& j, LoadContext& ctx);
 GameObject* read_object_ref(const nlohmann::json& j, LoadContext& ctx);
+void check_limits(double value, const FieldLimits& limits, LoadContext& ctx);
+/// Refuses an integer that names no value of the enumeration.
+void check_enum_value(bool named, int32_t value, LoadContext& ctx);
+/// Keeps ctx.path on one more step while a nested value is read.
+struct PathStep {
+  PathStep(LoadContext& ctx, std::string step) : ctx_(ctx) { ctx_.path.push_back(std::move(step)); }
+  ~PathStep() { ctx_.path.pop_back(); }
+  PathStep(const PathStep&) = delete;
+  PathStep& operator=(const PathStep&) = delete;
+
+ private:
+  LoadContext& ctx_;
+};
 const std::string& json_type_name(const nlohmann::json& j);
 /// Adds "[i]" or ".name" to a path while reading nested values.
 std::string with_context(const std::string& where, const std::string& message);
@@ -160,6 +193,16 @@ class RecordBuilder {
   RecordBuilder& field(const char* name, M T::*member) {
     fields_.push_back({name, [member](void* target, const nlohmann::json& j, LoadContext& ctx) {
                          read_value(static_cast<T*>(target)->*member, j, ctx);
+                       }});
+    return *this;
+  }
+  template <class M>
+  RecordBuilder& field(const char* name, M T::*member, FieldLimits limits) {
+    static_assert(std::is_arithmetic_v<M>, "limits are for number fields");
+    fields_.push_back({name, [member, limits](void* target, const nlohmann::json& j, LoadContext& ctx) {
+                         M& value = static_cast<T*>(target)->*member;
+                         read_value(value, j, ctx);
+                         detail::check_limits(static_cast<double>(value), limits, ctx);
                        }});
     return *this;
   }
@@ -199,7 +242,13 @@ void read_value(T& out, const nlohmann::json& j, LoadContext& ctx) {
         ctx.fail("unknown value \"" + j.get<std::string>() + "\"");
       }
     }
-    out = static_cast<T>(detail::read_int(j, ctx));
+    const int32_t n = detail::read_int(j, ctx);
+    if constexpr (has_enum_names<T>::value) {
+      bool named = false;
+      for (const auto& entry : EnumNames<T>::values) named = named || static_cast<int32_t>(entry.first) == n;
+      detail::check_enum_value(named, n, ctx);
+    }
+    out = static_cast<T>(n);
   } else if constexpr (std::is_integral_v<T>) {
     out = static_cast<T>(detail::read_int(j, ctx));
   } else if constexpr (std::is_floating_point_v<T>) {
@@ -246,6 +295,7 @@ void read_value(T& out, const nlohmann::json& j, LoadContext& ctx) {
     out.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
       try {
+        detail::PathStep step(ctx, "[" + std::to_string(i) + "]");
         read_value(out[i], j[i], ctx);
       } catch (const SceneDataError& e) {
         throw SceneDataError(detail::with_context("[" + std::to_string(i) + "]", e.what()));
@@ -267,6 +317,16 @@ class ClassBuilder {
   ClassBuilder& field(const char* name, M T::*member) {
     info_.fields.push_back({name, [member](void* target, const nlohmann::json& j, LoadContext& ctx) {
                               read_value(static_cast<T*>(static_cast<Component*>(target))->*member, j, ctx);
+                            }});
+    return *this;
+  }
+  template <class M>
+  ClassBuilder& field(const char* name, M T::*member, FieldLimits limits) {
+    static_assert(std::is_arithmetic_v<M>, "limits are for number fields");
+    info_.fields.push_back({name, [member, limits](void* target, const nlohmann::json& j, LoadContext& ctx) {
+                              M& value = static_cast<T*>(static_cast<Component*>(target))->*member;
+                              read_value(value, j, ctx);
+                              detail::check_limits(static_cast<double>(value), limits, ctx);
                             }});
     return *this;
   }

@@ -3,7 +3,6 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "engine/log.h"
 #include "engine/registry.h"
@@ -13,16 +12,218 @@ namespace {
 
 using json = nlohmann::json;
 
+std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
+
+std::string object_where(const std::string& name, const std::string& id) {
+  return "object " + in_quotes(name) + (id.empty() ? "" : " (id " + in_quotes(id) + ")") + ": ";
+}
+
+const std::string* text_member(const json& o, const char* key) {
+  if (!o.is_object()) return nullptr;
+  auto it = o.find(key);
+  return it != o.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+}
+
+/// One step from a value to a member: a key, or a list position when key is empty.
+struct PathStep {
+  std::string key;
+  size_t index = 0;
+};
+
+/// Says where a path into a scene document lies, in the loader's words:
+/// 'object "Name" (id "x"): component "Class": field "Levels[0].Seconds": '.
+std::string describe(const json& root, const std::vector<PathStep>& path) {
+  std::string where;
+  std::string field;
+  const json* at = &root;
+  enum class In { Top, ObjectList, Object, Components, Component, Assets, AssetKind, Field } in = In::Top;
+  for (const PathStep& step : path) {
+    const json* next = nullptr;
+    if (at) {
+      if (step.key.empty() && at->is_array() && step.index < at->size()) next = &(*at)[step.index];
+      if (!step.key.empty() && at->is_object()) {
+        auto it = at->find(step.key);
+        if (it != at->end()) next = &*it;
+      }
+    }
+    switch (in) {
+      case In::Top:
+        in = step.key == "objects" ? In::ObjectList : step.key == "assets" ? In::Assets : In::Field;
+        if (in == In::Field) field = step.key;
+        break;
+      case In::ObjectList: {
+        const std::string* id = next ? text_member(*next, "id") : nullptr;
+        const std::string* name = next ? text_member(*next, "name") : nullptr;
+        if (id || name) where = object_where(name ? *name : *id, id ? *id : "");
+        else where = "object at position " + std::to_string(step.index) + ": ";
+        in = In::Object;
+        break;
+      }
+      case In::Object:
+        if (step.key == "children") {
+          in = In::ObjectList;
+        } else if (step.key == "components") {
+          in = In::Components;
+        } else {
+          field = step.key;
+          in = In::Field;
+        }
+        break;
+      case In::Components: {
+        const std::string* cls = next ? text_member(*next, "class") : nullptr;
+        where += cls ? "component " + in_quotes(*cls) + ": " : "component " + std::to_string(step.index) + ": ";
+        in = In::Component;
+        break;
+      }
+      case In::Component:
+        if (step.key != "fields") field = step.key;
+        in = In::Field;
+        break;
+      case In::Assets:
+        in = In::AssetKind;
+        break;
+      case In::AssetKind:
+        where += "asset " + in_quotes(step.key) + ": ";
+        in = In::Component;  // an asset's members read like a component's fields
+        break;
+      case In::Field:
+        if (step.key.empty()) field += "[" + std::to_string(step.index) + "]";
+        else field += (field.empty() ? "" : ".") + step.key;
+        break;
+    }
+    at = next;
+  }
+  if (!field.empty()) where += "field " + in_quotes(field) + ": ";
+  return where;
+}
+
+/// Builds the document as json::parse does, keeping the chain of open lists
+/// and objects so that a refusal can say where it happened. The parser itself
+/// does not recurse, so neither does anything here.
+class DocumentBuilder {
+ public:
+  explicit DocumentBuilder(json& root) : root_(root) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(json::number_integer_t v) { return put(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return put(v); }
+  bool number_float(json::number_float_t v, const json::string_t&) { return put(v); }
+  bool string(json::string_t& v) { return put(std::move(v)); }
+  bool binary(json::binary_t& v) { return put(json::binary(std::move(v))); }
+  bool start_object(std::size_t) {
+    open_.push_back(place(json::object()));
+    return true;
+  }
+  bool key(json::string_t& k) {
+    key_ = std::move(k);
+    key_pending_ = true;
+    return true;
+  }
+  bool end_object() {
+    open_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    open_.push_back(place(json::array()));
+    return true;
+  }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string& last_token, const json::exception& e) {
+    error_id_ = e.id;
+    error_ = e.what();
+    token_ = last_token;
+    return false;
+  }
+
+  int error_id() const { return error_id_; }
+  const std::string& error() const { return error_; }
+  const std::string& token() const { return token_; }
+
+  /// The path from the root to the value that was being read.
+  std::vector<PathStep> path() const {
+    std::vector<PathStep> out;
+    for (size_t i = 0; i < open_.size(); ++i) {
+      const json& c = *open_[i];
+      const json* child = i + 1 < open_.size() ? open_[i + 1] : nullptr;
+      if (c.is_array()) {
+        out.push_back({"", child ? c.size() - 1 : c.size()});
+      } else if (child) {
+        for (auto it = c.begin(); it != c.end(); ++it)
+          if (&*it == child) out.push_back({it.key(), 0});
+      } else if (key_pending_) {
+        out.push_back({key_, 0});
+      }
+    }
+    return out;
+  }
+
+ private:
+  json* place(json v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    json& top = *open_.back();
+    if (top.is_array()) {
+      top.push_back(std::move(v));
+      return &top.back();
+    }
+    key_pending_ = false;
+    json& slot = top[key_];
+    slot = std::move(v);
+    return &slot;
+  }
+  bool put(json v) {
+    place(std::move(v));
+    return true;
+  }
+
+  json& root_;
+  // Open containers, outermost first. Each is the last member placed in the
+  // one before it, and nothing is added there until it closes, so the
+  // pointers stay valid.
+  std::vector<json*> open_;
+  std::string key_;
+  bool key_pending_ = false;
+  int error_id_ = 0;
+  std::string error_;
+  std::string token_;
+};
+
+/// nlohmann's "[json.exception.parse_error.101] message" without the tag.
+std::string untagged(const std::string& what) {
+  if (what.rfind("[json.exception.", 0) == 0) {
+    auto end = what.find("] ");
+    if (end != std::string::npos) return what.substr(end + 2);
+  }
+  return what;
+}
+
 struct FlatObject {
   const json* data;
   std::string id;
+  std::string name;
   std::string parent_id;
+  bool linked = false;  // the parent comes from a "parent" field, not from nesting
   GameObject* object = nullptr;
 };
 
 class SceneBuilder : public LoadContext {
  public:
-  SceneBuilder(Engine& engine, std::string source) : engine_(engine), source_(std::move(source)) {}
+  SceneBuilder(Engine& engine, std::string source, int scene_count)
+      : engine_(engine), source_(std::move(source)), scene_count_(scene_count) {}
+
+  void warn(const std::string& message) override {
+    std::string field;
+    for (const auto& step : path) field += (field.empty() || step[0] == '[' ? "" : ".") + step;
+    warnings_.push_back(source_ + ": " + where_ + (field.empty() ? "" : "field " + in_quotes(field) + ": ") + message);
+  }
+  int scene_count() const override { return scene_count_; }
+  const std::vector<std::string>& warnings() const { return warnings_; }
 
   GameObject* object_by_id(const std::string& id) override {
     auto it = ids_.find(id);
@@ -40,12 +241,15 @@ class SceneBuilder : public LoadContext {
           fail("unknown key \"" + it.key() + "\" at the top of the scene");
       if (doc.contains("assets")) read_assets(doc["assets"]);
       if (!doc.contains("objects") || !doc["objects"].is_array()) fail("\"objects\" must be a list");
-      for (const auto& o : doc["objects"]) flatten(o, "");
+      flatten(doc["objects"]);
+      check_hierarchy();
       create_objects();
       add_components();
       return true;
-    } catch (const SceneDataError& e) {
-      error = source_ + ": " + where_ + e.what();
+    } catch (const std::exception& e) {
+      // Scene data errors and library errors alike (a bad_alloc, a json
+      // exception a check missed) are reported where they happened.
+      error = source_ + ": " + where_ + untagged(e.what());
       return false;
     }
   }
@@ -121,40 +325,107 @@ class SceneBuilder : public LoadContext {
     where_.clear();
   }
 
-  void flatten(const json& o, const std::string& parent_id) {
+  // Lists the objects in document order, parents before their children. The
+  // nesting comes from data, so it is walked with a stack of its own.
+  void flatten(const json& objects) {
+    struct Open {
+      const json* list;
+      size_t next;
+      std::string parent_id;
+    };
+    std::vector<Open> open{{&objects, 0, ""}};
+    while (!open.empty()) {
+      Open& top = open.back();
+      if (top.next == top.list->size()) {
+        open.pop_back();
+        continue;
+      }
+      const json& o = (*top.list)[top.next++];
+      const std::string parent_id = top.parent_id;
+      const std::string& id = read_entry(o, parent_id);
+      if (static_cast<int>(open.size()) > kMaxSceneDepth)
+        fail("nested deeper than " + std::to_string(kMaxSceneDepth) + " levels");
+      if (o.contains("children")) {
+        if (!o["children"].is_array()) fail("\"children\" must be a list");
+        open.push_back({&o["children"], 0, id});
+      }
+    }
+  }
+
+  const std::string& read_entry(const json& o, const std::string& parent_id) {
     if (!o.is_object()) fail("each entry of \"objects\" is an object");
     static const char* keys[] = {"id", "name", "tag", "layer", "active", "parent", "position",
                                  "rotation", "scale", "components", "children"};
-    std::string id = o.contains("id") && o["id"].is_string() ? o["id"].get<std::string>() : "";
-    std::string name = o.contains("name") && o["name"].is_string() ? o["name"].get<std::string>() : id;
-    where_ = "object \"" + name + "\"" + (id.empty() ? "" : " (id \"" + id + "\")") + ": ";
+    const std::string* id_text = text_member(o, "id");
+    const std::string* name_text = text_member(o, "name");
+    std::string id = id_text ? *id_text : "";
+    std::string name = name_text ? *name_text : id;
+    where_ = object_where(name, id);
     for (auto it = o.begin(); it != o.end(); ++it) {
       bool known = false;
       for (const char* k : keys) known = known || it.key() == k;
       if (!known) fail("unknown key \"" + it.key() + "\"");
     }
     if (id.empty()) fail("every object needs a text \"id\"");
-    if (ids_seen_.count(id)) fail("id \"" + id + "\" is used twice");
-    ids_seen_.insert({id, true});
+    if (o.contains("name") && !name_text) fail("field \"name\": expected a text, got " + detail::json_type_name(o["name"]));
+    if (index_of_.count(id)) fail("id \"" + id + "\" is used twice");
+    index_of_.insert({id, flat_.size()});
     std::string parent = parent_id;
+    bool linked = false;
     if (o.contains("parent") && !o["parent"].is_null()) {
       if (!o["parent"].is_string()) fail("\"parent\" must be an object id");
       if (!parent_id.empty()) fail("a nested object takes its parent from where it stands");
       parent = o["parent"].get<std::string>();
+      linked = true;
     }
-    flat_.push_back({&o, id, parent});
-    if (o.contains("children")) {
-      if (!o["children"].is_array()) fail("\"children\" must be a list");
-      for (const auto& c : o["children"]) flatten(c, id);
+    flat_.push_back({&o, id, name, parent, linked});
+    return flat_.back().id;
+  }
+
+  // Refuses dangling parents, parent cycles and trees deeper than the limit
+  // before any object exists, so that nothing later walks a bad tree. Each
+  // object's depth is found once: O(objects).
+  void check_hierarchy() {
+    std::vector<int> depth(flat_.size(), 0);  // 0 not known yet, -1 on the walk being made
+    std::vector<size_t> walk;
+    for (size_t i = 0; i < flat_.size(); ++i) {
+      walk.clear();
+      size_t j = i;
+      int base = 0;
+      while (depth[j] == 0) {
+        depth[j] = -1;
+        walk.push_back(j);
+        const FlatObject& f = flat_[j];
+        if (f.parent_id.empty()) break;
+        auto p = index_of_.find(f.parent_id);
+        if (p == index_of_.end()) {
+          where_ = object_where(f.name, f.id);
+          fail("field \"parent\": no object with id \"" + f.parent_id + "\"");
+        }
+        if (depth[p->second] == -1) {
+          where_ = object_where(flat_[p->second].name, flat_[p->second].id);
+          fail("field \"parent\": the parent links make a cycle");
+        }
+        j = p->second;
+        if (depth[j] > 0) base = depth[j];
+      }
+      for (auto k = walk.rbegin(); k != walk.rend(); ++k) {
+        depth[*k] = ++base;
+        if (base > kMaxSceneDepth) {
+          const FlatObject& f = flat_[*k];
+          where_ = object_where(f.name, f.id);
+          fail(std::string(f.linked ? "field \"parent\": " : "") + "nested deeper than " +
+               std::to_string(kMaxSceneDepth) + " levels");
+        }
+      }
     }
   }
 
   void create_objects() {
     for (auto& f : flat_) {
       const json& o = *f.data;
-      std::string name = o.contains("name") ? o["name"].get<std::string>() : f.id;
-      where_ = "object \"" + name + "\" (id \"" + f.id + "\"): ";
-      GameObject* g = engine_.create_object(name);
+      where_ = object_where(f.name, f.id);
+      GameObject* g = engine_.create_object(f.name);
       f.object = g;
       ids_[f.id] = g;
       auto get = [&](const char* key, auto& out) {
@@ -169,8 +440,6 @@ class SceneBuilder : public LoadContext {
       int layer = 0;
       bool active = true;
       Vec3 pos{}, rot{}, scl{1, 1, 1};
-      std::string dummy;
-      get("name", dummy);
       get("tag", tag);
       get("layer", layer);
       get("active", active);
@@ -243,44 +512,99 @@ class SceneBuilder : public LoadContext {
   std::string source_;
   std::string where_;
   std::vector<FlatObject> flat_;
+  int scene_count_;
+  std::vector<std::string> warnings_;
   std::map<std::string, GameObject*> ids_;
-  std::map<std::string, bool> ids_seen_;
+  std::map<std::string, size_t> index_of_;  // id -> position in flat_
   std::map<std::string, std::shared_ptr<Material>> materials_;
   std::map<std::string, std::shared_ptr<AudioClip>> clips_;
   std::map<std::string, std::shared_ptr<Sprite>> sprites_;
 };
 
-bool read_text_file(const std::filesystem::path& file, std::string& out, std::string& error) {
+std::string build_error_text(const std::string& source, const std::exception& e) {
+  return source + ": " + untagged(e.what());
+}
+
+bool build_with(Engine& engine, const json& doc, const std::string& source, int scene_count, std::string& error,
+                std::vector<std::string>* warnings) {
+  SceneBuilder builder(engine, source, scene_count);
+  bool ok = builder.build(doc, error);
+  for (const auto& w : builder.warnings()) {
+    if (warnings) warnings->push_back(w);
+    else log_warning(w);
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool read_scene_file(const std::filesystem::path& file, std::string& out, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // A FIFO would block the open and a device could be read for ever: only
+  // regular files (symbolic links are followed) are read.
+  const fs::file_status st = fs::status(file, ec);
+  if (ec || !fs::exists(st)) {
+    error = file.string() + ": cannot be opened";
+    return false;
+  }
+  if (!fs::is_regular_file(st)) {
+    error = file.string() + ": not a regular file";
+    return false;
+  }
+  const std::string too_large =
+      file.string() + ": larger than " + std::to_string(kMaxSceneFileBytes >> 20) + " MiB, the most a scene file may be";
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (!ec && size > kMaxSceneFileBytes) {
+    error = too_large;
+    return false;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = file.string() + ": cannot be opened";
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
+  // Read one byte past the limit, in case the file grew since its size was taken.
+  std::string text(static_cast<size_t>(kMaxSceneFileBytes) + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (in.bad()) {
     error = file.string() + ": cannot be read";
     return false;
   }
-  out = ss.str();
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxSceneFileBytes) {
+    error = too_large;
+    return false;
+  }
+  out = std::move(text);
   return true;
 }
 
-bool parse_json(const std::string& text, const std::string& source, json& out, std::string& error) {
+bool parse_scene_text(std::string_view text, const std::string& source, json& out, std::string& error) {
   try {
-    out = json::parse(text);
-    return true;
-  } catch (const json::parse_error& e) {
-    error = source + ": syntax error: " + e.what();
+    json doc;
+    DocumentBuilder builder(doc);
+    if (json::sax_parse(text.begin(), text.end(), &builder)) {
+      out = std::move(doc);
+      return true;
+    }
+    const std::string where = describe(doc, builder.path());
+    if (builder.error_id() == 406) {
+      error = source + ": " + where + "number too large for a double: " + builder.token();
+    } else {
+      error = source + ": syntax error: " + untagged(builder.error());
+      if (!where.empty()) error += " (in " + where.substr(0, where.size() - 2) + ")";
+    }
+    return false;
+  } catch (const std::exception& e) {
+    error = build_error_text(source, e);
     return false;
   }
 }
 
-}  // namespace
-
-bool build_scene(Engine& engine, const json& doc, const std::string& source, std::string& error) {
-  SceneBuilder builder(engine, source);
-  return builder.build(doc, error);
+bool build_scene(Engine& engine, const json& doc, const std::string& source, std::string& error,
+                 std::vector<std::string>* warnings) {
+  return build_with(engine, doc, source, engine.scene_count(), error, warnings);
 }
 
 SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
@@ -295,56 +619,72 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
   state->file = std::move(file);
   SceneEntry entry;
   entry.name = std::move(name);
+  // Background stages run outside any handler of the engine's: nothing may
+  // escape them.
   entry.prepare = [state](Engine&, float& progress) {
     std::string error;
-    if (state->stage == 0) {
-      if (!read_text_file(state->file, state->text, error)) {
-        log_error(error);
-        state->failed = true;
+    try {
+      if (state->stage == 0) {
+        if (!read_scene_file(state->file, state->text, error)) {
+          log_error(error);
+          state->failed = true;
+          return true;
+        }
+        state->stage = 1;
+        progress = 0.4f;
+        return false;
+      }
+      if (state->stage == 1) {
+        if (!parse_scene_text(state->text, state->file.string(), state->doc, error)) {
+          log_error(error);
+          state->failed = true;
+        }
+        state->text.clear();
+        state->stage = 2;
+        progress = 1.0f;
         return true;
       }
-      state->stage = 1;
-      progress = 0.4f;
-      return false;
-    }
-    if (state->stage == 1) {
-      if (!parse_json(state->text, state->file.string(), state->doc, error)) {
-        log_error(error);
-        state->failed = true;
-      }
+    } catch (const std::exception& e) {
+      log_error(build_error_text(state->file.string(), e));
       state->text.clear();
-      state->stage = 2;
-      progress = 1.0f;
-      return true;
+      state->failed = true;
     }
     return true;
   };
   entry.build = [state](Engine& engine) {
     std::string error;
-    if (state->stage < 2 || state->failed) {
-      // A direct load, or a failed background one: read the file now.
-      std::string text;
-      state->failed = false;
-      if (!read_text_file(state->file, text, error) || !parse_json(text, state->file.string(), state->doc, error)) {
-        log_error(error);
-        state->stage = 0;
-        return false;
+    try {
+      if (state->stage < 2 || state->failed) {
+        // A direct load, or a failed background one: read the file now.
+        std::string text;
+        state->failed = false;
+        if (!read_scene_file(state->file, text, error) ||
+            !parse_scene_text(text, state->file.string(), state->doc, error)) {
+          log_error(error);
+          state->stage = 0;
+          return false;
+        }
       }
+      state->stage = 0;  // the next load reads the file again
+      bool ok = build_scene(engine, state->doc, state->file.string(), error);
+      state->doc = json();
+      if (!ok) log_error(error);
+      return ok;
+    } catch (const std::exception& e) {
+      state->stage = 0;
+      state->doc = json();
+      log_error(build_error_text(state->file.string(), e));
+      return false;
     }
-    state->stage = 0;  // the next load reads the file again
-    bool ok = build_scene(engine, state->doc, state->file.string(), error);
-    state->doc = json();
-    if (!ok) log_error(error);
-    return ok;
   };
   return entry;
 }
 
 bool load_scene_list(Engine& engine, const std::filesystem::path& list_file, std::string& error) {
   std::string text;
-  if (!read_text_file(list_file, text, error)) return false;
+  if (!read_scene_file(list_file, text, error)) return false;
   json doc;
-  if (!parse_json(text, list_file.string(), doc, error)) return false;
+  if (!parse_scene_text(text, list_file.string(), doc, error)) return false;
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array()) {
     error = list_file.string() + ": expected {\"scenes\": [...]}";
     return false;
@@ -352,33 +692,43 @@ bool load_scene_list(Engine& engine, const std::filesystem::path& list_file, std
   std::vector<SceneEntry> entries;
   for (size_t i = 0; i < doc["scenes"].size(); ++i) {
     const json& s = doc["scenes"][i];
-    if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || !s.contains("file") ||
-        !s["file"].is_string()) {
+    if (!s.is_object() || !text_member(s, "name") || !text_member(s, "file")) {
       error = list_file.string() + ": scene " + std::to_string(i) + " needs a text \"name\" and \"file\"";
       return false;
     }
-    entries.push_back(make_file_scene(s["name"].get<std::string>(),
-                                      list_file.parent_path() / s["file"].get<std::string>()));
+    entries.push_back(make_file_scene(*text_member(s, "name"), list_file.parent_path() / *text_member(s, "file")));
   }
   for (auto& e : entries) engine.add_scene(std::move(e));
   return true;
 }
 
-std::string check_scene_file(const std::filesystem::path& file) {
-  std::string text, error;
+std::string check_scene_text(std::string_view text, const std::string& source, int scene_count,
+                             std::vector<std::string>* warnings) {
+  std::string error;
   json doc;
-  if (!read_text_file(file, text, error) || !parse_json(text, file.string(), doc, error)) return error;
+  if (!parse_scene_text(text, source, doc, error)) return error;
   Engine scratch;
   bool ok = false;
+  std::vector<std::string> found;
   scratch.add_scene({"check", [&](Engine& e) {
-                       ok = build_scene(e, doc, file.string(), error);
+                       ok = build_with(e, doc, source, scene_count, error, &found);
                        return false;  // discard without running any callback
                      }, nullptr});
   {
     LogCapture quiet;  // the scratch scene's own start-up logs are not the check's
     scratch.load_scene_now(0);
   }
+  for (auto& w : found) {
+    if (warnings) warnings->push_back(std::move(w));
+    else log_warning(w);
+  }
   return ok ? std::string() : error;
+}
+
+std::string check_scene_file(const std::filesystem::path& file, int scene_count, std::vector<std::string>* warnings) {
+  std::string text, error;
+  if (!read_scene_file(file, text, error)) return error;
+  return check_scene_text(text, file.string(), scene_count, warnings);
 }
 
 }  // namespace rw

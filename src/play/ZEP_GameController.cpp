@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/ui/ui.h"
+#include "engine/utf8.h"
 #include "state/GameManager.h"
 #include "state/SaveData.h"
 #include "state/ZEP_SaveLoad.h"
@@ -29,12 +30,10 @@ T* At(std::vector<T>& list, std::int64_t index) {
 /// character is never shown half-written).
 std::vector<std::string> Characters(const std::string& text) {
   std::vector<std::string> out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte & 0xC0) == 0x80 && !out.empty())
-      out.back() += text[i];
-    else
-      out.emplace_back(1, text[i]);
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = rw::utf8::decode(text, i).length;
+    out.push_back(text.substr(i, length));
+    i += length;
   }
   return out;
 }

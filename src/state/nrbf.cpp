@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "engine/utf8.h"
+
 namespace rw::nrbf {
 namespace {
 
@@ -41,31 +43,6 @@ class Writer {
  private:
   std::vector<std::uint8_t> out_;
 };
-
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    std::size_t extra;
-    std::uint32_t code;
-    if (c < 0x80) { ++i; continue; }
-    if ((c & 0xE0) == 0xC0) { extra = 1; code = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { extra = 2; code = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { extra = 3; code = c & 0x07; }
-    else return false;
-    if (s.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      code = (code << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static constexpr std::uint32_t kLowest[] = {0, 0x80, 0x800, 0x10000};
-    if (code < kLowest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 // Reads from a bounded span; the first failure is kept and every later read
 // fails too, so callers check once per record.
@@ -126,7 +103,7 @@ class Reader {
       return {};
     }
     std::string s(reinterpret_cast<const char*>(in_.data() + pos_), length);
-    if (!valid_utf8(s)) {
+    if (!utf8::is_valid(s)) {
       fail(std::string(what) + " is not UTF-8");
       return {};
     }

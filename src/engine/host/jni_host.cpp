@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/host/host_message_slot.h"
+#include "engine/utf8.h"
 
 namespace rw {
 namespace {
@@ -30,39 +31,8 @@ constexpr jint kJniVersion = JNI_VERSION_1_6;
 std::u16string utf8_to_utf16(std::string_view in) {
   std::u16string out;
   out.reserve(in.size());
-  size_t i = 0;
-  while (i < in.size()) {
-    const auto b0 = static_cast<unsigned char>(in[i]);
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (b0 < 0x80) {
-      cp = b0;
-    } else if ((b0 >> 5) == 0x6) {
-      len = 2;
-    } else if ((b0 >> 4) == 0xE) {
-      len = 3;
-    } else if ((b0 >> 3) == 0x1E) {
-      len = 4;
-    }
-    if (len > 1) {
-      if (i + len > in.size()) {
-        len = 1;
-      } else {
-        char32_t v = b0 & (0x7F >> len);
-        bool ok = true;
-        for (size_t k = 1; k < len; ++k) {
-          const auto b = static_cast<unsigned char>(in[i + k]);
-          if ((b >> 6) != 0x2) ok = false;
-          v = (v << 6) | (b & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (ok && v >= kMin[len] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
-          cp = v;
-        } else {
-          len = 1;
-        }
-      }
-    }
+  for (size_t i = 0; i < in.size();) {
+    char32_t cp = utf8::next(in, i);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -70,11 +40,11 @@ std::u16string utf8_to_utf16(std::string_view in) {
     } else {
       out += static_cast<char16_t>(cp);
     }
-    i += len;
   }
   return out;
 }
 
+// A lone surrogate becomes U+FFFD.
 std::string utf16_to_utf8(const char16_t* in, size_t n) {
   std::string out;
   out.reserve(n);
@@ -83,24 +53,8 @@ std::string utf16_to_utf8(const char16_t* in, size_t n) {
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (in[i + 1] - 0xDC00);
       ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;  // lone surrogate
     }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    utf8::append(out, cp);
   }
   return out;
 }

@@ -12,6 +12,8 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
+#include "engine/utf8.h"
+
 namespace rw::render {
 namespace {
 
@@ -52,27 +54,6 @@ struct FontAtlas::Face {
 };
 
 FontAtlas::~FontAtlas() = default;
-
-uint32_t next_code_point(std::string_view s, size_t& i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-  if (extra < 0 || i + extra >= s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  i += extra + 1;
-  return cp;
-}
 
 std::unique_ptr<FontAtlas> FontAtlas::load(std::string* error, const std::string& regular_path,
                                            const std::string& bold_path) {
@@ -155,7 +136,7 @@ float FontAtlas::line_width(std::string_view line, float size_px, bool bold) con
   const Face& f = face(size_px, bold);
   float w = 0;
   for (size_t i = 0; i < line.size();) {
-    const stbtt_packedchar* pc = f.find(next_code_point(line, i));
+    const stbtt_packedchar* pc = f.find(utf8::next(line, i));
     if (pc) w += pc->xadvance;
   }
   return w * size_px / f.size_px;
@@ -188,7 +169,7 @@ std::vector<std::string> FontAtlas::break_lines(std::string_view text, float siz
           size_t cut = 0, k = 0;
           while (k < current.size()) {
             size_t next = k;
-            next_code_point(current, next);
+            utf8::next(current, next);
             if (cut > 0 && line_width(std::string_view(current).substr(0, next), size_px, bold) > max_width_px) break;
             cut = next;
             k = next;
@@ -233,7 +214,7 @@ std::vector<GlyphQuad> FontAtlas::layout(const UiText& t) const {
     // Pen positions are kept at baked size and scaled on output.
     float pen_x = 0, pen_y = 0;
     for (size_t i = 0; i < line.size();) {
-      uint32_t cp = next_code_point(line, i);
+      uint32_t cp = utf8::next(line, i);
       const stbtt_packedchar* pc = f.find(cp);
       if (!pc) continue;
       stbtt_aligned_quad q;

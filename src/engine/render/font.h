@@ -64,8 +64,4 @@ class FontAtlas {
   std::vector<std::unique_ptr<Face>> faces_;
 };
 
-/// Decodes one UTF-8 code point at `i` and advances it; malformed bytes give
-/// U+FFFD and skip one byte.
-uint32_t next_code_point(std::string_view s, size_t& i);
-
 }  // namespace rw::render

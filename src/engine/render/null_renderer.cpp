@@ -1,5 +1,7 @@
 #include "engine/render/null_renderer.h"
 
+#include "engine/utf8.h"
+
 namespace rw::render {
 
 NullRenderer::NullRenderer(int width_px, int height_px) : width_(width_px), height_(height_px) {}
@@ -33,7 +35,7 @@ TextSize NullRenderer::measure_text(std::string_view text, float size_px, bool b
   TextSize s;
   int lines = 1, count = 0, widest = 0;
   for (size_t i = 0; i < text.size();) {
-    if (next_code_point(text, i) == '\n') {
+    if (utf8::next(text, i) == '\n') {
       ++lines;
       count = 0;
     } else {

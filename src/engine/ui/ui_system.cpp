@@ -32,12 +32,18 @@ ScreenRect own_rect(const GameObject& o, const ScreenRect& parent, const ScreenR
 Color times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
 /// Label of a button: the first shown Text on it or below it.
-const Text* label_of(const GameObject& o) {
-  if (!o.active_in_hierarchy()) return nullptr;
-  for (auto* t : o.get_components<Text>())
-    if (t->shown()) return t;
-  for (auto* child : o.children())
-    if (const Text* t = label_of(*child)) return t;
+/// Searched depth first without recursion: the tree comes from scene data.
+const Text* label_of(const GameObject& button) {
+  std::vector<const GameObject*> pending{&button};
+  while (!pending.empty()) {
+    const GameObject* o = pending.back();
+    pending.pop_back();
+    if (!o->active_in_hierarchy()) continue;
+    for (auto* t : o->get_components<Text>())
+      if (t->shown()) return t;
+    const auto& children = o->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+  }
   return nullptr;
 }
 
@@ -72,18 +78,28 @@ std::vector<UiSystem::Entry> UiSystem::collect() const {
   for (GameObject* o : engine_.objects())
     if (!o->parent() && !o->destroy_pending() && o->active_in_hierarchy()) roots.push_back(o);
 
-  struct Walk {
-    std::vector<Entry>& out;
-    const ScreenRect& screen;
-    void visit(GameObject* o, const ScreenRect& parent) {
-      if (!o->active_in_hierarchy() || o->destroy_pending()) return;
-      const ScreenRect r = own_rect(*o, parent, screen);
-      for (auto* w : o->get_components<Widget>())
-        if (w->shown()) out.push_back({w, r});
-      for (GameObject* child : by_order(o->children())) visit(child, r);
+  // Depth first in drawing order, with a stack of its own: the tree comes
+  // from scene data.
+  struct Open {
+    std::vector<GameObject*> children;
+    size_t next;
+    ScreenRect rect;
+  };
+  std::vector<Open> open;
+  open.push_back({by_order(roots), 0, screen});
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next == top.children.size()) {
+      open.pop_back();
+      continue;
     }
-  } walk{out, screen};
-  for (GameObject* root : by_order(roots)) walk.visit(root, screen);
+    GameObject* o = top.children[top.next++];
+    if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
+    const ScreenRect r = own_rect(*o, top.rect, screen);
+    for (auto* w : o->get_components<Widget>())
+      if (w->shown()) out.push_back({w, r});
+    open.push_back({by_order(o->children()), 0, r});
+  }
   return out;
 }
 

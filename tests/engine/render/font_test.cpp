@@ -120,25 +120,5 @@ TEST_F(FontTest, SpacesMakeNoQuadsAndUnknownCodePointsDrawAsQuestionMarks) {
   EXPECT_NE(font_->measure("\u2605", 20).width_px, font_->measure("?", 20).width_px) << "stars are baked";
 }
 
-TEST(Utf8, DecodesCodePointsAndReplacesMalformedBytes) {
-  struct Case {
-    std::string text;
-    std::vector<uint32_t> expected;
-  };
-  const Case cases[] = {
-      {"Ab", {'A', 'b'}},
-      {"\xC3\xA9", {0xE9}},
-      {"\xE2\x98\x85!", {0x2605, '!'}},
-      {"\xF0\x9F\x9A\x9C", {0x1F69C}},
-      {"\xC3", {0xFFFD}},
-      {"\xE2\x28\xA1", {0xFFFD, '(', 0xFFFD}},
-  };
-  for (const Case& c : cases) {
-    std::vector<uint32_t> got;
-    for (size_t i = 0; i < c.text.size();) got.push_back(next_code_point(c.text, i));
-    EXPECT_EQ(got, c.expected) << c.text;
-  }
-}
-
 }  // namespace
 }  // namespace rw::render
