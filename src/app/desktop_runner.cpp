@@ -102,7 +102,8 @@ std::unique_ptr<AudioDevice> open_audio() {
 }  // namespace
 
 int run_desktop(const Options& options, const char* argv0) {
-  if (!options.data_dir.empty()) set_data_folder_override(options.data_dir);
+  DataFolderLock data_folder_lock;
+  if (const int refused = begin_run(options, argv0, data_folder_lock, std::cerr)) return refused;
   // The sounds are synthesised while the window and the first scene come up.
   std::thread sound_preload([] { preload_sounds(); });
   struct JoinAtExit {

@@ -29,7 +29,8 @@ std::string seconds_text(double s) {
 }  // namespace
 
 int run_headless(const Options& options, const char* argv0) {
-  if (!options.data_dir.empty()) set_data_folder_override(options.data_dir);
+  DataFolderLock data_folder_lock;
+  if (const int refused = begin_run(options, argv0, data_folder_lock, std::cerr)) return refused;
   Game game(game_config(options, argv0));
   std::string error;
   if (!game.start(error)) {

@@ -83,6 +83,11 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
     } else if (a == "--data-dir") {
       auto v = value("--data-dir");
       if (!v) return std::nullopt;
+      if (v->empty()) {
+        // An empty value would silently mean the default folder.
+        error = "--data-dir needs a folder";
+        return std::nullopt;
+      }
       o.data_dir = *v;
     } else if (a == "--host") {
       auto v = value("--host");

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/data_folder.h"
+#include "engine/log.h"
 #include "state/SaveData.h"
 #include "state/ZEP_SaveLoad.h"
 
@@ -15,11 +16,14 @@ void print_progress(const SaveData& record, std::ostream& out) {
   out << "Level: " << record.Level << "\n" << "Coins: " << record.Coins << "\n";
 }
 
-// One line for the user; the reason is the reader's own text.
+// One line for the user; the reason is the reader's own text. Both the path
+// and the reason may hold anything a file can, control characters included.
 std::string describe_unusable(const SaveFileRead& read, const std::filesystem::path& path) {
-  if (read.status == SaveFileStatus::Damaged) return "save file " + path.string() + " is damaged: " + read.reason;
-  if (read.status == SaveFileStatus::Missing) return "no save file at " + path.string();
-  return "cannot read save file " + path.string() + ": " + read.reason;
+  std::string line;
+  if (read.status == SaveFileStatus::Damaged) line = "save file " + path.string() + " is damaged: " + read.reason;
+  else if (read.status == SaveFileStatus::Missing) line = "no save file at " + path.string();
+  else line = "cannot read save file " + path.string() + ": " + read.reason;
+  return escape_control_characters(line);
 }
 
 }  // namespace
@@ -66,13 +70,22 @@ int run_progress_command(const std::vector<std::string>& args, std::ostream& out
       case SaveFileStatus::Loaded:
         if (read.trailing_bytes > 0)
           err << "roadworks progress: note: " << read.trailing_bytes << " bytes after the record in "
-              << path.string() << " are ignored\n";
+              << escape_control_characters(path.string()) << " are ignored\n";
         print_progress(read.record, out);
         return 0;
       default:
         err << "roadworks progress: " << describe_unusable(read, path) << "\n";
         return 1;
     }
+  }
+
+  // A game on the folder would write its own progress over the reset.
+  DataFolderLock::Outcome outcome;
+  std::string lock_error;
+  DataFolderLock lock = DataFolderLock::try_lock(data_folder(), outcome, lock_error);
+  if (outcome == DataFolderLock::Outcome::HeldElsewhere) {
+    err << "roadworks progress: " << escape_control_characters(lock_error) << "; nothing was reset\n";
+    return 1;
   }
 
   // The main menu's reset, step for step.

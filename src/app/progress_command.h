@@ -5,7 +5,9 @@
 // unreadable file prints a one-line reason to `err` and exits 1, leaving the
 // file where it is. --reset does what the main menu's reset does (delete the
 // file, new default record, load, which writes a new file) and prints the new
-// progress. Bad usage exits 2.
+// progress; while a game holds the data folder's lock it refuses (exit 1)
+// and changes nothing. Paths and reasons are printed with control characters
+// escaped. Bad usage exits 2.
 #pragma once
 
 #include <ostream>

@@ -103,4 +103,47 @@ AtomicWriteResult write_file_atomically(const std::filesystem::path& target, std
       options);
 }
 
+namespace {
+
+// mkstemp replaces the six X with letters and digits.
+bool is_temporary_of(const std::string& name, const std::string& prefix) {
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& target,
+                                                            std::string& error) {
+  std::vector<std::filesystem::path> removed;
+  error.clear();
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string prefix = target.filename().string() + ".tmp-";
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec), end;
+  if (ec) {
+    if (ec != std::errc::no_such_file_or_directory) error = "cannot list " + folder.string() + ": " + ec.message();
+    return removed;
+  }
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    const std::filesystem::path path = it->path();
+    if (!is_temporary_of(path.filename().string(), prefix)) continue;
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec) || it->is_symlink(type_ec)) continue;
+    if (::unlink(path.c_str()) == 0) {
+      removed.push_back(path);
+    } else if (errno != ENOENT) {
+      error = "cannot remove " + path.string() + ": " + errno_text(errno);
+    }
+  }
+  if (ec && error.empty()) error = "cannot list " + folder.string() + ": " + ec.message();
+  return removed;
+}
+
 }  // namespace rw

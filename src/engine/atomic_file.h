@@ -5,7 +5,9 @@
 // system, so the rename is atomic), are flushed to disk, the temporary file is
 // renamed over the target, and the folder is flushed so the rename itself is
 // durable. A process killed mid-write may leave a "<name>.tmp-XXXXXX" file
-// beside the target; the target is never damaged. POSIX only. Never throws.
+// beside the target; the target is never damaged, and
+// remove_stale_temporaries() clears such files once no writer can be running
+// (at start, under the data folder's lock). POSIX only. Never throws.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rw {
 
@@ -37,5 +40,11 @@ AtomicWriteResult write_file_atomically(const std::filesystem::path& target,
 
 AtomicWriteResult write_file_atomically(const std::filesystem::path& target, std::string_view text,
                                         const AtomicWriteOptions& options = {});
+
+/// Deletes the "<name>.tmp-XXXXXX" files that writes of `target` left behind
+/// when killed mid-write (regular files only, nothing else). Returns the
+/// paths removed; `error` names any that could not be.
+std::vector<std::filesystem::path> remove_stale_temporaries(const std::filesystem::path& target,
+                                                            std::string& error);
 
 }  // namespace rw

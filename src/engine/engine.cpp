@@ -358,16 +358,44 @@ bool Engine::perform_scene_load(int index) {
 
 // --- messages -------------------------------------------------------------------
 
-void Engine::post_message(std::string object_name, std::string operation, std::string text) {
-  std::lock_guard lock(posted_mutex_);
-  posted_.push_back({std::move(object_name), std::move(operation), std::move(text)});
+bool Engine::post_message(std::string object_name, std::string operation, std::string text) {
+  {
+    std::lock_guard lock(posted_mutex_);
+    if (posted_.size() < kMaxPostedMessages) {
+      posted_.push_back({std::move(object_name), std::move(operation), std::move(text)});
+      return true;
+    }
+    ++posted_dropped_;
+  }
+  warn_dropped_messages();
+  return false;
+}
+
+// A flood must not flood the log as well: one line per second at most, naming
+// how many were lost since the last line. Called on each drop and each frame,
+// so the last drops of a flood are reported too.
+void Engine::warn_dropped_messages() {
+  std::size_t dropped = 0;
+  {
+    std::lock_guard lock(posted_mutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (posted_dropped_ == 0 || now - posted_drop_warned_ < std::chrono::seconds(1)) return;
+    dropped = posted_dropped_;
+    posted_dropped_ = 0;
+    posted_drop_warned_ = now;
+  }
+  log_warning(std::to_string(dropped) + " messages from other threads dropped: the queue holds " +
+              std::to_string(kMaxPostedMessages) + " at most");
 }
 
 void Engine::deliver_posted() {
+  warn_dropped_messages();
   std::vector<PostedMessage> batch;
   {
     std::lock_guard lock(posted_mutex_);
-    batch.swap(posted_);
+    const std::size_t n = std::min(posted_.size(), kMessagesPerFrame);
+    batch.assign(std::make_move_iterator(posted_.begin()), std::make_move_iterator(posted_.begin() + n));
+    posted_.erase(posted_.begin(), posted_.begin() + n);
   }
   for (auto& m : batch) {
     GameObject* o = find(m.object);

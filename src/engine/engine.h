@@ -23,6 +23,8 @@
 #pragma once
 
 #include <any>
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -172,9 +174,14 @@ class Engine {
 
   // --- messages ------------------------------------------------------------
   /// Thread-safe: queues a named message for the active object `object_name`,
-  /// delivered at the start of the next frame. Only operations registered as
-  /// host-callable are reached; anything else logs a warning and is dropped.
-  void post_message(std::string object_name, std::string operation, std::string text);
+  /// delivered at the start of a later frame, at most kMessagesPerFrame per
+  /// frame in the order posted. Only operations registered as host-callable
+  /// are reached; anything else logs a warning and is dropped. A full queue
+  /// (kMaxPostedMessages) drops the message and returns false; drops are
+  /// counted in one warning per second at most.
+  bool post_message(std::string object_name, std::string operation, std::string text);
+  static constexpr std::size_t kMaxPostedMessages = 1024;
+  static constexpr std::size_t kMessagesPerFrame = 64;
 
   // --- services ------------------------------------------------------------
   /// Registers a service object by type (owned by the caller or by the engine).
@@ -224,6 +231,7 @@ class Engine {
   void run_routines();
   void run_timers();
   void deliver_posted();
+  void warn_dropped_messages();
   void flush_destroyed();
   bool perform_scene_load(int index);
   void stop_routines_of(Component* c);
@@ -248,7 +256,9 @@ class Engine {
   bool loading_ = false;
 
   std::mutex posted_mutex_;
-  std::vector<PostedMessage> posted_;
+  std::deque<PostedMessage> posted_;
+  std::size_t posted_dropped_ = 0;  // since the last warning about it
+  std::chrono::steady_clock::time_point posted_drop_warned_{};
 
   std::map<std::type_index, void*> services_;
   std::vector<std::shared_ptr<void>> owned_;

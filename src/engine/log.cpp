@@ -1,6 +1,7 @@
 #include "engine/log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace rw {
@@ -19,7 +20,65 @@ LogLevel& threshold() {
   return level;
 }
 
+// Length of the well-formed UTF-8 sequence at the start of `s`, or 0.
+std::size_t utf8_sequence_length(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  std::size_t len = 0;
+  std::uint32_t cp = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) len = 2, cp = b0 & 0x1F;
+  else if (b0 >= 0xE0 && b0 <= 0xEF) len = 3, cp = b0 & 0x0F;
+  else if (b0 >= 0xF0 && b0 <= 0xF4) len = 4, cp = b0 & 0x07;
+  else return 0;
+  if (s.size() < len) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
 }  // namespace
+
+std::string escape_control_characters(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text[0]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += text[0];
+      text.remove_prefix(1);
+      continue;
+    }
+    if (c < 0x80) {
+      switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += "\\x", out += kHex[c >> 4], out += kHex[c & 0xF];
+      }
+      text.remove_prefix(1);
+      continue;
+    }
+    const std::size_t len = utf8_sequence_length(text);
+    if (len == 0) {
+      out += "\\x", out += kHex[c >> 4], out += kHex[c & 0xF];
+      text.remove_prefix(1);
+    } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) {
+      // U+0080..U+009F, the C1 controls (CSI among them): C2 80..C2 9F.
+      const auto cp = static_cast<unsigned char>(text[1]);
+      out += "\\u00", out += kHex[cp >> 4], out += kHex[cp & 0xF];
+      text.remove_prefix(2);
+    } else {
+      out.append(text.substr(0, len));
+      text.remove_prefix(len);
+    }
+  }
+  return out;
+}
 
 std::string_view log_level_name(LogLevel level) {
   switch (level) {
@@ -41,9 +100,10 @@ void log(LogLevel level, std::string_view text) {
     return;
   }
   if (level < threshold()) return;
+  const std::string line = escape_control_characters(text);
   std::lock_guard lock(sink_mutex());
   std::fprintf(stderr, "[%.*s] %.*s\n", static_cast<int>(log_level_name(level).size()),
-               log_level_name(level).data(), static_cast<int>(text.size()), text.data());
+               log_level_name(level).data(), static_cast<int>(line.size()), line.data());
 }
 
 LogSink set_log_sink(LogSink sink) {

@@ -1,8 +1,10 @@
 // log: the engine's log at three levels.
 //
-// Entries go to standard error in the program. Tests install a capture that
-// records every entry so that exact texts can be asserted. Thread-safe: the
-// host bridge may log from its own threads.
+// Entries go to standard error in the program, one line each, with control
+// characters escaped: texts carry outside data (paths, a save's class name,
+// console lines) that must not drive the terminal. Tests install a capture
+// that records every entry unescaped so that exact texts can be asserted.
+// Thread-safe: the host bridge may log from its own threads.
 #pragma once
 
 #include <functional>
@@ -36,6 +38,11 @@ LogSink set_log_sink(LogSink sink);
 void set_log_threshold(LogLevel lowest_printed);
 
 std::string_view log_level_name(LogLevel level);
+
+/// `text` safe for a terminal line: C0 and C1 control characters and DEL
+/// become escapes ("\n", "\t", "\x1b", "\u009b"), bytes that are not UTF-8
+/// become "\xNN"; all other text, UTF-8 included, is kept as it is.
+std::string escape_control_characters(std::string_view text);
 
 /// Records entries for the lifetime of the object (tests). Nests: the previous
 /// sink is restored on destruction.

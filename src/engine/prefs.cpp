@@ -1,10 +1,14 @@
 #include "engine/prefs.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
-#include <sstream>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -16,46 +20,104 @@ namespace rw {
 
 Preferences::Preferences(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
-void Preferences::load() {
-  std::error_code ec;
-  auto status = std::filesystem::status(file_, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return;
-
-  std::string problem;
-  std::ostringstream text;
-  if (ec) {
-    problem = ec.message();
-  } else if (!std::filesystem::is_regular_file(status)) {
-    problem = "not a regular file";
-  } else {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) problem = "cannot open it";
-    else if (in.peek() != std::ifstream::traits_type::eof() && !(text << in.rdbuf())) problem = "read error";
-    else if (in.bad()) problem = "read error";
-  }
-  if (!problem.empty()) {
-    file_protected_ = true;
-    log_warning("Preferences file " + file_.string() + " cannot be read (" + problem +
-                "); starting with empty preferences and leaving the file untouched");
-    return;
-  }
-
-  nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) {
-    log_warning("Preferences file " + file_.string() + " is damaged; starting with empty preferences");
-    return;
-  }
+PreferencesParse parse_preferences(std::string_view text) {
+  PreferencesParse out;
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_object()) return out;
+  out.ok = true;
   for (const auto& [key, value] : doc.items()) {
     if (value.is_number_integer() && value >= std::numeric_limits<std::int32_t>::min() &&
         value <= std::numeric_limits<std::int32_t>::max()) {
-      values_.emplace(key, value.get<std::int32_t>());
+      out.values.emplace(key, value.get<std::int32_t>());
     } else if (value.is_string()) {
-      values_.emplace(key, value.get<std::string>());
+      out.values.emplace(key, value.get<std::string>());
     } else {
-      log_warning("Preferences file " + file_.string() + ": ignoring \"" + key +
-                  "\", which is neither a 32-bit integer nor a text");
+      out.ignored_keys.push_back(key);
     }
   }
+  return out;
+}
+
+namespace {
+
+enum class FileRead { Missing, Read, TooLarge, Unreadable };
+
+// Reads at most `limit` bytes; one more byte tells a file that is too large,
+// whatever its reported size (pipes, files growing while read).
+FileRead read_limited(const std::filesystem::path& file, std::size_t limit, std::string& text,
+                      std::string& problem) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileRead::Missing;
+    problem = std::strerror(errno);
+    return FileRead::Unreadable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    problem = "not a regular file";
+    return FileRead::Unreadable;
+  }
+  if (static_cast<unsigned long long>(st.st_size) > limit) return FileRead::TooLarge;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    problem = "cannot open it: " + std::string(std::strerror(errno));
+    return FileRead::Unreadable;
+  }
+  text.assign(limit + 1, '\0');
+  std::size_t used = 0;
+  while (used < text.size()) {
+    const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      problem = "read error: " + std::string(std::strerror(errno));
+      ::close(fd);
+      return FileRead::Unreadable;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  text.resize(used);
+  return used > limit ? FileRead::TooLarge : FileRead::Read;
+}
+
+}  // namespace
+
+void Preferences::load() {
+  std::string text, problem;
+  switch (read_limited(file_, kMaxPreferencesFileBytes, text, problem)) {
+    case FileRead::Missing: return;
+    case FileRead::Unreadable:
+      file_protected_ = true;
+      log_warning("Preferences file " + file_.string() + " cannot be read (" + problem +
+                  "); starting with empty preferences and leaving the file untouched");
+      return;
+    case FileRead::TooLarge:
+      set_aside("is larger than " + std::to_string(kMaxPreferencesFileBytes / 1024) + " KiB");
+      return;
+    case FileRead::Read: break;
+  }
+  PreferencesParse parsed = parse_preferences(text);
+  if (!parsed.ok) {
+    set_aside("is damaged");
+    return;
+  }
+  values_ = std::move(parsed.values);
+  for (const auto& key : parsed.ignored_keys)
+    log_warning("Preferences file " + file_.string() + ": ignoring \"" + key +
+                "\", which is neither a 32-bit integer nor a text");
+}
+
+void Preferences::set_aside(const std::string& why) {
+  const std::filesystem::path bad = file_.string() + ".bad";
+  if (std::rename(file_.c_str(), bad.c_str()) != 0) {
+    // The bytes cannot be kept elsewhere, so they must not be written over.
+    file_protected_ = true;
+    log_error("Preferences file " + file_.string() + " " + why + " and could not be moved to " + bad.string() +
+              " (" + std::strerror(errno) + "); starting with empty preferences without saving them");
+    return;
+  }
+  log_warning("Preferences file " + file_.string() + " " + why + "; moved it to " + bad.string() +
+              " and started with empty preferences");
 }
 
 bool Preferences::store() {
@@ -118,7 +180,7 @@ std::unique_ptr<Preferences>& shared_store() {
 }  // namespace
 
 Preferences& preferences() {
-  std::filesystem::path file = data_folder() / "preferences.json";
+  std::filesystem::path file = data_folder() / kPreferencesFileName;
   auto& store = shared_store();
   if (!store || store->file() != file) store = std::make_unique<Preferences>(file);
   return *store;

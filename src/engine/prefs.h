@@ -2,22 +2,45 @@
 //
 // Kept in one JSON object in a file, "preferences.json" in the data folder for
 // the process-wide store. Every change rewrites the whole file atomically, so
-// the file is always a complete earlier or later version. A damaged file (not
-// a JSON object) logs a warning and the store starts empty; a file that exists
-// but cannot be read logs a warning, the store starts empty and that file is
-// never written over, so a passing I/O fault does not erase it. A key holds
-// one value: setting an integer replaces a text of the same key and back.
-// Main thread only. Depends on nlohmann-json, atomic_file, data_folder, log.
+// the file is always a complete earlier or later version. At most 64 KiB are
+// read: a larger file, or a damaged one (not a JSON object), is moved aside to
+// "preferences.json.bad" with a warning and the store starts empty. A file
+// that exists but cannot be read logs a warning, the store starts empty and
+// that file is never written over, so a passing I/O fault does not erase it.
+// A key holds one value: setting an integer replaces a text of the same key
+// and back. Main thread only. Depends on nlohmann-json, atomic_file,
+// data_folder, log.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace rw {
+
+/// The process-wide store's file in the data folder.
+inline constexpr const char* kPreferencesFileName = "preferences.json";
+
+/// The store's file holds a handful of keys; anything larger is not ours.
+inline constexpr std::size_t kMaxPreferencesFileBytes = 64 * 1024;
+
+using PreferenceValue = std::variant<std::int32_t, std::string>;
+
+struct PreferencesParse {
+  /// False when the text is not a JSON object; `values` is then empty.
+  bool ok = false;
+  std::map<std::string, PreferenceValue, std::less<>> values;
+  /// Keys left out: values that are neither a 32-bit integer nor a text.
+  std::vector<std::string> ignored_keys;
+};
+
+/// Reads the store's file content. Pure: no file, no log.
+PreferencesParse parse_preferences(std::string_view text);
 
 class Preferences {
  public:
@@ -40,8 +63,9 @@ class Preferences {
   const std::filesystem::path& file() const { return file_; }
 
  private:
-  using Value = std::variant<std::int32_t, std::string>;
+  using Value = PreferenceValue;
   void load();
+  void set_aside(const std::string& why);
   bool store();
 
   std::filesystem::path file_;

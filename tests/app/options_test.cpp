@@ -40,6 +40,8 @@ TEST(Options, BadUsageIsRefusedWithAReason) {
       {{"--frames"}, "--frames needs a value"},
       {{"--frames", "-3"}, "--frames takes a positive number"},
       {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"--data-dir", ""}, "--data-dir needs a folder"},
+      {{"--data-dir"}, "--data-dir needs a value"},
   };
   for (const auto& c : cases) {
     std::string error;

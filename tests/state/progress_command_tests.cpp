@@ -1,6 +1,10 @@
 #include "app/progress_command.h"
 
+#include <algorithm>
 #include <sstream>
+#include <string_view>
+
+#include "engine/data_folder.h"
 
 #include "save_fixture.h"
 
@@ -85,6 +89,42 @@ TEST_F(ProgressCommandTest, ResetThatCannotWriteExitsOne) {
 
   EXPECT_TRUE(err_.str().starts_with("roadworks progress: reset failed: ")) << err_.str();
   EXPECT_TRUE(std::filesystem::is_directory(save_path_ / "x"));
+}
+
+TEST_F(ProgressCommandTest, ControlCharactersFromTheFileReachTheTerminalEscaped) {
+  Bytes bytes = save_stream(kOurLibrary, {4, 0, 0, 0}, {0, 0, 0, 0});
+  const std::string_view evil = "\x1b[2J\x1b[1m";  // as long as "SaveData", so the stream stays well formed
+  const auto at = std::search(bytes.begin(), bytes.end(), std::begin("SaveData"), std::end("SaveData") - 1);
+  ASSERT_NE(at, bytes.end());
+  std::copy(evil.begin(), evil.end(), at);
+  write_save(bytes);
+
+  EXPECT_EQ(run({}), 1);
+
+  const std::string err = err_.str();
+  EXPECT_EQ(err.find('\x1b'), std::string::npos) << "no raw escape character";
+  EXPECT_NE(err.find("the stream holds a \"\\x1b[2J\\x1b[1m\", not a SaveData"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line";
+}
+
+TEST_F(ProgressCommandTest, ResetIsRefusedWhileAGameHoldsTheDataFolderAndReadingIsNot) {
+  const Bytes saved = save_stream(kOurLibrary, {5, 0, 0, 0}, {7, 0, 0, 0});
+  write_save(saved);
+  rw::DataFolderLock::Outcome outcome;
+  std::string error;
+  rw::DataFolderLock game = rw::DataFolderLock::try_lock(folder_, outcome, error);
+  ASSERT_EQ(outcome, rw::DataFolderLock::Outcome::Locked) << error;
+
+  EXPECT_EQ(run({"--reset"}), 1);
+  EXPECT_EQ(err_.str(), "roadworks progress: another game is running on " + folder_.string() +
+                            "; nothing was reset\n");
+  EXPECT_EQ(file_bytes(save_path_), saved);
+
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(out_.str(), "Level: 5\nCoins: 7\n");
+
+  game = rw::DataFolderLock();
+  EXPECT_EQ(run({"--reset"}), 0) << err_.str();
 }
 
 TEST_F(ProgressCommandTest, BadUsageExitsTwo) {

@@ -1,5 +1,8 @@
 #include "engine/host/desktop_host.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "engine/log.h"
 
 namespace rw {
@@ -25,29 +28,22 @@ class DesktopAndroidHelper : public HostObject {
   std::shared_ptr<DesktopHost> host_;
 };
 
-std::string one_line(std::string_view text) {
-  std::string line;
-  line.reserve(text.size() + 1);
-  for (char c : text) {
-    if (c == '\n') line += "\\n";
-    else if (c == '\r') line += "\\r";
-    else line += c;
-  }
-  line += '\n';
-  return line;
-}
+// One event, one line: line breaks and other control characters are escaped.
+std::string one_line(std::string_view text) { return escape_control_characters(text) + '\n'; }
 
 }  // namespace
 
 DesktopHost::DesktopHost(std::string receiver_object, const std::string& host_log,
                          std::shared_ptr<HostMessageSlot> slot, std::string& warning)
-    : receiver_object_(std::move(receiver_object)), slot_(std::move(slot)) {
+    : receiver_object_(std::move(receiver_object)), slot_(std::move(slot)), log_name_(host_log) {
   if (host_log.empty()) return;
   if (host_log == "-") {
     log_ = stdout;
     return;
   }
-  log_ = std::fopen(host_log.c_str(), "w");
+  // Close-on-exec ("e"): programs the game starts, such as the address
+  // opener, must not inherit the log.
+  log_ = std::fopen(host_log.c_str(), "we");
   if (log_) {
     owns_log_ = true;
   } else {
@@ -63,10 +59,15 @@ DesktopHost::~DesktopHost() {
 void DesktopHost::record_event(std::string_view text) {
   std::lock_guard lock(mutex_);
   if (text.substr(0, kRewardPrefix.size()) == kRewardPrefix) last_reward_ = std::string(text);
-  if (log_) {
+  if (log_ && !log_failed_) {
     const std::string line = one_line(text);
-    std::fwrite(line.data(), 1, line.size(), log_);
-    std::fflush(log_);
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), log_) != line.size() || std::fflush(log_) != 0) {
+      // Once: a full disk would otherwise put a warning beside every event.
+      log_failed_ = true;
+      log_warning("host bridge: cannot write the host log " + log_name_ + " (" +
+                  (errno != 0 ? std::strerror(errno) : "write error") + "); host log off");
+    }
   }
 }
 

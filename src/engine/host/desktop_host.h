@@ -4,8 +4,10 @@
 // event text it is given on a line of its own to the host log, flushed per
 // line, and remembers the last reward request ("Reward..." text) so that the
 // player can answer it. State is shared by every helper object of one bridge,
-// since the game constructs a new helper per scene. Line breaks inside a text
-// are written as "\n" so that one event stays one line.
+// since the game constructs a new helper per scene. Line breaks and other
+// control characters inside a text are escaped ("\n", "\x1b") so that one
+// event stays one line. The log file is close-on-exec; a failed write is
+// reported once and ends the log for the run.
 // Depends on: in_process_host.h, engine/log.
 #pragma once
 
@@ -46,6 +48,8 @@ class DesktopHost : public HostRewardControls {
   mutable std::mutex mutex_;
   std::FILE* log_ = nullptr;
   bool owns_log_ = false;
+  std::string log_name_;
+  bool log_failed_ = false;
   std::string last_reward_;
 };
 

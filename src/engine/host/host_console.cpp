@@ -20,6 +20,64 @@ std::string_view trim(std::string_view s) {
 
 }  // namespace
 
+ConsoleLineSplitter::ConsoleLineSplitter(LineFn on_line, DropFn on_drop)
+    : on_line_(std::move(on_line)), on_drop_(std::move(on_drop)) {}
+
+void ConsoleLineSplitter::feed(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const auto end = bytes.find('\n');
+    if (end == std::string_view::npos) {
+      if (dropping_ > 0) {
+        dropping_ += bytes.size();
+      } else if (pending_.size() + bytes.size() > kMaxLineBytes) {
+        dropping_ = pending_.size() + bytes.size();
+        pending_.clear();
+        pending_.shrink_to_fit();
+      } else {
+        pending_.append(bytes);
+      }
+      return;
+    }
+    end_line(bytes.substr(0, end));
+    bytes.remove_prefix(end + 1);
+  }
+}
+
+void ConsoleLineSplitter::end_line(std::string_view tail) {
+  if (dropping_ > 0) {
+    const std::size_t length = dropping_ + tail.size();
+    dropping_ = 0;
+    on_drop_(length);
+  } else if (pending_.size() + tail.size() > kMaxLineBytes) {
+    const std::size_t length = pending_.size() + tail.size();
+    pending_.clear();
+    on_drop_(length);
+  } else if (pending_.empty()) {
+    on_line_(tail);
+  } else {
+    pending_.append(tail);
+    const std::string line = std::move(pending_);
+    pending_.clear();
+    on_line_(line);
+  }
+}
+
+void ConsoleLineSplitter::finish() {
+  if (dropping_ > 0 || !pending_.empty()) end_line({});
+}
+
+ConsoleCommand parse_console_command(std::string_view line) {
+  line = trim(line);
+  if (line.empty()) return {};
+  const auto space = line.find_first_of(" \t");
+  const std::string_view command = line.substr(0, space);
+  const std::string_view argument =
+      space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
+  if (command == "reward" && argument.empty()) return {ConsoleCommand::Kind::Reward, {}};
+  if (command == "custom") return {ConsoleCommand::Kind::Custom, argument};
+  return {ConsoleCommand::Kind::Unknown, {}};
+}
+
 HostConsole::HostConsole(HostRewardControls& controls, int fd) : controls_(controls), fd_(fd) {}
 
 HostConsole::~HostConsole() { stop(); }
@@ -47,28 +105,25 @@ void HostConsole::stop() {
 }
 
 bool HostConsole::handle_line(std::string_view line) {
-  line = trim(line);
-  if (line.empty()) return true;
-  const auto space = line.find_first_of(" \t");
-  const std::string_view command = line.substr(0, space);
-  const std::string_view argument =
-      space == std::string_view::npos ? std::string_view{} : trim(line.substr(space));
-  if (command == "reward" && argument.empty()) {
-    controls_.answer_reward();
-    return true;
+  const ConsoleCommand command = parse_console_command(line);
+  switch (command.kind) {
+    case ConsoleCommand::Kind::Blank: return true;
+    case ConsoleCommand::Kind::Reward: controls_.answer_reward(); return true;
+    case ConsoleCommand::Kind::Custom: controls_.custom_reward(command.argument); return true;
+    case ConsoleCommand::Kind::Unknown: break;
   }
-  if (command == "custom") {
-    controls_.custom_reward(argument);
-    return true;
-  }
-  log_warning("host console: unknown command '" + std::string(line) +
-              "' (use: reward | custom <text>)");
+  log_warning("host console: unknown command '" + std::string(trim(line)) + "' (use: reward | custom <text>)");
   return false;
 }
 
 void HostConsole::read_loop() {
-  std::string pending;
-  char buffer[512];
+  ConsoleLineSplitter lines([this](std::string_view line) { handle_line(line); },
+                            [](std::size_t bytes) {
+                              log_warning("host console: a line of " + std::to_string(bytes) +
+                                          " bytes dropped; lines hold " +
+                                          std::to_string(ConsoleLineSplitter::kMaxLineBytes) + " bytes at most");
+                            });
+  char buffer[4096];
   bool end_of_input = false;
   while (!end_of_input) {
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -84,14 +139,10 @@ void HostConsole::read_loop() {
       end_of_input = true;
       break;
     }
-    pending.append(buffer, static_cast<size_t>(n));
-    for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-      handle_line(std::string_view(pending).substr(0, end));
-      pending.erase(0, end + 1);
-    }
+    lines.feed(std::string_view(buffer, static_cast<size_t>(n)));
   }
   // A last line without a line break still counts, unless stop() cut it short.
-  if (end_of_input && !pending.empty()) handle_line(pending);
+  if (end_of_input) lines.finish();
   running_ = false;
 }
 

@@ -4,16 +4,52 @@
 // program): "reward" answers the last reward request, "custom <text>" sends a
 // custom reward with that text. stop() wakes the reader through a pipe, so it
 // never hangs on a blocking read; end of input ends the reader by itself.
+// Input is scanned once, so a long line costs its length; a line longer than
+// 4 KiB is dropped with a warning and never held whole in memory.
 // Depends on: host_bridge.h, engine/log, POSIX poll/pipe.
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <thread>
 
 #include "engine/host/host_bridge.h"
 
 namespace rw {
+
+/// Cuts a byte stream into lines (without the '\n'), looking at each byte
+/// once. Lines longer than kMaxLineBytes are dropped, reported by length.
+class ConsoleLineSplitter {
+ public:
+  static constexpr std::size_t kMaxLineBytes = 4096;
+  using LineFn = std::function<void(std::string_view line)>;
+  using DropFn = std::function<void(std::size_t line_bytes)>;
+
+  ConsoleLineSplitter(LineFn on_line, DropFn on_drop);
+  void feed(std::string_view bytes);
+  /// End of input: a last line without a line break still counts.
+  void finish();
+
+ private:
+  void end_line(std::string_view tail);
+
+  LineFn on_line_;
+  DropFn on_drop_;
+  std::string pending_;        // start of the current line, up to kMaxLineBytes
+  std::size_t dropping_ = 0;   // > 0: length so far of a line being dropped
+};
+
+/// One console command. `argument` is the trimmed rest of the line.
+struct ConsoleCommand {
+  enum class Kind { Blank, Reward, Custom, Unknown };
+  Kind kind = Kind::Blank;
+  std::string_view argument;
+};
+/// Pure: the view points into `line`.
+ConsoleCommand parse_console_command(std::string_view line);
 
 class HostConsole {
  public:

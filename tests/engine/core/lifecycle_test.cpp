@@ -4,7 +4,11 @@
 #include "engine/log.h"
 #include "engine/registry.h"
 
+#include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace rw;
 
@@ -189,6 +193,69 @@ TEST(Messages, MessagesFromAnotherThreadArriveAtTheStartOfTheNextFrame) {
   EXPECT_EQ(m->last, "");
   e.step(0.01f);
   EXPECT_EQ(m->last, "RewardCoins");
+}
+
+namespace {
+struct MessageRecorder : Component {
+  std::vector<std::string> texts;
+  void Reward(const std::string& t) { texts.push_back(t); }
+  static void reflect(ClassBuilder<MessageRecorder>& c) { c.host_op("Reward", &MessageRecorder::Reward); }
+};
+}  // namespace
+
+// Sum of the counts in "N messages from other threads dropped: ..." warnings.
+std::size_t dropped_in(const std::vector<std::string>& warnings) {
+  std::size_t sum = 0;
+  for (const auto& w : warnings)
+    if (w.find(" messages from other threads dropped: the queue holds 1024 at most") != std::string::npos)
+      sum += std::stoul(w);
+  return sum;
+}
+
+TEST(Messages, AFloodFromManyThreadsIsCappedReportedAtMostOncePerSecondAndDeliveredAFewPerFrame) {
+  register_class<MessageRecorder>("TestMessageRecorder");
+  Engine e;
+  auto* r = e.create_object("Receiver")->add_component<MessageRecorder>();
+  LogCapture log;
+  constexpr int kThreads = 8, kEach = 1000;
+  std::atomic<int> accepted{0};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i)
+        if (e.post_message("Receiver", "Reward", std::to_string(t) + ":" + std::to_string(i))) ++accepted;
+    });
+  for (auto& t : threads) t.join();
+  const double flood_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  EXPECT_EQ(accepted.load(), static_cast<int>(Engine::kMaxPostedMessages));
+  const auto warnings = log.texts(LogLevel::Warning);
+  ASSERT_GE(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "1 messages from other threads dropped: the queue holds 1024 at most")
+      << "the first drop is reported at once";
+  EXPECT_LE(static_cast<double>(warnings.size()), 1.0 + flood_s) << "one warning per second at most";
+
+  e.step(0.01f);
+  EXPECT_EQ(r->texts.size(), Engine::kMessagesPerFrame);
+  while (r->texts.size() < Engine::kMaxPostedMessages) {
+    const std::size_t before = r->texts.size();
+    e.step(0.01f);
+    ASSERT_GT(r->texts.size(), before);
+    ASSERT_LE(r->texts.size() - before, Engine::kMessagesPerFrame);
+  }
+  std::vector<int> last(kThreads, -1);
+  for (const std::string& text : r->texts) {
+    const int t = std::stoi(text), i = std::stoi(text.substr(text.find(':') + 1));
+    EXPECT_GT(i, last[t]) << "each thread's messages keep their order";
+    last[t] = i;
+  }
+
+  // The drops counted after the last warning come out once a second has passed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  e.step(0.01f);
+  EXPECT_EQ(dropped_in(log.texts(LogLevel::Warning)), static_cast<std::size_t>(kThreads * kEach) - 1024);
+  EXPECT_TRUE(e.post_message("Receiver", "Reward", "after")) << "a drained queue takes messages again";
 }
 
 TEST(Messages, HostMessagesReachOnlyHostCallableOperationsOfAnExistingObject) {

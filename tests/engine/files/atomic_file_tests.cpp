@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "support/temp_folder.h"
 
 namespace {
@@ -62,6 +66,41 @@ TEST(AtomicFile, FolderStandingAtTheTargetIsLeftAloneAndNoTemporaryFileRemains) 
   EXPECT_NE(result.error.find("rename"), std::string::npos) << result.error;
   EXPECT_TRUE(std::filesystem::is_directory(dir.path / "f.txt" / "inside"));
   EXPECT_EQ(folder_entries(dir.path), std::vector<std::string>{"f.txt"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AtomicFileLeftovers, OnlyTheTemporaryFilesOfTheTargetAreRemoved) {
+  TempFolder dir;
+  const std::filesystem::path target = dir.path / "SavedGame.gd";
+  for (const char* name : {"SavedGame.gd", "SavedGame.gd.tmp-Ab3xZ9", "SavedGame.gd.tmp-000000",
+                           "SavedGame.gd.tmp-abc12", "SavedGame.gd.tmp-abc12!", "SavedGame.gd.tmp-abc1234",
+                           "preferences.json.tmp-Ab3xZ9", "SavedGame.gd.bad"})
+    write_text(dir.path / name, "x");
+  std::filesystem::create_directory(dir.path / "SavedGame.gd.tmp-folder");
+  std::filesystem::create_symlink(target, dir.path / "SavedGame.gd.tmp-linked");
+
+  std::string error;
+  std::vector<std::filesystem::path> removed = rw::remove_stale_temporaries(target, error);
+
+  EXPECT_EQ(error, "");
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::filesystem::path>{dir.path / "SavedGame.gd.tmp-000000",
+                                                         dir.path / "SavedGame.gd.tmp-Ab3xZ9"}));
+  EXPECT_EQ(folder_entries(dir.path),
+            (std::vector<std::string>{"SavedGame.gd", "SavedGame.gd.bad", "SavedGame.gd.tmp-abc12",
+                                      "SavedGame.gd.tmp-abc12!", "SavedGame.gd.tmp-abc1234",
+                                      "SavedGame.gd.tmp-folder", "SavedGame.gd.tmp-linked",
+                                      "preferences.json.tmp-Ab3xZ9"}));
+}
+
+TEST(AtomicFileLeftovers, AMissingFolderHasNothingToRemove) {
+  TempFolder dir;
+  std::string error;
+  EXPECT_TRUE(rw::remove_stale_temporaries(dir.path / "gone" / "SavedGame.gd", error).empty());
+  EXPECT_EQ(error, "");
 }
 
 }  // namespace

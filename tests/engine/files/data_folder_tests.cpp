@@ -1,8 +1,15 @@
 #include "engine/data_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -111,6 +118,139 @@ TEST_F(DataFolderTest, FolderThatCannotBeCreatedIsReportedOnce) {
   EXPECT_EQ(rw::data_folder(), folder);
 
   EXPECT_EQ(cap.texts(rw::LogLevel::Error).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using Outcome = rw::DataFolderLock::Outcome;
+
+rw::DataFolderLock lock_of(const std::filesystem::path& folder, Outcome& outcome) {
+  std::string error;
+  return rw::DataFolderLock::try_lock(folder, outcome, error);
+}
+
+TEST(DataFolderLock, ASecondHoldOnTheSameFolderIsRefusedUntilTheFirstIsReleased) {
+  TempFolder dir;
+  Outcome first, second, other;
+  std::string error;
+  std::optional<rw::DataFolderLock> game(lock_of(dir.path, first));
+  ASSERT_EQ(first, Outcome::Locked);
+  EXPECT_TRUE(game->held());
+  EXPECT_TRUE(std::filesystem::exists(dir.path / rw::kDataFolderLockFile));
+
+  rw::DataFolderLock refused = rw::DataFolderLock::try_lock(dir.path, second, error);
+  EXPECT_EQ(second, Outcome::HeldElsewhere);
+  EXPECT_FALSE(refused.held());
+  EXPECT_EQ(error, "another game is running on " + dir.path.string());
+
+  std::filesystem::create_directory(dir.path / "other");
+  rw::DataFolderLock elsewhere = lock_of(dir.path / "other", other);
+  EXPECT_EQ(other, Outcome::Locked) << "another folder is another lock";
+
+  rw::DataFolderLock moved = std::move(*game);
+  game.reset();
+  EXPECT_EQ(lock_of(dir.path, second).held(), false) << "moving the hold keeps it";
+  moved = rw::DataFolderLock();
+  EXPECT_TRUE(lock_of(dir.path, second).held());
+}
+
+TEST(DataFolderLock, AFolderThatCannotHoldTheLockFileFailsWithAReason) {
+  TempFolder dir;
+  Outcome outcome;
+  std::string error;
+  rw::DataFolderLock lock = rw::DataFolderLock::try_lock(dir.path / "missing", outcome, error);
+  EXPECT_EQ(outcome, Outcome::Failed);
+  EXPECT_FALSE(lock.held());
+  EXPECT_NE(error.find("missing/roadworks.lock"), std::string::npos) << error;
+}
+
+TEST(DataFolderLock, TheLockIsNotInheritedByProgramsTheGameStarts) {
+  TempFolder dir;
+  Outcome outcome;
+  rw::DataFolderLock lock = lock_of(dir.path, outcome);
+  ASSERT_TRUE(lock.held());
+  const auto file = std::filesystem::canonical(dir.path / rw::kDataFolderLockFile);
+  int checked = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(entry.path(), ec) != file) continue;
+    EXPECT_NE(::fcntl(std::stoi(entry.path().filename()), F_GETFD) & FD_CLOEXEC, 0);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 1);
+}
+
+// Child processes: each waits at the barrier, tries the lock, reports by exit
+// status (0 locked, 1 held elsewhere, 2 failed) and holds it until released.
+TEST(DataFolderLock, OfProcessesStartingAtOnceExactlyOneGetsTheFolder) {
+  TempFolder dir;
+  int start[2], release[2];
+  ASSERT_EQ(::pipe(start), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  constexpr int kProcesses = 8;
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      ::close(release[1]);
+      char byte;
+      if (::read(start[0], &byte, 1) != 0) ::_exit(3);  // end of file: everyone starts
+      Outcome outcome;
+      std::string error;
+      rw::DataFolderLock lock = rw::DataFolderLock::try_lock(dir.path, outcome, error);
+      const int status = outcome == Outcome::Locked ? 0 : outcome == Outcome::HeldElsewhere ? 1 : 2;
+      if (::read(release[0], &byte, 1) != 0) ::_exit(3);
+      ::_exit(status);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(release[0]);
+  ::close(start[1]);  // all children try now
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::close(release[1]);
+  int locked = 0, refused = 0;
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    locked += WEXITSTATUS(status) == 0;
+    refused += WEXITSTATUS(status) == 1;
+  }
+  EXPECT_EQ(locked, 1);
+  EXPECT_EQ(refused, kProcesses - 1);
+}
+
+TEST(DataFolderLock, AKilledHolderLeavesTheFolderFree) {
+  TempFolder dir;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    Outcome outcome;
+    std::string error;
+    rw::DataFolderLock lock = rw::DataFolderLock::try_lock(dir.path, outcome, error);
+    const char byte = outcome == Outcome::Locked ? 'L' : 'x';
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'L');
+  Outcome outcome;
+  EXPECT_FALSE(lock_of(dir.path, outcome).held());
+  EXPECT_EQ(outcome, Outcome::HeldElsewhere);
+
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(lock_of(dir.path, outcome).held());
 }
 
 }  // namespace

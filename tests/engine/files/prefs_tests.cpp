@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "engine/data_folder.h"
 #include "engine/log.h"
@@ -62,24 +65,80 @@ TEST_F(PreferencesTest, DeletedKeyIsGoneFromTheFile) {
   EXPECT_EQ(again.get_int("B", 0), 2);
 }
 
-TEST_F(PreferencesTest, DamagedFileWarnsStartsEmptyAndIsReplacedOnTheNextChange) {
-  struct Damage {
+// A JSON object of exactly `size` bytes: {"IsFirsttime": 1, "pad": "xxx..."}.
+std::string object_of_size(std::size_t size) {
+  const std::string head = R"({"IsFirsttime": 1, "pad": ")", tail = "\"}";
+  return head + std::string(size - head.size() - tail.size(), 'x') + tail;
+}
+
+TEST_F(PreferencesTest, DamagedOrOversizedFileIsMovedAsideAndTheStoreStartsEmpty) {
+  struct Bad {
     const char* name;
-    const char* content;
+    std::string content;
+    std::uintmax_t sparse_size;  // > 0: a sparse file of this size instead
+    const char* why;
   };
-  const Damage cases[] = {{"empty", ""}, {"not JSON", "{\"IsFirsttime\": 1"}, {"not an object", "[1, 2]"}};
-  for (const Damage& c : cases) {
+  const Bad cases[] = {
+      {"empty", "", 0, "is damaged"},
+      {"not JSON", "{\"IsFirsttime\": 1", 0, "is damaged"},
+      {"not an object", "[1, 2]", 0, "is damaged"},
+      {"one byte over 64 KiB", object_of_size(rw::kMaxPreferencesFileBytes + 1), 0, "is larger than 64 KiB"},
+      {"1 GiB sparse", "", 1ull << 30, "is larger than 64 KiB"},
+  };
+  const std::filesystem::path bad = file_.string() + ".bad";
+  for (const Bad& c : cases) {
     SCOPED_TRACE(c.name);
+    std::filesystem::remove(bad);
     write_text(file_, c.content);
+    if (c.sparse_size > 0) std::filesystem::resize_file(file_, c.sparse_size);
+    const std::uintmax_t size = std::filesystem::file_size(file_);
     rw::LogCapture cap;
 
     rw::Preferences prefs(file_);
 
-    EXPECT_TRUE(cap.contains(rw::LogLevel::Warning,
-                             "Preferences file " + file_.string() + " is damaged; starting with empty preferences"));
+    EXPECT_TRUE(cap.contains(rw::LogLevel::Warning, "Preferences file " + file_.string() + " " + c.why +
+                                                        "; moved it to " + bad.string() +
+                                                        " and started with empty preferences"));
     EXPECT_FALSE(prefs.has("IsFirsttime"));
+    EXPECT_FALSE(std::filesystem::exists(file_));
+    ASSERT_TRUE(std::filesystem::exists(bad));
+    EXPECT_EQ(std::filesystem::file_size(bad), size) << "the player's bytes are kept as they were";
     EXPECT_TRUE(prefs.set_int("IsFirsttime", 1));
     EXPECT_EQ(rw::Preferences(file_).get_int("IsFirsttime", 0), 1);
+  }
+}
+
+TEST_F(PreferencesTest, DamagedFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+  write_text(file_, "{damaged");
+  std::filesystem::create_directories(file_.string() + ".bad/keep");  // rename cannot replace it
+  rw::LogCapture cap;
+
+  rw::Preferences prefs(file_);
+  EXPECT_FALSE(prefs.set_int("IsFirsttime", 1));
+
+  EXPECT_EQ(cap.texts(rw::LogLevel::Error).size(), 2u);
+  EXPECT_EQ(read_text(file_), "{damaged");
+}
+
+TEST_F(PreferencesTest, FileOfExactlyTheLimitIsRead) {
+  write_text(file_, object_of_size(rw::kMaxPreferencesFileBytes));
+  EXPECT_EQ(rw::Preferences(file_).get_int("IsFirsttime", 0), 1);
+  EXPECT_FALSE(std::filesystem::exists(file_.string() + ".bad"));
+}
+
+TEST(PreferencesParseTest, TextIsReadAsAnObjectOfIntegersAndTexts) {
+  rw::PreferencesParse good = rw::parse_preferences(R"({"A": -3, "B": "b", "C": [1], "D": 2147483648})");
+  ASSERT_TRUE(good.ok);
+  EXPECT_EQ(good.values.size(), 2u);
+  EXPECT_EQ(std::get<std::int32_t>(good.values.at("A")), -3);
+  EXPECT_EQ(std::get<std::string>(good.values.at("B")), "b");
+  EXPECT_EQ(good.ignored_keys, (std::vector<std::string>{"C", "D"}));
+
+  for (const char* text : {"", "1", "\"x\"", "{\"A\": 1} trailing", "{\"A\": \"\xff\"}"}) {
+    SCOPED_TRACE(text);
+    rw::PreferencesParse bad = rw::parse_preferences(text);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_TRUE(bad.values.empty());
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/host/desktop_host.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,6 +90,42 @@ TEST_F(DesktopHostBridgeTest, WritesEveryEventTextOnALineOfItsOwnAsItArrives) {
   // Read while the bridge is alive: each line must already be flushed.
   EXPECT_EQ(read_lines(log_path_), (std::vector<std::string>{"LoadMainSence", "Click", "Load3",
                                                              "ClickPlay按钮", "two\\nlines"}));
+}
+
+TEST_F(DesktopHostBridgeTest, EscapesControlCharactersSoOneEventStaysOneHarmlessLine) {
+  auto bridge = make(log_path_.string());
+  auto object = helper(*bridge);
+  object->invoke("invoke", "Click\x1b[2J\r\x07");
+  EXPECT_EQ(read_lines(log_path_), (std::vector<std::string>{"Click\\x1b[2J\\r\\x07"}));
+}
+
+// The descriptors of this process open on `path`, from /proc/self/fd.
+std::vector<int> descriptors_on(const std::filesystem::path& path) {
+  std::vector<int> fds;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(entry.path(), ec) == path) fds.push_back(std::stoi(entry.path().filename()));
+  }
+  return fds;
+}
+
+TEST_F(DesktopHostBridgeTest, HostLogFileIsNotInheritedByProgramsTheGameStarts) {
+  auto bridge = make(log_path_.string());
+  const std::vector<int> fds = descriptors_on(std::filesystem::canonical(log_path_));
+  ASSERT_EQ(fds.size(), 1u);
+  EXPECT_NE(::fcntl(fds[0], F_GETFD) & FD_CLOEXEC, 0);
+}
+
+TEST_F(DesktopHostBridgeTest, AFailedHostLogWriteIsReportedOnceAndTheGameGoesOn) {
+  ASSERT_TRUE(std::filesystem::exists("/dev/full"));
+  auto bridge = make("/dev/full");
+  auto object = helper(*bridge);
+  LogCapture capture;
+  for (int i = 0; i < 5; ++i) object->invoke("invoke", "Click");
+  EXPECT_EQ(capture.texts(LogLevel::Warning),
+            (std::vector<std::string>{"host bridge: cannot write the host log /dev/full (No space left on device); "
+                                      "host log off"}));
+  EXPECT_FALSE(bridge->reward_controls()->answer_reward()) << "no reward was asked for";
 }
 
 TEST_F(DesktopHostBridgeTest, WritesTheHostLogToStandardOutputForADash) {

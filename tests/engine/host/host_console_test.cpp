@@ -76,6 +76,55 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"Reward", false, {}}),
     [](const auto& info) { return "Line" + std::to_string(info.index); });
 
+struct SplitCase {
+  const char* name;
+  std::vector<std::string> chunks;
+  bool finish;
+  std::vector<std::string> events;  // "L:<line>" or "D:<bytes>"
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleSplitting : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(ConsoleSplitting, CutsLinesAcrossChunksAndDropsOnlyTheOverlongOnes) {
+  const SplitCase& c = GetParam();
+  std::vector<std::string> events;
+  ConsoleLineSplitter splitter([&](std::string_view line) { events.push_back("L:" + std::string(line)); },
+                               [&](std::size_t bytes) { events.push_back("D:" + std::to_string(bytes)); });
+  for (const auto& chunk : c.chunks) splitter.feed(chunk);
+  if (c.finish) splitter.finish();
+  EXPECT_EQ(events, c.events);
+}
+
+const std::string kLongest(ConsoleLineSplitter::kMaxLineBytes, 'x');
+const std::string kTooLong(ConsoleLineSplitter::kMaxLineBytes + 1, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleSplitting,
+    ::testing::Values(
+        SplitCase{"TwoLinesInOneChunk", {"reward\ncustom 5\n"}, false, {"L:reward", "L:custom 5"}},
+        SplitCase{"LineAcrossThreeChunks", {"cu", "stom", " 5\nrew"}, false, {"L:custom 5"}},
+        SplitCase{"EmptyLinesCount", {"\n\n"}, false, {"L:", "L:"}},
+        SplitCase{"LastLineAtEndOfInput", {"a\nb"}, true, {"L:a", "L:b"}},
+        SplitCase{"NothingLeftAtEndOfInput", {"a\n"}, true, {"L:a"}},
+        SplitCase{"LineOfTheLimitIsKept", {kLongest + "\n"}, false, {"L:" + kLongest}},
+        SplitCase{"LimitReachedAcrossChunks", {kLongest.substr(1), "xx\nreward\n"}, false,
+                  {"D:4097", "L:reward"}},
+        SplitCase{"OverlongLineInOneChunk", {kTooLong + "\nreward\n"}, false, {"D:4097", "L:reward"}},
+        SplitCase{"HugeLineInManyChunksIsOneDrop",
+                  std::vector<std::string>(300, kLongest), true, {"D:1228800"}},
+        SplitCase{"OverlongLastLineAtEndOfInput", {"a\n", kTooLong}, true, {"L:a", "D:4097"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConsoleCommandParse, NamesTheCommandAndItsTrimmedArgument) {
+  EXPECT_EQ(parse_console_command("  custom \t m5 \r").kind, ConsoleCommand::Kind::Custom);
+  EXPECT_EQ(parse_console_command("  custom \t m5 \r").argument, "m5");
+  EXPECT_EQ(parse_console_command("reward").kind, ConsoleCommand::Kind::Reward);
+  EXPECT_EQ(parse_console_command(" \r").kind, ConsoleCommand::Kind::Blank);
+  EXPECT_EQ(parse_console_command("reward now").kind, ConsoleCommand::Kind::Unknown);
+}
+
 class HostConsoleThread : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(::pipe(pipe_), 0); }
@@ -113,6 +162,17 @@ TEST_F(HostConsoleThread, EndsByItselfAtEndOfInputAfterTheLastLine) {
   for (int i = 0; i < 500 && console.running(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(console.running());
   console.stop();
+}
+
+TEST_F(HostConsoleThread, DropsAnOverlongLineWithAWarningAndRunsTheNextOne) {
+  LogCapture capture;
+  HostConsole console(controls_, pipe_[0]);
+  ASSERT_TRUE(console.start());
+  write_text(std::string(5000, 'r') + "\nreward\n");
+  EXPECT_EQ(controls_.wait_for(1), (std::vector<std::string>{"A"}));
+  console.stop();
+  EXPECT_EQ(capture.texts(LogLevel::Warning),
+            (std::vector<std::string>{"host console: a line of 5000 bytes dropped; lines hold 4096 bytes at most"}));
 }
 
 TEST_F(HostConsoleThread, CanBeStartedAgainAfterStopping) {
