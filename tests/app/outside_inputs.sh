@@ -25,7 +25,9 @@ status=0; "$roadworks" --headless --autoplay --level 99 --data-dir "$dir/d1" >"$
 # progress still reads, and a reset is refused.
 mkdir -p "$dir/d2"
 "$roadworks" progress --reset --data-dir "$dir/d2" >/dev/null 2>&1 || fail "first reset"
-flock -o "$dir/d2/roadworks.lock" sleep 30 &  # -o: the lock goes with flock itself
+# The holder locks through its own descriptor 9 and then becomes `sleep`, so
+# killing it releases the lock.
+(exec 9>"$dir/d2/roadworks.lock"; flock 9; exec sleep 30) >/dev/null 2>&1 &
 holder=$!
 for _ in 1 2 3 4 5 6 7 8 9 10; do
   flock -n "$dir/d2/roadworks.lock" true 2>/dev/null || break
