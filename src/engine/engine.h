@@ -6,7 +6,8 @@
 // services that back-ends register (physics, audio, UI...).
 //
 // A frame, `step(frame_seconds)`, runs these phases in order:
-//   1. messages queued from other threads are delivered to the objects named
+//   1. messages queued from other threads are delivered to the objects named,
+//      the oldest kMessagesPerFrame of them
 //   2. start phase: queued components get start(), in queue order; components
 //      activated during this phase are appended and started in the same phase
 //   3. physics: as many fixed steps of 0.02 s of game time as are due; each
