@@ -13,19 +13,6 @@ constexpr double kTimeEpsilon_s = 1e-9;
 constexpr double kMaxFixedBacklog_s = 0.25;  // a stalled frame runs at most this much physics
 }  // namespace
 
-void Routine::promise_type::unhandled_exception() noexcept {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    log_error(std::string("timed sequence stopped by an exception: ") + e.what());
-  } catch (...) {
-    log_error("timed sequence stopped by an exception");
-  }
-}
-
-double routine_now_s(Engine* engine) { return engine ? engine->time_s() : 0.0; }
-long long routine_frame(Engine* engine) { return engine ? engine->frame_count() : 0; }
-
 Engine::Engine() : previous_current_(g_current) { g_current = this; }
 
 Engine::~Engine() {
@@ -35,9 +22,6 @@ Engine::~Engine() {
     if (!o->parent()) roots.push_back(o.get());
   for (auto* r : roots) destroy_now(r);
   objects_.clear();
-  for (auto& r : routines_)
-    if (r.handle) r.handle.destroy();
-  routines_.clear();
   if (g_current == this) g_current = previous_current_;
 }
 
@@ -45,7 +29,7 @@ Engine* Engine::current() { return g_current; }
 
 // --- objects ------------------------------------------------------------------
 
-void Engine::register_object(GameObject* object) { object->scene_index_ = active_scene_; }
+void Engine::register_object(GameObject* object) { object->scene_index_ = scenes_.active_index(); }
 
 GameObject* Engine::create_object(std::string name, GameObject* parent) {
   auto owned = std::make_unique<GameObject>(*this, std::move(name));
@@ -80,20 +64,43 @@ void Engine::component_became_inactive(Component* c) {
 }
 
 void Engine::list_add(Component* c) {
-  for (int k = 0; k < 3; ++k) {
-    if (!(c->callback_mask_ & (1 << k)) || c->slot_[k] >= 0) continue;
+  for (int k = 0; k < detail::kCallbackListCount; ++k) {
+    if (!(c->callback_mask_ & detail::callback_bit(detail::CallbackList(k))) || c->slot_[k] >= 0) continue;
     c->slot_[k] = static_cast<int32_t>(lists_[k].size());
     lists_[k].push_back(c);
   }
 }
 
 void Engine::list_remove(Component* c) {
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < detail::kCallbackListCount; ++k) {
     if (c->slot_[k] < 0) continue;
     lists_[k][c->slot_[k]] = nullptr;
     c->slot_[k] = -1;
     lists_dirty_ = true;
   }
+}
+
+template <class Callback>
+void Engine::run_list(detail::CallbackList list, Callback callback) {
+  // By index: a callback may add components, which appends to the list.
+  auto& components = lists_[list];
+  for (size_t i = 0; i < components.size(); ++i)
+    if (Component* c = components[i]; c && c->started_) (c->*callback)();
+}
+
+void Engine::compact_lists() {
+  if (!lists_dirty_) return;
+  for (int k = 0; k < detail::kCallbackListCount; ++k) {
+    auto& list = lists_[k];
+    size_t w = 0;
+    for (size_t r = 0; r < list.size(); ++r)
+      if (list[r]) {
+        list[r]->slot_[k] = static_cast<int32_t>(w);
+        list[w++] = list[r];
+      }
+    list.resize(w);
+  }
+  lists_dirty_ = false;
 }
 
 void Engine::queue_start(Component* c) {
@@ -142,20 +149,6 @@ void Engine::dont_destroy_on_load(GameObject* object) {
   }
 }
 
-void Engine::stop_routines_of(Component* c) {
-  if (c == running_owner_) running_killed_ = true;
-  for (auto& r : routines_)
-    if (r.owner == c && r.handle) {
-      r.handle.destroy();
-      r.handle = {};
-    }
-}
-
-void Engine::cancel_timers_of(Component* c) {
-  for (auto& t : timers_)
-    if (t.owner_raw == c) t.cancelled = true;
-}
-
 void Engine::destroy_now(GameObject* o) {
   if (!o->alive()) return;
   deactivate_hierarchy(o);
@@ -164,8 +157,8 @@ void Engine::destroy_now(GameObject* o) {
   for (auto& c : o->components_) {
     if (!c->alive()) continue;
     if (c->awoken_) c->on_destroy();
-    stop_routines_of(c.get());
-    cancel_timers_of(c.get());
+    scheduler_.stop_routines_of(*c);
+    scheduler_.cancel_timers_of(*c);
     list_remove(c.get());
     c->invalidate_links();
   }
@@ -187,8 +180,8 @@ void Engine::flush_destroyed() {
     if (!c->alive()) continue;
     component_became_inactive(c);
     if (c->awoken_) c->on_destroy();
-    stop_routines_of(c);
-    cancel_timers_of(c);
+    scheduler_.stop_routines_of(*c);
+    scheduler_.cancel_timers_of(*c);
     list_remove(c);
     for (auto& q : start_queue_)
       if (q == c) q = nullptr;
@@ -246,72 +239,9 @@ void Engine::remove_system(FrameSystem* system) {
 
 // --- scenes ---------------------------------------------------------------------
 
-void Engine::add_scene(SceneEntry entry) { scenes_.push_back(std::move(entry)); }
-
-int Engine::scene_index_of(std::string_view name) const {
-  for (size_t i = 0; i < scenes_.size(); ++i)
-    if (scenes_[i].name == name) return static_cast<int>(i);
-  return -1;
-}
-
-const SceneEntry* Engine::scene_at(int index) const {
-  return index >= 0 && index < scene_count() ? &scenes_[index] : nullptr;
-}
-
-std::string Engine::active_scene_name() const {
-  const SceneEntry* s = scene_at(active_scene_);
-  return s ? s->name : std::string();
-}
-
-void Engine::load_scene(int index) {
-  if (!scene_at(index)) {
-    log_error("Scene with build index " + std::to_string(index) +
-              " couldn't be loaded because it is not in the scene list");
-    return;
-  }
-  pending_load_ = index;
-}
-
-void Engine::load_scene(std::string_view name) {
-  int index = scene_index_of(name);
-  if (index < 0) {
-    log_error("Scene '" + std::string(name) + "' couldn't be loaded because it is not in the scene list");
-    return;
-  }
-  pending_load_ = index;
-}
-
-std::shared_ptr<AsyncSceneLoad> Engine::load_scene_async(int index) {
-  auto op = std::make_shared<AsyncSceneLoad>();
-  if (!scene_at(index)) {
-    log_error("Scene with build index " + std::to_string(index) +
-              " couldn't be loaded because it is not in the scene list");
-    op->failed_ = true;
-    return op;
-  }
-  op->index_ = index;
-  async_load_ = op;
-  return op;
-}
-
-std::shared_ptr<AsyncSceneLoad> Engine::load_scene_async(std::string_view name) {
-  int index = scene_index_of(name);
-  if (index < 0) {
-    log_error("Scene '" + std::string(name) + "' couldn't be loaded because it is not in the scene list");
-    auto op = std::make_shared<AsyncSceneLoad>();
-    op->failed_ = true;
-    return op;
-  }
-  return load_scene_async(index);
-}
-
-bool Engine::load_scene_now(int index) {
-  if (!scene_at(index)) {
-    log_error("Scene with build index " + std::to_string(index) +
-              " couldn't be loaded because it is not in the scene list");
-    return false;
-  }
-  return perform_scene_load(index);
+bool Engine::load_scene_now(SceneKey scene) {
+  auto index = scenes_.resolve(scene);
+  return index && perform_scene_load(*index);
 }
 
 bool Engine::perform_scene_load(int index) {
@@ -326,15 +256,15 @@ bool Engine::perform_scene_load(int index) {
                                       [](GameObject* o) { return !o->persistent_; }),
                        destroy_queue_.end());
 
-  active_scene_ = index;
-  ++scene_loads_;
+  scenes_.set_active(index);
+  const SceneEntry& entry = *scenes_.at(index);
   size_t first_new = objects_.size();
   loading_ = true;
   bool ok = false;
   try {
-    ok = scenes_[index].build(*this);
+    ok = entry.build(*this);
   } catch (const std::exception& e) {
-    log_error("scene \"" + scenes_[index].name + "\" failed to build: " + e.what());
+    log_error("scene \"" + entry.name + "\" failed to build: " + e.what());
   }
   loading_ = false;
   if (!ok) {
@@ -344,7 +274,7 @@ bool Engine::perform_scene_load(int index) {
       objects_[i]->invalidate_links();
     }
     objects_.resize(first_new);
-    log_error("scene \"" + scenes_[index].name + "\" could not be loaded");
+    log_error("scene \"" + entry.name + "\" could not be loaded");
     return false;
   }
   // Activation in creation order: every awake/on_enable of the scene runs now,
@@ -420,79 +350,13 @@ void Engine::deliver_posted() {
   }
 }
 
-// --- sequences and timers ---------------------------------------------------------
-
-void Engine::run_routines() {
-  const size_t n = routines_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Routine::Handle h = routines_[i].handle;
-    if (!h) continue;
-    if (!routines_[i].owner_ref) {
-      h.destroy();
-      routines_[i].handle = {};
-      continue;
-    }
-    auto& p = h.promise();
-    bool ready = false;
-    switch (p.wait) {
-      case Routine::promise_type::Wait::None: ready = true; break;
-      case Routine::promise_type::Wait::Seconds: ready = time_s_ + kTimeEpsilon_s >= p.resume_at_s; break;
-      case Routine::promise_type::Wait::Frame: ready = frame_ >= p.resume_frame; break;
-      case Routine::promise_type::Wait::Until: ready = !p.until || p.until(); break;
-    }
-    if (!ready) continue;
-    // A resumed routine may stop its owner's routines (itself included) or
-    // start new ones; the handle is cleared first so nothing destroys it twice.
-    routines_[i].handle = {};
-    p.wait = Routine::promise_type::Wait::None;
-    p.until = nullptr;
-    running_owner_ = routines_[i].owner;
-    running_killed_ = false;
-    h.resume();
-    running_owner_ = nullptr;
-    if (h.done()) {
-      h.destroy();
-    } else {
-      // Re-file it unless its owner was destroyed or deactivated meanwhile.
-      Component* owner = routines_[i].owner;
-      if (routines_[i].owner_ref && !running_killed_ && owner->game_object().active_in_hierarchy())
-        routines_[i].handle = h;
-      else
-        h.destroy();
-    }
-  }
-  if (routines_.size() > 64 && n > 0) {
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](const RoutineSlot& r) { return !r.handle; }),
-                    routines_.end());
-  }
-}
-
-void Engine::run_timers() {
-  const size_t n = timers_.size();
-  for (size_t i = 0; i < n; ++i) {
-    if (timers_[i].cancelled) continue;
-    if (!timers_[i].owner) {
-      timers_[i].cancelled = true;
-      continue;
-    }
-    while (!timers_[i].cancelled && time_s_ + kTimeEpsilon_s >= timers_[i].next_s) {
-      timers_[i].next_s += timers_[i].period_s;
-      auto fn = timers_[i].fn;  // copy: the call may add timers and move the vector
-      fn();
-    }
-  }
-  if (timers_.size() > 16)
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const Timer& t) { return t.cancelled; }),
-                  timers_.end());
-}
-
 // --- the frame ----------------------------------------------------------------------
 
 void Engine::step(float frame_seconds) {
-  ++frame_;
+  ++clock_.frame;
   unscaled_delta_s_ = frame_seconds;
   delta_s_ = frame_seconds * time_scale_;
-  time_s_ += delta_s_;
+  clock_.time_s += delta_s_;
   unscaled_time_s_ += frame_seconds;
 
   deliver_posted();
@@ -502,65 +366,24 @@ void Engine::step(float frame_seconds) {
   while (fixed_accumulator_s_ + kTimeEpsilon_s >= kFixedStep_s) {
     fixed_accumulator_s_ -= kFixedStep_s;
     in_fixed_ = true;
-    auto& fixed = lists_[1];
-    for (size_t i = 0; i < fixed.size(); ++i)
-      if (Component* c = fixed[i]; c && c->started_) c->fixed_update();
+    run_list(detail::kFixedUpdateList, &Component::fixed_update);
     if (physics_) physics_->physics_step(*this, kFixedStep_s);
     in_fixed_ = false;
   }
 
-  auto& updates = lists_[0];
-  for (size_t i = 0; i < updates.size(); ++i)
-    if (Component* c = updates[i]; c && c->started_) c->update();
+  run_list(detail::kUpdateList, &Component::update);
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->frame_update(*this, delta_s_);
 
-  run_routines();
-  run_timers();
+  scheduler_.run();
 
-  auto& lates = lists_[2];
-  for (size_t i = 0; i < lates.size(); ++i)
-    if (Component* c = lates[i]; c && c->started_) c->late_update();
+  run_list(detail::kLateUpdateList, &Component::late_update);
 
   flush_destroyed();
-  if (lists_dirty_) {
-    for (int k = 0; k < 3; ++k) {
-      auto& list = lists_[k];
-      size_t w = 0;
-      for (size_t r = 0; r < list.size(); ++r)
-        if (list[r]) {
-          list[r]->slot_[k] = static_cast<int32_t>(w);
-          list[w++] = list[r];
-        }
-      list.resize(w);
-    }
-    lists_dirty_ = false;
-  }
+  compact_lists();
 
-  if (pending_load_ >= 0) {
-    int index = pending_load_;
-    pending_load_ = -1;
-    if (async_load_) {
-      async_load_->failed_ = true;
-      async_load_.reset();
-    }
-    perform_scene_load(index);
-  } else if (async_load_) {
-    auto op = async_load_;
-    const SceneEntry& entry = scenes_[op->index_];
-    if (op->progress_ < 0.9f) {
-      if (entry.prepare) {
-        float p = 0;
-        bool ready = entry.prepare(*this, p);
-        op->progress_ = ready ? 0.9f : std::min(0.89f, p * 0.9f);
-      } else {
-        op->progress_ = std::min(0.9f, op->progress_ + 0.45f);
-      }
-    } else {
-      async_load_.reset();
-      perform_scene_load(op->index_);
-      op->progress_ = 1.0f;
-      op->done_ = true;
-    }
+  if (auto index = scenes_.take_due(*this)) {
+    perform_scene_load(*index);
+    scenes_.finish_background();
   }
 }
 

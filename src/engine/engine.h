@@ -1,9 +1,10 @@
 // engine: the runtime that owns the scene objects and runs the main loop.
 //
-// One Engine per game (and per test). It holds the scene list, the loaded
-// objects, game time, timed sequences and repeating timers, the start queue,
-// deferred destruction, the message queue from other threads and the
-// services that back-ends register (physics, audio, UI...).
+// One Engine per game (and per test). It holds the loaded objects, game time,
+// the start queue, deferred destruction, the message queue from other threads
+// and the services that back-ends register (physics, audio, UI...); the scene
+// list (scene_list.h) and the timed sequences and timers (scheduler.h) are its
+// parts.
 //
 // A frame, `step(frame_seconds)`, runs these phases in order:
 //   1. messages queued from other threads are delivered to the objects named,
@@ -16,14 +17,17 @@
 //   4. update() on every component, then the frame systems (tweens, fades...)
 //   5. timed sequences whose wait is over resume; repeating timers fire
 //   6. late_update() on every component
-//   7. end of frame: deferred destruction, then a requested scene load
+//   7. end of frame: deferred destruction, then a requested scene load (or
+//      the next stage of a background load)
 // A scene load destroys every object not marked to survive, makes the new
 // scene the active scene, creates all its objects (awake and on_enable for
 // each active one, in file order) and queues their starts for the next frame.
 // Time scale 0 stops game time, the fixed steps, sequences and timers.
+// The core lifecycle test records one frame through every phase against this.
 #pragma once
 
 #include <any>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -37,37 +41,12 @@
 #include <vector>
 
 #include "engine/object.h"
+#include "engine/scene_list.h"
+#include "engine/scheduler.h"
 
 namespace rw {
 
 struct Arg;
-
-/// A scene as the scene list knows it: a name, a build index and how to build it.
-struct SceneEntry {
-  std::string name;
-  /// Builds the scene's objects into the engine (scene data or test code).
-  /// Returns false when the scene could not be built (errors already logged).
-  std::function<bool(Engine&)> build;
-  /// Optional staged preparation for background loads (read and parse files):
-  /// called once per frame until it returns true.
-  std::function<bool(Engine&, float& progress)> prepare;
-};
-
-/// A background scene load, observed by loading screens.
-class AsyncSceneLoad {
- public:
-  float progress() const { return progress_; }
-  bool is_done() const { return done_; }
-  /// The scene could not be found or another load replaced this one.
-  bool failed() const { return failed_; }
-
- private:
-  friend class Engine;
-  int index_ = -1;
-  float progress_ = 0;
-  bool done_ = false;
-  bool failed_ = false;
-};
 
 /// Work the engine runs every frame after the updates (tweens, fades, animators).
 class FrameSystem {
@@ -110,11 +89,11 @@ class Engine {
   // --- main loop -----------------------------------------------------------
   /// Runs one frame of `frame_seconds` of real time (scaled by the time scale).
   void step(float frame_seconds);
-  long long frame_count() const { return frame_; }
+  long long frame_count() const { return clock_.frame; }
 
   // --- time ----------------------------------------------------------------
   /// Game time since start in seconds; stands still at time scale 0.
-  double time_s() const { return time_s_; }
+  double time_s() const { return clock_.time_s; }
   /// Scaled duration of the current frame (the fixed step inside fixed_update).
   float delta_time_s() const { return in_fixed_ ? kFixedStep_s * 1.0f : delta_s_; }
   float unscaled_delta_time_s() const { return unscaled_delta_s_; }
@@ -155,23 +134,21 @@ class Engine {
   size_t object_count() const { return objects_.size(); }
 
   // --- scenes --------------------------------------------------------------
-  void add_scene(SceneEntry entry);
-  int scene_count() const { return static_cast<int>(scenes_.size()); }
-  int scene_index_of(std::string_view name) const;
-  const SceneEntry* scene_at(int index) const;
+  void add_scene(SceneEntry entry) { scenes_.add(std::move(entry)); }
+  int scene_count() const { return scenes_.count(); }
+  int scene_index_of(std::string_view name) const { return scenes_.index_of(name); }
+  const SceneEntry* scene_at(int index) const { return scenes_.at(index); }
   /// Replaces the current scene after the current frame. Unknown scenes log an error.
-  void load_scene(int index);
-  void load_scene(std::string_view name);
+  void load_scene(SceneKey scene) { scenes_.request(scene); }
   /// Starts a background load; it replaces the scene when done.
-  std::shared_ptr<AsyncSceneLoad> load_scene_async(int index);
-  std::shared_ptr<AsyncSceneLoad> load_scene_async(std::string_view name);
+  std::shared_ptr<AsyncSceneLoad> load_scene_async(SceneKey scene) { return scenes_.start_background(scene); }
   /// Loads a scene at once (start of the program and tests); objects created,
   /// starts queued for the next step. False when the scene could not be built.
-  bool load_scene_now(int index);
-  int active_scene_index() const { return active_scene_; }
-  std::string active_scene_name() const;
+  bool load_scene_now(SceneKey scene);
+  int active_scene_index() const { return scenes_.active_index(); }
+  std::string active_scene_name() const { return scenes_.active_name(); }
   /// Number of scene loads performed so far.
-  int scene_loads() const { return scene_loads_; }
+  int scene_loads() const { return scenes_.loads(); }
 
   // --- messages ------------------------------------------------------------
   /// Thread-safe: queues a named message for the active object `object_name`,
@@ -203,19 +180,6 @@ class Engine {
  private:
   friend class GameObject;
   friend class Component;
-  struct RoutineSlot {
-    Routine::Handle handle;
-    Component* owner;
-    Ref<Component> owner_ref;
-  };
-  struct Timer {
-    Ref<Component> owner;
-    Component* owner_raw;
-    std::function<void()> fn;
-    double next_s;
-    double period_s;
-    bool cancelled = false;
-  };
   struct PostedMessage {
     std::string object, operation, text;
   };
@@ -229,32 +193,26 @@ class Engine {
   void list_remove(Component* c);
   void queue_start(Component* c);
   void run_start_phase();
-  void run_routines();
-  void run_timers();
+  template <class Callback>
+  void run_list(detail::CallbackList list, Callback callback);
+  void compact_lists();
   void deliver_posted();
   void warn_dropped_messages();
   void flush_destroyed();
   bool perform_scene_load(int index);
-  void stop_routines_of(Component* c);
-  void cancel_timers_of(Component* c);
+  void stop_routines_of(Component* c) { scheduler_.stop_routines_of(*c); }
   void destroy_now(GameObject* object);
 
   std::vector<std::unique_ptr<GameObject>> objects_;
-  std::vector<Component*> lists_[3];  // update, fixed_update, late_update; null slots compacted at frame end
+  // Components by the frame callback they override; null slots are compacted at frame end.
+  std::array<std::vector<Component*>, detail::kCallbackListCount> lists_;
   bool lists_dirty_ = false;
   std::vector<Component*> start_queue_;
-  size_t start_cursor_ = 0;
-  std::vector<RoutineSlot> routines_;
-  std::vector<Timer> timers_;
   std::vector<GameObject*> destroy_queue_;
   std::vector<Component*> destroy_component_queue_;
 
-  std::vector<SceneEntry> scenes_;
-  int active_scene_ = -1;
-  int pending_load_ = -1;
-  std::shared_ptr<AsyncSceneLoad> async_load_;
-  int scene_loads_ = 0;
-  bool loading_ = false;
+  SceneList scenes_;
+  bool loading_ = false;  // a scene is being built: objects are not activated yet
 
   std::mutex posted_mutex_;
   std::deque<PostedMessage> posted_;
@@ -266,10 +224,8 @@ class Engine {
   std::vector<FrameSystem*> systems_;
   PhysicsStepper* physics_ = nullptr;
 
-  Component* running_owner_ = nullptr;  // owner of the routine being resumed
-  bool running_killed_ = false;
-  long long frame_ = 0;
-  double time_s_ = 0;
+  GameClock clock_;
+  Scheduler scheduler_{clock_};
   double unscaled_time_s_ = 0;
   float delta_s_ = 0;
   float unscaled_delta_s_ = 0;

@@ -237,34 +237,16 @@ void Component::set_enabled(bool enabled) {
   }
 }
 
-void Component::start_routine(Routine routine) {
-  Routine::Handle h = routine.release();
-  if (!h) return;
-  Engine& e = engine();
-  h.promise().engine = &e;
-  h.resume();
-  if (h.done()) {
-    h.destroy();
-    return;
-  }
-  e.routines_.push_back({h, this, Ref<Component>(this)});
-}
+void Component::start_routine(Routine routine) { engine().scheduler_.start(*this, std::move(routine)); }
 
-void Component::stop_all_routines() { engine().stop_routines_of(this); }
+void Component::stop_all_routines() { engine().scheduler_.stop_routines_of(*this); }
 
 void Component::invoke_repeating(std::function<void()> fn, double first_delay_s, double period_s) {
-  Engine& e = engine();
-  double now = e.time_s();
-  if (period_s <= 0) period_s = e.kFixedStep_s;
-  if (first_delay_s <= 0) {
-    e.timers_.push_back({Ref<Component>(this), this, fn, now + period_s, period_s});
-    fn();
-  } else {
-    e.timers_.push_back({Ref<Component>(this), this, std::move(fn), now + first_delay_s, period_s});
-  }
+  if (period_s <= 0) period_s = Engine::kFixedStep_s;
+  engine().scheduler_.invoke_repeating(*this, std::move(fn), first_delay_s, period_s);
 }
 
-void Component::cancel_invokes() { engine().cancel_timers_of(this); }
+void Component::cancel_invokes() { engine().scheduler_.cancel_timers_of(*this); }
 
 namespace detail {
 const ClassInfo* class_info_for(std::type_index type) { return Registry::global().find(type); }

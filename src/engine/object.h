@@ -152,8 +152,12 @@ class GameObject : public Trackable {
 };
 
 namespace detail {
-enum CallbackBits : uint8_t { kUpdate = 1, kFixedUpdate = 2, kLateUpdate = 4 };
-}
+/// The engine's per-callback component lists, and the bit of each in a
+/// component's callback mask.
+enum CallbackList : uint8_t { kUpdateList, kFixedUpdateList, kLateUpdateList };
+inline constexpr int kCallbackListCount = 3;
+constexpr uint8_t callback_bit(CallbackList list) { return uint8_t(1u << list); }
+}  // namespace detail
 
 class Component : public Trackable {
  public:
@@ -205,7 +209,7 @@ class Component : public Trackable {
   bool start_queued_ = false;
   bool on_enable_called_ = false;  // between on_enable and on_disable
   bool destroy_pending_ = false;
-  int32_t slot_[3] = {-1, -1, -1};  // positions in the engine's per-callback lists
+  int32_t slot_[detail::kCallbackListCount] = {-1, -1, -1};  // positions in the engine's lists, by CallbackList
 };
 
 namespace detail {
@@ -214,9 +218,11 @@ namespace detail {
 template <class T>
 constexpr uint8_t callback_mask() {
   uint8_t m = 0;
-  if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) m |= kUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::fixed_update), void (Component::*)()>) m |= kFixedUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::late_update), void (Component::*)()>) m |= kLateUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) m |= callback_bit(kUpdateList);
+  if constexpr (!std::is_same_v<decltype(&T::fixed_update), void (Component::*)()>)
+    m |= callback_bit(kFixedUpdateList);
+  if constexpr (!std::is_same_v<decltype(&T::late_update), void (Component::*)()>)
+    m |= callback_bit(kLateUpdateList);
   return m;
 }
 const ClassInfo* class_info_for(std::type_index type);

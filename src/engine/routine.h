@@ -1,8 +1,8 @@
 // routine: timed sequences as C++20 coroutines.
 //
 // A routine is started on a component (`Component::start_routine`), runs at
-// once up to its first wait, and is resumed by the engine between frames once
-// its wait is over. Waits count game time, so time scale 0 holds them. A
+// once up to its first wait, and is resumed by the engine's scheduler between
+// frames once its wait is over. Waits count game time, so time scale 0 holds them. A
 // routine ends with its owner: when the component is destroyed or its object
 // deactivated, the coroutine frame is destroyed without resuming it.
 //
@@ -15,13 +15,17 @@
 
 namespace rw {
 
-class Engine;
+/// Game time as waits read it; the engine advances it every frame.
+struct GameClock {
+  double time_s = 0;   // stands still at time scale 0
+  long long frame = 0;
+};
 
 class Routine {
  public:
   struct promise_type {
     enum class Wait { None, Seconds, Until, Frame };
-    Engine* engine = nullptr;
+    const GameClock* clock = nullptr;  // set when the routine is started
     Wait wait = Wait::None;
     double resume_at_s = 0;       // game time, for Wait::Seconds
     long long resume_frame = 0;   // for Wait::Frame
@@ -61,9 +65,6 @@ class Routine {
   Handle handle_;
 };
 
-double routine_now_s(Engine* engine);
-long long routine_frame(Engine* engine);
-
 /// Waits `seconds` of game time.
 struct WaitSeconds {
   double seconds;
@@ -71,7 +72,7 @@ struct WaitSeconds {
   void await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
     p.wait = Routine::promise_type::Wait::Seconds;
-    p.resume_at_s = routine_now_s(p.engine) + seconds;
+    p.resume_at_s = (p.clock ? p.clock->time_s : 0.0) + seconds;
   }
   void await_resume() const noexcept {}
 };
@@ -101,7 +102,7 @@ struct NextFrame {
   void await_suspend(Routine::Handle h) const noexcept {
     auto& p = h.promise();
     p.wait = Routine::promise_type::Wait::Frame;
-    p.resume_frame = routine_frame(p.engine) + 1;
+    p.resume_frame = (p.clock ? p.clock->frame : 0) + 1;
   }
   void await_resume() const noexcept {}
 };

@@ -31,6 +31,7 @@ struct Recorder : Component {
   void late_update() override { note("late"); }
   void on_disable() override { note("disable"); }
   void on_destroy() override { note("destroy"); }
+  void on_trigger_enter(GameObject& other) override { note("trigger " + other.name()); }
 };
 
 class LifecycleTest : public ::testing::Test {
@@ -70,6 +71,78 @@ TEST_F(LifecycleTest, SceneObjectsAreAllCreatedBeforeAnyStartAndStartsRunBeforeT
   EXPECT_EQ(take(), (std::vector<std::string>{"a.start", "b.start", "a.fixed", "b.fixed", "a.update",
                                               "b.update", "a.late", "b.late"}));
   ASSERT_NE(late_one, nullptr);
+}
+
+namespace {
+// Stands in for the physics back-end: one step, then that step's trigger events.
+struct RecordingPhysics : PhysicsStepper {
+  Component* sensor = nullptr;
+  GameObject* visitor = nullptr;
+  void physics_step(Engine&, float) override {
+    g_calls->push_back("physics step");
+    if (sensor) sensor->on_trigger_enter(*visitor);
+  }
+};
+
+struct RecordingSystem : FrameSystem {
+  void frame_update(Engine&, float) override { g_calls->push_back("frame systems"); }
+};
+
+struct Pinged : Recorder {
+  void Ping(const std::string& text) { note("message " + text); }
+  static void reflect(ClassBuilder<Pinged>& c) { c.host_op("Ping", &Pinged::Ping); }
+};
+
+Routine one_frame_later(Recorder* r) {
+  co_await next_frame();
+  r->note("sequence");
+}
+}  // namespace
+
+TEST_F(LifecycleTest, AFrameRunsEveryPhaseInTheDocumentedOrder) {
+  register_class<Pinged>("LifecyclePinged");
+  Engine e;
+  RecordingPhysics physics;
+  RecordingSystem system;
+  e.set_physics(&physics);
+  e.add_system(&system);
+  Recorder* fresh = nullptr;
+  e.add_scene({"Old", [&](Engine& en) {
+                 auto* a = en.create_object("A")->add_component<Pinged>();
+                 a->label = "a";
+                 add(en.create_object("Doomed"), "d");
+                 return true;
+               }, nullptr});
+  e.add_scene({"New", [&](Engine& en) {
+                 fresh = add(en.create_object("N"), "n");
+                 return true;
+               }, nullptr});
+  e.load_scene_now("Old");
+  auto* a = e.find("A")->get_component<Pinged>();
+  physics.sensor = a;
+  physics.visitor = e.find("Doomed");
+  a->start_routine(one_frame_later(a));
+  a->invoke_repeating([a] { a->note("timer"); }, 0.02, 1.0);
+  e.post_message("A", "Ping", "hello");
+  e.destroy(e.find("Doomed"));
+  e.load_scene("New");
+  take();
+
+  e.step(Engine::kFixedStep_s);  // exactly one fixed step
+  EXPECT_EQ(take(), (std::vector<std::string>{
+                        "a.message hello",                              // 1. messages
+                        "a.start", "d.start",                           // 2. starts
+                        "a.fixed", "d.fixed", "physics step", "a.trigger Doomed",  // 3. fixed steps
+                        "a.update", "d.update", "frame systems",        // 4. updates, frame systems
+                        "a.sequence", "a.timer",                        // 5. sequences, timers
+                        "a.late", "d.late",                             // 6. late updates
+                        "d.disable", "d.destroy",                       // 7. deferred destruction,
+                        "a.disable", "a.destroy", "n.awake", "n.enable"  //    then the scene load
+                    }));
+  EXPECT_EQ(e.active_scene_name(), "New");
+  e.step(0.001f);  // too short for a physics step
+  EXPECT_EQ(take(), (std::vector<std::string>{"n.start", "n.update", "frame systems", "n.late"}));
+  ASSERT_NE(fresh, nullptr);
 }
 
 TEST_F(LifecycleTest, AnObjectThatStartsInactiveIsCreatedAtItsFirstActivation) {
