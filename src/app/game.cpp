@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "bridge/SendMsgAndroidUtil.h"
 #include "bridge/bridge.h"
 #include "engine/audio/headless_audio_device.h"
 #include "engine/audio/sound_synth.h"
@@ -53,7 +54,7 @@ Game::Game(GameConfig config) : config_(std::move(config)) {
   engine_ = std::make_unique<Engine>();
   install_ui(*engine_);
   install_components(*engine_, audio_.get());
-  install_physics(*engine_);
+  install_vehicle_speed_hook(*install_physics(*engine_));
   engine_->set_service<HostBridge>(host_.get());
   connect_host_bridge(*engine_, *host_);
 }
@@ -62,6 +63,7 @@ Game::~Game() {
   if (sound_preload_.joinable()) sound_preload_.join();
   // The scene goes first, while the services and the host it calls still live.
   engine_.reset();
+  SendMsgAndroidUtil::ReleaseHostHelper();
   console_.reset();
   host_.reset();
   audio_.reset();

@@ -17,7 +17,7 @@ void CustomClickEvent::awake() {
 }
 
 void CustomClickEvent::OnclickEvent() {
-  auto* sender = SendMsgAndroidUtil::Instance();
+  auto* sender = SendMsgAndroidUtil::Instance(engine());
   if (!sender) {
     rw::log_warning("CustomClickEvent: no SendMsgAndroidUtil in the loaded scenes, \"" +
                     game_object().name() + "\" not reported");

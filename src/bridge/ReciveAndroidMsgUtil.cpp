@@ -9,11 +9,8 @@
 rw::Ref<ReciveAndroidMsgUtil> ReciveAndroidMsgUtil::instance;
 std::optional<std::string> ReciveAndroidMsgUtil::mark;
 
-ReciveAndroidMsgUtil* ReciveAndroidMsgUtil::Instance() {
-  if (!instance) {
-    rw::Engine* engine = rw::Engine::current();
-    instance = engine ? engine->find_object_of_type<ReciveAndroidMsgUtil>() : nullptr;
-  }
+ReciveAndroidMsgUtil* ReciveAndroidMsgUtil::Instance(rw::Engine& engine) {
+  if (!instance) instance = engine.find_object_of_type<ReciveAndroidMsgUtil>();
   return instance.get();
 }
 
@@ -35,7 +32,7 @@ void ReciveAndroidMsgUtil::awake() {
 }
 
 void ReciveAndroidMsgUtil::GetAndroidMsg(const std::string& rewardType) {
-  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance();
+  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance(engine());
   std::shared_ptr<std::function<void()>> act;
   if (sender && sender->actDict) {
     auto it = sender->actDict->find(rewardType);

@@ -19,8 +19,8 @@
 
 class ReciveAndroidMsgUtil : public rw::Component {
  public:
-  /// The cached receiver, or the first one in the loaded scenes; creates nothing.
-  static ReciveAndroidMsgUtil* Instance();
+  /// The cached receiver, or the first one in `engine`'s loaded scenes; creates nothing.
+  static ReciveAndroidMsgUtil* Instance(rw::Engine& engine);
 
   /// Custom reward handler: adds the coins once the receiver survives scene
   /// loads; empty means amounts are only logged.

@@ -4,23 +4,21 @@
 #include "engine/log.h"
 
 rw::Ref<SendMsgAndroidUtil> SendMsgAndroidUtil::instance;
-rw::HostObject* SendMsgAndroidUtil::javaObj = nullptr;
+std::unique_ptr<rw::HostObject> SendMsgAndroidUtil::javaObj;
 std::string SendMsgAndroidUtil::lastHelperError;
 
-SendMsgAndroidUtil* SendMsgAndroidUtil::Instance() {
+SendMsgAndroidUtil* SendMsgAndroidUtil::Instance(rw::Engine& engine) {
   if (instance) return instance.get();
-  rw::Engine* engine = rw::Engine::current();
-  instance = engine ? engine->find_object_of_type<SendMsgAndroidUtil>() : nullptr;
+  instance = engine.find_object_of_type<SendMsgAndroidUtil>();
 
   // A fresh helper on every look-up, found or not: the host counts helper
   // constructions as scene changes.
-  rw::HostBridge* bridge = engine ? engine->service<rw::HostBridge>() : nullptr;
+  rw::HostBridge* bridge = engine.service<rw::HostBridge>();
   std::unique_ptr<rw::HostObject> helper;
   std::string error = "no host bridge";
   if (bridge) helper = bridge->create_object(JavaClassStr, error);
   if (helper) {
-    delete javaObj;
-    javaObj = helper.release();
+    javaObj = std::move(helper);
   } else {
     rw::log_error("JavaObject异常");
     // Each scene fails the same way: the reason is said once, and again only
@@ -31,13 +29,14 @@ SendMsgAndroidUtil* SendMsgAndroidUtil::Instance() {
   return instance.get();
 }
 
-rw::HostObject* SendMsgAndroidUtil::java_object() { return javaObj; }
+rw::HostObject* SendMsgAndroidUtil::java_object() { return javaObj.get(); }
+
+void SendMsgAndroidUtil::ReleaseHostHelper() { javaObj.reset(); }
 
 void SendMsgAndroidUtil::ResetForTests() {
   instance.reset();
   lastHelperError.clear();
-  delete javaObj;
-  javaObj = nullptr;
+  ReleaseHostHelper();
 }
 
 void SendMsgAndroidUtil::send(const std::string& text) {

@@ -29,9 +29,10 @@ class SendMsgAndroidUtil : public rw::Component {
   static constexpr const char* JavaClassStr = "com.android.boot.faker.AndroidHelper";
   static constexpr const char* methodNameStr = "invoke";
 
-  /// The cached sender, or the first one in the loaded scenes of the current
-  /// engine (null when none). Every look-up also replaces the host helper.
-  static SendMsgAndroidUtil* Instance();
+  /// The cached sender, or the first one in `engine`'s loaded scenes (null
+  /// when none). Every look-up also replaces the host helper, made by
+  /// `engine`'s HostBridge service.
+  static SendMsgAndroidUtil* Instance(rw::Engine& engine);
 
   void ClickOpenSettingBtn(bool isOpen);
   void ClickStartGameBtn();
@@ -68,8 +69,12 @@ class SendMsgAndroidUtil : public rw::Component {
 
   /// The current host helper (null when none was created), for inspection.
   static rw::HostObject* java_object();
-  /// Forgets the cached sender and the host helper (tests run many engines
-  /// in one process).
+  /// Releases the host helper while the host that made it still runs: the
+  /// program calls it at shutdown, since a Java helper cannot be released
+  /// once the process is exiting. The next Instance() makes a new one.
+  static void ReleaseHostHelper();
+  /// Forgets the cached sender and releases the host helper (tests run many
+  /// engines in one process).
   static void ResetForTests();
 
   static void reflect(rw::ClassBuilder<SendMsgAndroidUtil>& c);
@@ -78,9 +83,7 @@ class SendMsgAndroidUtil : public rw::Component {
   void send(const std::string& text);
 
   static rw::Ref<SendMsgAndroidUtil> instance;
-  // Owned; deliberately never destroyed at exit, since a Java helper's
-  // release needs a VM that may already be shutting down by then.
-  static rw::HostObject* javaObj;
+  static std::unique_ptr<rw::HostObject> javaObj;
   /// Why the last helper could not be created, as the back-end said it.
   static std::string lastHelperError;
 };

@@ -8,12 +8,11 @@
 
 namespace rw {
 namespace {
-Engine* g_current = nullptr;
 constexpr double kTimeEpsilon_s = 1e-9;
 constexpr double kMaxFixedBacklog_s = 0.25;  // a stalled frame runs at most this much physics
 }  // namespace
 
-Engine::Engine() : previous_current_(g_current) { g_current = this; }
+Engine::Engine() = default;
 
 Engine::~Engine() {
   // Objects go first, with their callbacks, while the services they use live.
@@ -22,10 +21,7 @@ Engine::~Engine() {
     if (!o->parent()) roots.push_back(o.get());
   for (auto* r : roots) destroy_now(r);
   objects_.clear();
-  if (g_current == this) g_current = previous_current_;
 }
-
-Engine* Engine::current() { return g_current; }
 
 // --- objects ------------------------------------------------------------------
 
@@ -231,6 +227,10 @@ std::vector<GameObject*> Engine::objects() const {
   for (const auto& o : objects_)
     if (o->alive()) out.push_back(o.get());
   return out;
+}
+
+void Engine::warn_once(std::string_view text) {
+  if (warned_.insert(std::string(text)).second) log_warning(std::string(text));
 }
 
 void Engine::remove_system(FrameSystem* system) {

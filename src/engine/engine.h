@@ -35,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -82,10 +83,6 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  /// The engine of the running game (the last one constructed that is alive);
-  /// process-wide game code (GameManager) reaches the scene through it.
-  static Engine* current();
-
   // --- main loop -----------------------------------------------------------
   /// Runs one frame of `frame_seconds` of real time (scaled by the time scale).
   void step(float frame_seconds);
@@ -107,6 +104,9 @@ class Engine {
   ScreenSettings& screen() { return screen_; }
   void request_quit() { quit_requested_ = true; }
   bool quit_requested() const { return quit_requested_; }
+  /// Logs `text` as a warning the first time this engine is given it; for a
+  /// missing service, which every component needing it would report again.
+  void warn_once(std::string_view text);
 
   // --- objects -------------------------------------------------------------
   /// Creates an object in the active scene (active, at the origin).
@@ -234,8 +234,8 @@ class Engine {
   bool in_fixed_ = false;
   bool audio_paused_ = false;
   bool quit_requested_ = false;
+  std::set<std::string, std::less<>> warned_;
   ScreenSettings screen_;
-  Engine* previous_current_ = nullptr;
 };
 
 template <class T>

@@ -47,7 +47,7 @@ void ZEP_LevelSelection::PlayLevel(std::int32_t level) {
   menus::SetShown(LoadingScreen, true, "ZEP_LevelSelection.LoadingScreen");
   start_routine(LevelStart());
   // After the load has begun, as the host expects.
-  if (auto* sender = menus::Sender(kWho)) sender->ClickSelectBtn("PlayLevel");
+  if (auto* sender = menus::Sender(engine(), kWho)) sender->ClickSelectBtn("PlayLevel");
 }
 
 rw::Routine ZEP_LevelSelection::LevelStart() {
@@ -77,7 +77,7 @@ void ZEP_LevelSelection::update() {
 
 void ZEP_LevelSelection::BackBtn() {
   engine().load_scene(scene_name(PreviousScene));
-  if (auto* sender = menus::Sender(kWho)) sender->ClickReturnBtn();
+  if (auto* sender = menus::Sender(engine(), kWho)) sender->ClickReturnBtn();
 }
 
 void ZEP_LevelSelection::ShowAds(std::int32_t) {}

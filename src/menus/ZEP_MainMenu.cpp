@@ -14,7 +14,7 @@ constexpr const char* kWho = "ZEP_MainMenu";
 }
 
 void ZEP_MainMenu::awake() {
-  if (auto* sender = menus::Sender(kWho)) sender->LoadScene("MainSence");
+  if (auto* sender = menus::Sender(engine(), kWho)) sender->LoadScene("MainSence");
 }
 
 void ZEP_MainMenu::start() {
@@ -35,7 +35,7 @@ void ZEP_MainMenu::InitializeUI() {
 void ZEP_MainMenu::PlayBtn() {
   // The load happens after this frame, so the report still leaves from this scene.
   engine().load_scene(scene_name(NextScene));
-  if (auto* sender = menus::Sender(kWho)) sender->ClickSelectBtn("PlayBtn");
+  if (auto* sender = menus::Sender(engine(), kWho)) sender->ClickSelectBtn("PlayBtn");
 }
 
 void ZEP_MainMenu::Exit() { engine().request_quit(); }

@@ -7,9 +7,7 @@ namespace menus {
 bool BackKeyHeld(rw::Engine& engine, bool on_android) {
   if (!on_android) return false;
   if (auto* key = engine.service<SystemBackKey>()) return key->held();
-  static const rw::Engine* warned_for = nullptr;
-  if (warned_for != &engine) rw::log_warning("no back key service on Android; the back key is ignored");
-  warned_for = &engine;
+  engine.warn_once("no back key service on Android; the back key is ignored");
   return false;
 }
 

@@ -34,8 +34,8 @@ void SetShown(const rw::Ref<rw::GameObject>& object, bool shown, std::string_vie
   Warn(who, std::string("not set; cannot ") + (shown ? "show" : "hide") + " it");
 }
 
-SendMsgAndroidUtil* Sender(std::string_view who) {
-  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance();
+SendMsgAndroidUtil* Sender(rw::Engine& engine, std::string_view who) {
+  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance(engine);
   if (!sender) Warn(who, "no SendMsgAndroidUtil in the scene; host event not sent");
   return sender;
 }

@@ -37,7 +37,7 @@ void ResumeNormalTime(rw::Engine& engine);
 void SetShown(const rw::Ref<rw::GameObject>& object, bool shown, std::string_view who);
 
 /// The scene's host event sender, or null with a warning naming `who`.
-SendMsgAndroidUtil* Sender(std::string_view who);
+SendMsgAndroidUtil* Sender(rw::Engine& engine, std::string_view who);
 
 /// SaveData::Instance, or null with a warning naming `who` (no screen has
 /// loaded the progress yet).

@@ -72,7 +72,7 @@ void ZEP_GameController::SetShown(const rw::Ref<rw::GameObject>& object, bool sh
 }
 
 SendMsgAndroidUtil* ZEP_GameController::Sender() {
-  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance();
+  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance(engine());
   if (!sender) Missing("SendMsgAndroidUtil");
   return sender;
 }
@@ -340,7 +340,7 @@ void ZEP_GameController::GameTimer() {
     if (gm.Objectives <= 0) SetShown(SFX_Elements.CountDown, false, "SFX_Elements.CountDown");
   } else if (LevelTime <= 0 && gm.GameStatus != kLoose && gm.Objectives >= 1) {
     SetShown(SFX_Elements.CountDown, false, "SFX_Elements.CountDown");
-    gm.GameLoose();
+    gm.GameLoose(engine());
   }
 }
 

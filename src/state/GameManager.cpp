@@ -21,9 +21,8 @@ GameManager& GameManager::Instance() {
 
 void GameManager::ResetForTests() { instance().reset(); }
 
-GameController* GameManager::FindController(const char* operation) const {
-  rw::Engine* engine = rw::Engine::current();
-  rw::GameObject* holder = engine ? engine->find_with_tag("GameController") : nullptr;
+GameController* GameManager::FindController(rw::Engine& engine, const char* operation) const {
+  rw::GameObject* holder = engine.find_with_tag("GameController");
   GameController* controller = holder ? holder->get_component<GameController>() : nullptr;
   if (!controller)
     rw::log_warning(std::string("GameManager.") + operation +
@@ -31,22 +30,22 @@ GameController* GameManager::FindController(const char* operation) const {
   return controller;
 }
 
-void GameManager::TaskComplete() {
+void GameManager::TaskComplete(rw::Engine& engine) {
   Objectives = Objectives - 1;
-  if (GameController* c = FindController("TaskComplete")) c->OnLevelCheck();
+  if (GameController* c = FindController(engine, "TaskComplete")) c->OnLevelCheck();
 }
 
-void GameManager::GameLoose() {
+void GameManager::GameLoose(rw::Engine& engine) {
   GameStatus = "Loose";
-  if (GameController* c = FindController("GameLoose")) c->OnLevelCheck();
+  if (GameController* c = FindController(engine, "GameLoose")) c->OnLevelCheck();
 }
 
-void GameManager::PauseTimer() {
-  if (GameController* c = FindController("PauseTimer")) c->SetTimerPaused(true);
+void GameManager::PauseTimer(rw::Engine& engine) {
+  if (GameController* c = FindController(engine, "PauseTimer")) c->SetTimerPaused(true);
 }
 
-void GameManager::ResumeTimer() {
-  if (GameController* c = FindController("ResumeTimer")) c->SetTimerPaused(false);
+void GameManager::ResumeTimer(rw::Engine& engine) {
+  if (GameController* c = FindController(engine, "ResumeTimer")) c->SetTimerPaused(false);
 }
 
 void GameManager::UpdateInventory() {}

@@ -32,12 +32,13 @@ class GameManager {
   bool textureMoveBackWord = false;
   rw::Ref<rw::GameObject> mainCamera;
 
+  // The operations below reach the game-play controller of `engine`'s scene.
   /// One objective of the current level is done.
-  void TaskComplete();
+  void TaskComplete(rw::Engine& engine);
   /// The level is lost.
-  void GameLoose();
-  void PauseTimer();
-  void ResumeTimer();
+  void GameLoose(rw::Engine& engine);
+  void PauseTimer(rw::Engine& engine);
+  void ResumeTimer(rw::Engine& engine);
   /// Called by the store after a purchase; nothing to do yet.
   void UpdateInventory();
 
@@ -45,5 +46,5 @@ class GameManager {
   GameManager() = default;
   /// The controller on the object tagged "GameController", looked up on every
   /// call; logs a warning naming `operation` when there is none.
-  GameController* FindController(const char* operation) const;
+  GameController* FindController(rw::Engine& engine, const char* operation) const;
 };

@@ -2,10 +2,10 @@
 
 #include "state/GameManager.h"
 
-void ZEPDemo::TaskComplete() { GameManager::Instance().TaskComplete(); }
-void ZEPDemo::GameLoose() { GameManager::Instance().GameLoose(); }
-void ZEPDemo::PauseTimer() { GameManager::Instance().PauseTimer(); }
-void ZEPDemo::ResumeTimer() { GameManager::Instance().ResumeTimer(); }
+void ZEPDemo::TaskComplete() { GameManager::Instance().TaskComplete(engine()); }
+void ZEPDemo::GameLoose() { GameManager::Instance().GameLoose(engine()); }
+void ZEPDemo::PauseTimer() { GameManager::Instance().PauseTimer(engine()); }
+void ZEPDemo::ResumeTimer() { GameManager::Instance().ResumeTimer(engine()); }
 
 void ZEPDemo::reflect(rw::ClassBuilder<ZEPDemo>& c) {
   c.op("TaskComplete", &ZEPDemo::TaskComplete)

@@ -29,7 +29,7 @@ void GameTutorial::ShowInstruction(std::int32_t count) {
 rw::Routine GameTutorial::ShowNextMsg(std::int32_t dismissed) {
   co_await rw::wait_seconds(kPauseBetweenMessages_s);
   if (dismissed == std::int32_t(Instruction.size())) {
-    GameManager::Instance().TaskComplete();
+    GameManager::Instance().TaskComplete(engine());
     co_return;
   }
   tasks::SetShown(MsgPanel, true, "GameTutorial.MsgPanel");

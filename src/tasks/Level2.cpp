@@ -104,7 +104,7 @@ rw::Routine Level2::UnloadConcrete() {
     tasks::SetShownAt(parkingArea, truckIndex, true, "Level2.parkingArea");
     tasks::SetShownAt(arrowPointingParent, truckIndex, true, "Level2.arrowPointingParent");
   } else {
-    GameManager::Instance().TaskComplete();
+    GameManager::Instance().TaskComplete(engine());
     tasks::SetShownAt(trucks, 0, false, "Level2.trucks");
     tasks::SetShownAt(trucks, 1, false, "Level2.trucks");
     tasks::SetShown(roadMaker, true, "Level2.roadMaker");

@@ -30,7 +30,7 @@ rw::Routine Level6::PlacementSequence() {
   if (lampCounter < numberOfLamps)
     tasks::SetShownAt(parkingPoints, lampCounter, true, "Level6.parkingPoints");
   else
-    GameManager::Instance().TaskComplete();
+    GameManager::Instance().TaskComplete(engine());
 }
 
 void Level6::reflect(rw::ClassBuilder<Level6>& c) {

@@ -22,7 +22,7 @@ rw::Routine ParkingPoint::ParkingSequence() {
   FreezeCurrentPlayer();
   co_await rw::wait_seconds(1.5);
   rw::ScreenFade::instance(engine()).fade_out(1.0f);
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
 }
 
 void ParkingPoint::FreezeCurrentPlayer() {

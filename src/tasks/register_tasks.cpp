@@ -35,6 +35,8 @@ void register_tasks_classes() {
   rw::register_class<GameTutorial>("GameTutorial");
   rw::register_class<ObjectRotator>("ObjectRotator");
   rw::register_class<RotatableObject>("RotatableObject");
-  // The one thing the game asks of the vehicle physics: its speed, every step.
-  rw::VehicleController::set_speed_hook([](float km_h) { GameManager::Instance().vehicleSpeed = km_h; });
+}
+
+void install_vehicle_speed_hook(rw::PhysicsWorld& world) {
+  world.set_vehicle_speed_hook([](float km_h) { GameManager::Instance().vehicleSpeed = km_h; });
 }

@@ -14,8 +14,8 @@ class ReceiverTest : public BridgeTest {
       add_sender(e);
       add_receiver(e);
     }));
-    sender = SendMsgAndroidUtil::Instance();
-    receiver = ReciveAndroidMsgUtil::Instance();
+    sender = SendMsgAndroidUtil::Instance(*engine);
+    receiver = ReciveAndroidMsgUtil::Instance(*engine);
     ASSERT_NE(sender, nullptr);
     ASSERT_NE(receiver, nullptr);
     log.clear();
@@ -203,7 +203,7 @@ TEST_F(BridgeTest, ReturningToTheReceiversSceneLeavesExactlyOneReceiver) {
   const int menu = add_scene("Menu", add_receiver);
   const int level = add_scene("Level", [](rw::Engine&) {});
   enter(menu);
-  rw::Ref<ReciveAndroidMsgUtil> first(ReciveAndroidMsgUtil::Instance());
+  rw::Ref<ReciveAndroidMsgUtil> first(ReciveAndroidMsgUtil::Instance(*engine));
   ASSERT_TRUE(first);
   enter(level);
   EXPECT_EQ(engine->find_objects_of_type<ReciveAndroidMsgUtil>().size(), 1u);

@@ -55,7 +55,7 @@ class SenderTexts : public BridgeTest, public ::testing::WithParamInterface<Text
 
 TEST_P(SenderTexts, EachOperationSendsExactlyItsTextToInvoke) {
   enter(add_scene("Menu", add_sender));
-  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance();
+  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance(*engine);
   ASSERT_NE(sender, nullptr);
   host->clear();
   GetParam().call(*sender);
@@ -74,7 +74,7 @@ struct WiredCase {
 
 TEST_F(BridgeTest, ButtonsReachTheOperationsThroughTheRegistryWithTheirFixedArgument) {
   enter(add_scene("Menu", add_sender));
-  ASSERT_NE(SendMsgAndroidUtil::Instance(), nullptr);
+  ASSERT_NE(SendMsgAndroidUtil::Instance(*engine), nullptr);
   rw::GameObject* object = engine->find("Sender");
   const WiredCase cases[] = {
       {"ClickSelectBtn", rw::Arg("Shop"), "ClickShop"},
@@ -116,11 +116,11 @@ TEST_F(BridgeTest, FirstEventOfEachSceneConstructsANewHelperBeforeItIsSent) {
   const int a = add_scene("A", add_sender);
   const int b = add_scene("B", add_sender);
   enter(a);
-  SendMsgAndroidUtil::Instance()->LoadScene("A");
-  SendMsgAndroidUtil::Instance()->ClickStartGameBtn();
+  SendMsgAndroidUtil::Instance(*engine)->LoadScene("A");
+  SendMsgAndroidUtil::Instance(*engine)->ClickStartGameBtn();
   enter(b);
-  SendMsgAndroidUtil::Instance()->LoadScene("B");
-  SendMsgAndroidUtil::Instance()->GameOver();
+  SendMsgAndroidUtil::Instance(*engine)->LoadScene("B");
+  SendMsgAndroidUtil::Instance(*engine)->GameOver();
   EXPECT_EQ(host->constructions, 2);
   EXPECT_EQ(host->timeline,
             (std::vector<std::string>{"<new>", "LoadA", "StartGame", "<new>", "LoadB", "GameOver"}));
@@ -134,16 +134,16 @@ TEST_F(BridgeTest, SenderThatSurvivesSceneLoadsKeepsItsHelper) {
   });
   const int b = add_scene("B", [](rw::Engine&) {});
   enter(a);
-  SendMsgAndroidUtil* first = SendMsgAndroidUtil::Instance();
+  SendMsgAndroidUtil* first = SendMsgAndroidUtil::Instance(*engine);
   enter(b);
-  EXPECT_EQ(SendMsgAndroidUtil::Instance(), first);
+  EXPECT_EQ(SendMsgAndroidUtil::Instance(*engine), first);
   EXPECT_EQ(host->constructions, 1);
 }
 
 TEST_F(BridgeTest, SceneWithoutSenderStillReplacesTheHelperOnEveryLookUp) {
   enter(add_scene("Empty", [](rw::Engine&) {}));
-  EXPECT_EQ(SendMsgAndroidUtil::Instance(), nullptr);
-  EXPECT_EQ(SendMsgAndroidUtil::Instance(), nullptr);
+  EXPECT_EQ(SendMsgAndroidUtil::Instance(*engine), nullptr);
+  EXPECT_EQ(SendMsgAndroidUtil::Instance(*engine), nullptr);
   EXPECT_EQ(host->constructions, 2);
 }
 
@@ -165,7 +165,7 @@ TEST_P(NoHelper, NothingIsSentAndOnlyTheCreationFailureAndItsReasonAreLogged) {
     connect_host_bridge(*engine, *bridge);
   }
   enter(add_scene("Menu", add_sender));
-  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance();
+  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance(*engine);
   ASSERT_NE(sender, nullptr);
   for (const auto& c : kTextCases) c.call(*sender);
   EXPECT_EQ(SendMsgAndroidUtil::java_object(), nullptr);
@@ -191,14 +191,14 @@ TEST_F(BridgeTest, TheReasonIsLoggedOnceWhileEveryFailedCreationIsReported) {
   const int b = add_scene("B", add_sender);
   for (int scene : {a, b, a}) {
     enter(scene);
-    SendMsgAndroidUtil::Instance();
+    SendMsgAndroidUtil::Instance(*engine);
   }
   EXPECT_EQ(log.count("JavaObject异常"), 3);
   EXPECT_EQ(log.texts(rw::LogLevel::Warning).size(), 1u);
 
   engine->set_service<rw::HostBridge>(nullptr);  // a new reason is said again
   enter(b);
-  SendMsgAndroidUtil::Instance();
+  SendMsgAndroidUtil::Instance(*engine);
   EXPECT_EQ(log.texts(rw::LogLevel::Warning),
             (std::vector<std::string>{"host helper not created: host class not found: com.android.boot.faker.AndroidHelper",
                                       "host helper not created: no host bridge"}));
@@ -208,17 +208,17 @@ TEST_F(BridgeTest, FailedCreationKeepsTheHelperMadeEarlier) {
   const int a = add_scene("A", add_sender);
   const int b = add_scene("B", add_sender);
   enter(a);
-  SendMsgAndroidUtil::Instance()->ClickStartGameBtn();
+  SendMsgAndroidUtil::Instance(*engine)->ClickStartGameBtn();
   engine->set_service<rw::HostBridge>(nullptr);
   enter(b);
-  SendMsgAndroidUtil::Instance()->GameOver();
+  SendMsgAndroidUtil::Instance(*engine)->GameOver();
   EXPECT_EQ(log.count("JavaObject异常"), 1);
   EXPECT_EQ(host->timeline, (std::vector<std::string>{"<new>", "StartGame", "GameOver"}));
 }
 
 TEST_F(BridgeTest, WatchAdWithEmptyTypeLogsAndRegistersNothing) {
   enter(add_scene("Menu", add_sender));
-  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance();
+  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance(*engine);
   host->clear();
   sender->ClickWatchAdBtn("", [] {});
   EXPECT_TRUE(host->timeline.empty());
@@ -228,7 +228,7 @@ TEST_F(BridgeTest, WatchAdWithEmptyTypeLogsAndRegistersNothing) {
 
 TEST_F(BridgeTest, WatchAdTwiceWithOneTypeSendsTwiceAndKeepsTheFirstCallback) {
   enter(add_scene("Menu", add_sender));
-  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance();
+  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance(*engine);
   host->clear();
   std::vector<int> ran;
   sender->ClickWatchAdBtn("Coins", [&] { ran.push_back(1); });
@@ -243,7 +243,7 @@ TEST_F(BridgeTest, WatchAdTwiceWithOneTypeSendsTwiceAndKeepsTheFirstCallback) {
 TEST_F(BridgeTest, WatchAdWithoutHelperRegistersNothing) {
   engine->set_service<rw::HostBridge>(nullptr);
   enter(add_scene("Menu", add_sender));
-  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance();
+  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance(*engine);
   sender->ClickWatchAdBtn("Coins", [] {});
   EXPECT_FALSE(sender->actDict.has_value());
   EXPECT_TRUE(host->timeline.empty());

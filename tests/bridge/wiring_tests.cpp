@@ -18,7 +18,7 @@ class WiringTest : public BridgeTest {
       add_sender(e);
       add_receiver(e);
     }));
-    receiver = ReciveAndroidMsgUtil::Instance();
+    receiver = ReciveAndroidMsgUtil::Instance(*engine);
     ASSERT_NE(receiver, nullptr);
     receiver->rewardAct = [this](int32_t amount) {
       granted.push_back(amount);
@@ -41,7 +41,7 @@ TEST_F(WiringTest, MessageFromAHostThreadReachesTheReceiverOnTheMainThreadNextFr
 
 TEST_F(WiringTest, HostAnswerToARewardRequestRunsTheCallback) {
   int runs = 0;
-  SendMsgAndroidUtil::Instance()->ClickWatchAdBtn("Life", [&] { ++runs; });
+  SendMsgAndroidUtil::Instance(*engine)->ClickWatchAdBtn("Life", [&] { ++runs; });
   bridge->slot()->send("Receiver", "GetAndroidMsg", "RewardLife");
   engine->step(0.02f);
   EXPECT_EQ(runs, 1);
@@ -104,8 +104,8 @@ TEST(DesktopBridge, RewardRequestIsLoggedAndThePlayersAnswerRunsTheCallback) {
     ASSERT_TRUE(engine.load_scene_now(0));
     engine.step(0.02f);
     int runs = 0;
-    SendMsgAndroidUtil::Instance()->LoadScene("MainSence");
-    SendMsgAndroidUtil::Instance()->ClickWatchAdBtn("Coins", [&] { ++runs; });
+    SendMsgAndroidUtil::Instance(engine)->LoadScene("MainSence");
+    SendMsgAndroidUtil::Instance(engine)->ClickWatchAdBtn("Coins", [&] { ++runs; });
     ASSERT_NE(bridge->reward_controls(), nullptr);
     EXPECT_TRUE(bridge->reward_controls()->answer_reward());
     engine.step(0.02f);

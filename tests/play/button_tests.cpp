@@ -119,8 +119,8 @@ TEST_F(PlayTest, PauseHoldsTheCountdownTheTypingAndTheStarsUntilResume) {
   EXPECT_EQ(instruction(), "Lamps");
   EXPECT_NE(timer(), shown_time);
 
-  GameManager::Instance().TaskComplete();
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
+  GameManager::Instance().TaskComplete(engine());
   run_for(setup.delay_s + 1.5);
   ASSERT_TRUE(shown("Star1"));
   c.PauseGame();

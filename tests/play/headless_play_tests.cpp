@@ -103,10 +103,10 @@ TEST_F(HeadlessPlay, TheFixtureLevelIsPlayedFromStartUpToAWonOutcome) {
 
   run_for(2);
   EXPECT_EQ(instruction(), "Park the truck");
-  GameManager::Instance().TaskComplete();  // parked
+  GameManager::Instance().TaskComplete(engine());  // parked
   run_for(2);
   EXPECT_EQ(instruction(), "Pave the road");
-  GameManager::Instance().TaskComplete();  // paved
+  GameManager::Instance().TaskComplete(engine());  // paved
 
   EXPECT_EQ(reward_lines(), (std::vector<std::string>{"Reward # 0-> 150 Coins"}));
   EXPECT_EQ(plays_of("level_complete"), 1);

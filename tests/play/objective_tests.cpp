@@ -23,7 +23,7 @@ TEST_F(PlayTest, EachReportHidesTheFinishedMarkerShowsTheNextAndTypesItsInstruct
   EXPECT_EQ(instruction(), "Park");
   EXPECT_EQ(gc().FinishCount, 1);
 
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   EXPECT_FALSE(shown("L1Marker1"));
   EXPECT_TRUE(shown("L1Marker2"));
   EXPECT_EQ(instruction(), "");
@@ -32,7 +32,7 @@ TEST_F(PlayTest, EachReportHidesTheFinishedMarkerShowsTheNextAndTypesItsInstruct
   EXPECT_EQ(instruction(), "Pave");
   EXPECT_EQ(gc().FinishCount, 2);
 
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   EXPECT_FALSE(shown("L1Marker2"));
   EXPECT_EQ(GameManager::Instance().Objectives, 0);
   run_for(1);
@@ -87,7 +87,7 @@ TEST_F(PlayTest, AnObjectiveWithoutMarkerIsStillTypedAndCounted) {
   play(1, setup);
   run_for(2);
   EXPECT_EQ(instruction(), "Park");
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   EXPECT_TRUE(shown("L1Marker2"));
   run_for(2);
   EXPECT_EQ(instruction(), "Pave");
@@ -102,7 +102,7 @@ TEST_F(PlayTest, AReportWhileTheFirstInstructionIsTypedRestartsItAndBothSequence
   ASSERT_FALSE(partial.empty());
   ASSERT_LT(partial.size(), 10u);
 
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   EXPECT_EQ(gc().FinishCount, 0);
   EXPECT_EQ(instruction(), "");
   EXPECT_TRUE(shown("L1Marker1"));  // the same marker again
@@ -114,7 +114,7 @@ TEST_F(PlayTest, AReportWhileTheFirstInstructionIsTypedRestartsItAndBothSequence
   EXPECT_EQ(instruction(), std::string("ABCDEFGHIJ").substr(partial.size()) + "XY");
   EXPECT_EQ(gc().FinishCount, 2);
 
-  GameManager::Instance().TaskComplete();  // positions 1 -> 2
+  GameManager::Instance().TaskComplete(engine());  // positions 1 -> 2
   EXPECT_FALSE(shown("L1Marker2"));
   EXPECT_TRUE(shown("L1Marker3"));
   run_for(2);
@@ -124,11 +124,11 @@ TEST_F(PlayTest, AReportWhileTheFirstInstructionIsTypedRestartsItAndBothSequence
 TEST_F(PlayTest, AReportAfterTheWinChangesOnlyTheCopyOfTheCount) {
   play(1, TwoObjectives());
   GameManager& gm = GameManager::Instance();
-  gm.TaskComplete();
-  gm.TaskComplete();
+  gm.TaskComplete(engine());
+  gm.TaskComplete(engine());
   run_for(5);
   const auto sounds = sounds_played().size();
-  gm.TaskComplete();
+  gm.TaskComplete(engine());
   EXPECT_EQ(gm.Objectives, -1);
   EXPECT_EQ(gc().ObjectivesLeft, -1);
   frame();

@@ -67,7 +67,7 @@ TEST_F(PlayTest, TheLastObjectiveReportedDuringTheFailureWaitIsNoWin) {
   const auto sounds = sounds_played().size();
 
   run_for(0.5);  // inside the failure wait
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   EXPECT_EQ(GameManager::Instance().Objectives, 0);
   EXPECT_EQ(plays_of("level_complete"), 0);
   EXPECT_EQ(sounds_played().size(), sounds);
@@ -88,7 +88,7 @@ TEST_F(PlayTest, ALevelWonWithTwoSecondsLeftKeepsShowingThatTimeInRed) {
   const double t0 = start_s();
   run_until(t0 + 57.5);
   ASSERT_EQ(timer(), "00:02");
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   const int warnings = plays_of("countdown");
   for (int call = 58; call <= 60; ++call) {
     run_until(t0 + call + 0.01);
@@ -108,12 +108,12 @@ TEST_F(PlayTest, APausedTimerNeitherChangesTheDisplayNorRunsOut) {
   const double t0 = start_s();
   run_until(t0 + 10.5);
   ASSERT_EQ(timer(), "00:09");
-  GameManager::Instance().PauseTimer();
+  GameManager::Instance().PauseTimer(engine());
   EXPECT_TRUE(gc().TimerPaused);
   run_until(t0 + 30.5);
   EXPECT_EQ(timer(), "00:09");
   EXPECT_TRUE(GameManager::Instance().GameStatus.empty());
-  GameManager::Instance().ResumeTimer();
+  GameManager::Instance().ResumeTimer(engine());
   run_until(t0 + 31.01);
   EXPECT_EQ(timer(), "00:08");
   run_until(t0 + 39.01);
@@ -128,7 +128,7 @@ TEST_F(PlayTest, AWonLevelShowsItsPanelThenThreeStarsOneASecondAndFreezes) {
   setup.delay_s = 0.5f;
   play(2, setup);
   run_for(1);
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   const double t_won = engine().time_s();
   EXPECT_EQ(plays_of("level_complete"), 1);
   EXPECT_FALSE(shown("Music"));
@@ -165,7 +165,7 @@ TEST_F(PlayTest, WinningTheLastPlayableLevelShowsTheFinalPanelAndTheSecondSetOfS
   SceneSetup setup;
   setup.levels.assign(6, LevelSetup{});
   play(6, setup);
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   run_for(5);
   EXPECT_TRUE(shown("FinalComplete"));
   EXPECT_FALSE(shown("LevelComplete"));
@@ -219,7 +219,7 @@ TEST_P(Rewards, TheLastBandHoldingTheTimeLeftGivesTheAmounts) {
   play(1, setup);
   // A timed level of 2:00 won with 30 s left: 25 % of its time.
   run_until(start_s() + 89.5);
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   EXPECT_EQ(gc().TimePerct, c.timed ? 25.0f : 100.0f);
   EXPECT_EQ(reward_lines(), c.lines);
   EXPECT_EQ(gc().Rewardamount, gc().reward);
@@ -243,7 +243,7 @@ TEST_F(PlayTest, TheShareOfTimeLeftIsWorkedOutInSinglePrecision) {
   setup.levels[0].bands = {{1, 52, {10}}, {53, 100, {20}}};
   play(1, setup);
   run_until(start_s() + 281.5);
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   EXPECT_EQ(gc().TimePerct, 318.0f / 600.0f * 100.0f);
   EXPECT_LT(gc().TimePerct, 53.0f);
   EXPECT_EQ(reward_lines(), (std::vector<std::string>{"Reward # 0-> 10 Coins"}));
@@ -255,7 +255,7 @@ TEST_F(PlayTest, RewardsOfLevelTwoTakeTheirCountAndTypesFromTheSecondBand) {
   setup.levels[1].give_reward = true;
   setup.levels[1].bands = {{1, 100, {5, 6}}, {200, 300, {1, 2, 3}}};
   play(2, setup);
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   // Three rewards from the second entry; the amounts from the matching first band.
   EXPECT_EQ(reward_lines(),
             (std::vector<std::string>{"Reward # 0-> 5 Coins", "Reward # 1-> 6 Other", "Reward # 2-> 6 Coins"}));
@@ -267,7 +267,7 @@ TEST_F(PlayTest, AnEmptyRewardListIsLoggedAndTheOutcomeGoesOn) {
   setup.levels[0].give_reward = true;
   setup.levels[0].bands = {{1, 100, {}}};
   play(1, setup);
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   EXPECT_TRUE(log_.contains(rw::LogLevel::Error, "No rewards have been defined in the inspector !"));
   run_for(5);
   EXPECT_TRUE(shown("LevelComplete"));
@@ -294,7 +294,7 @@ TEST_P(Unlocking, WinningTheHighestUnlockedLevelBelowTheLastUnlocksTheNextAndSav
   setup.levels.assign(6, LevelSetup{});
   setup.playable_levels = c.playable;
   play(c.level, setup);
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   run_for(2);
   EXPECT_EQ(SaveData::Instance->Level, c.expected_level);
   EXPECT_EQ(saved_level(), c.written ? c.expected_level : c.saved_level);

@@ -30,7 +30,7 @@ TEST_P(MissingData, IsReportedOnceAndSkipped) {
   c.change(setup);
   play(c.level, setup);
   run_for(7);  // into the last 15 seconds: the warning runs every second
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   run_for(6);
   for (const auto& e : c.errors) {
     EXPECT_TRUE(log_.contains(rw::LogLevel::Error, e)) << e;
@@ -105,7 +105,7 @@ TEST_F(PlayTest, MissingDataLeavesTheRestOfTheLevelWorking) {
   play(1, setup);
   run_for(2);
   EXPECT_EQ(instruction(), "Go");
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   run_for(5);
   EXPECT_TRUE(shown("LevelComplete"));
   EXPECT_TRUE(shown("Star0"));
@@ -119,9 +119,9 @@ TEST_F(PlayTest, ReportsThatOvertakeTheTypingNeverReadPastTheObjectives) {
   play(1, setup);
   const double t0 = start_s();
   run_until(t0 + 1.2);
-  GameManager::Instance().TaskComplete();  // a second sequence for entry 0
+  GameManager::Instance().TaskComplete(engine());  // a second sequence for entry 0
   run_until(t0 + 1.4);
-  GameManager::Instance().TaskComplete();  // won while typing: a third one
+  GameManager::Instance().TaskComplete(engine());  // won while typing: a third one
   run_for(4);
   // The third sequence's entry is past the list: reported and skipped, the count still moves.
   EXPECT_EQ(gc().FinishCount, 3);
@@ -149,7 +149,7 @@ TEST_F(PlayTest, ATimedLevelWithoutTimeIsReportedLostAtOnceAndNeverShowsANegativ
   EXPECT_EQ(GameManager::Instance().GameStatus, "Loose");
   run_for(0.4);
   // The last objective reported after the loss is no win: nothing is paid.
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   EXPECT_TRUE(reward_lines().empty());
   run_for(3);
   EXPECT_TRUE(shown("LevelFailed"));
@@ -166,7 +166,7 @@ TEST_F(PlayTest, AnUntimedLevelWithoutTimePaysTheBandOfTheWholeShareInsteadOfDiv
   setup.levels[0].bands = {{1, 99, {1}}, {100, 100, {5}}};
   play(1, setup);
   run_for(0.4);
-  GameManager::Instance().TaskComplete();
+  GameManager::Instance().TaskComplete(engine());
   EXPECT_EQ(gc().TimePerct, 100.0f);
   EXPECT_EQ(reward_lines(), (std::vector<std::string>{"Reward # 0-> 5 Coins"}));
 }

@@ -62,7 +62,7 @@ class TaskTest : public ::testing::Test {
     rw::register_ui_classes();
     register_tasks_classes();
     engine_ = std::make_unique<rw::Engine>();
-    rw::install_physics(*engine_);
+    install_vehicle_speed_hook(*rw::install_physics(*engine_));
     rw::install_components(*engine_, nullptr);
   }
   ~TaskTest() override {

@@ -222,9 +222,6 @@ class VehicleController : public Component {
   int wheels_in_contact() const { return wheels_in_contact_; }
   int wheel_count() const;
 
-  /// Called every physics step by every vehicle with its speed_km_h().
-  static void set_speed_hook(std::function<void(float km_h)> hook);
-
   void on_enable() override;
   void on_disable() override;
   static void reflect(ClassBuilder<VehicleController>& c);
@@ -251,6 +248,8 @@ class PhysicsWorld : public PhysicsStepper {
 
   Vec3 gravity() const;
   void set_gravity(Vec3 m_s2);
+  /// Called after every step by every vehicle with its speed_km_h(); none by default.
+  void set_vehicle_speed_hook(std::function<void(float km_h)> hook);
   size_t collider_count() const;
   /// Trigger contacts current after the last step.
   size_t contact_count() const;

@@ -269,6 +269,7 @@ struct WorldImpl {
   std::vector<Pair> contacts, scratch;
   std::vector<TriggerEvent> pending_exits, events;
   long long steps = 0;
+  std::function<void(float km_h)> vehicle_speed_hook;
 };
 
 }  // namespace detail

@@ -16,11 +16,8 @@ std::atomic<uint64_t> g_next_collider_id{1};
 
 PhysicsWorld* world_of(const Component& c) { return c.engine().service<PhysicsWorld>(); }
 
-void warn_no_world() {
-  static bool warned = false;
-  if (warned) return;
-  warned = true;
-  log_warning("physics: collider or body enabled without a physics world (call rw::install_physics); skipped");
+void warn_no_world(Engine& engine) {
+  engine.warn_once("physics: collider or body enabled without a physics world (call rw::install_physics); skipped");
 }
 
 Vec3 abs3(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
@@ -78,7 +75,7 @@ Collider::Collider() : id_(g_next_collider_id.fetch_add(1)) {}
 
 void Collider::on_enable() {
   if (auto* w = world_of(*this)) w->impl().add_collider(*this);
-  else warn_no_world();
+  else warn_no_world(engine());
 }
 
 void Collider::on_disable() {
@@ -96,7 +93,7 @@ Rigidbody* Collider::attached_rigidbody() const {
 
 void Rigidbody::on_enable() {
   if (auto* w = world_of(*this)) w->impl().add_body(*this);
-  else warn_no_world();
+  else warn_no_world(engine());
 }
 
 void Rigidbody::on_disable() {

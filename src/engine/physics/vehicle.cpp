@@ -18,15 +18,13 @@ namespace rw {
 using namespace detail;
 
 namespace {
-std::function<void(float)>& speed_hook() {
-  static std::function<void(float)> hook;
-  return hook;
-}
 constexpr float kGravity_m_s2 = 9.81f;
 constexpr float kTaper = 0.15f;  // engine force fades over the last 15 % below top speed
 }  // namespace
 
-void VehicleController::set_speed_hook(std::function<void(float km_h)> hook) { speed_hook() = std::move(hook); }
+void PhysicsWorld::set_vehicle_speed_hook(std::function<void(float km_h)> hook) {
+  impl_->vehicle_speed_hook = std::move(hook);
+}
 
 void VehicleController::set_input(float throttle, float brake, float steer) {
   throttle_ = std::isfinite(throttle) ? clampf(throttle, -1, 1) : 0;
@@ -40,11 +38,8 @@ int VehicleController::wheel_count() const {
 
 void VehicleController::on_enable() {
   if (auto* w = engine().service<PhysicsWorld>()) w->impl().add_vehicle(*this);
-  else {
-    static bool warned = false;  // once: tests of game code may run without physics
-    if (!warned) log_warning("physics: VehicleController enabled without a physics world; skipped");
-    warned = true;
-  }
+  else  // once: tests of game code may run without physics
+    engine().warn_once("physics: VehicleController enabled without a physics world; skipped");
 }
 
 void VehicleController::on_disable() {
@@ -228,7 +223,7 @@ void WorldImpl::vehicle_after_step(VehicleSlot& v) {
       wheel->transform().set_rotation(from_bt(t.getRotation()));
     }
   }
-  if (auto& hook = speed_hook()) hook(vc.speed_km_h_);
+  if (vehicle_speed_hook) vehicle_speed_hook(vc.speed_km_h_);
 }
 
 }  // namespace rw

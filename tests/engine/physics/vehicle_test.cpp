@@ -35,7 +35,6 @@ struct VehicleFixture : PhysicsFixture {
     add_box("Ground", {0, -0.5f, 0}, {600, 1, 600});
     make_truck({"Truck1", 8000, {2.5f, 1.5f, 6}, 16000, 40});
   }
-  void TearDown() override { VehicleController::set_speed_hook(nullptr); }
 
   void make_truck(const VehicleSetup& setup, Vec3 at = {0, 1, -250}) {
     if (truck) truck->set_active(false);
@@ -170,7 +169,7 @@ TEST_F(VehicleFixture, DrivesOverFloorTriggersOnAllWheelsWithOneEnterAndOneExit)
 TEST_F(VehicleFixture, TheSpeedHookHearsEveryStepTheBodySpeedInKmH) {
   std::vector<float> heard;
   std::vector<float> expected;
-  VehicleController::set_speed_hook([&](float km_h) { heard.push_back(km_h); });
+  world->set_vehicle_speed_hook([&](float km_h) { heard.push_back(km_h); });
   vc->set_input(1, 0, 0.3f);
   for (int i = 0; i < 120; ++i) {
     run(1);
