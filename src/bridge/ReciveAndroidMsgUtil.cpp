@@ -8,6 +8,7 @@
 
 rw::Ref<ReciveAndroidMsgUtil> ReciveAndroidMsgUtil::instance;
 std::optional<std::string> ReciveAndroidMsgUtil::mark;
+rw::Ref<ReciveAndroidMsgUtil> ReciveAndroidMsgUtil::marked_by;
 
 ReciveAndroidMsgUtil* ReciveAndroidMsgUtil::Instance(rw::Engine& engine) {
   if (!instance) instance = engine.find_object_of_type<ReciveAndroidMsgUtil>();
@@ -17,16 +18,20 @@ ReciveAndroidMsgUtil* ReciveAndroidMsgUtil::Instance(rw::Engine& engine) {
 void ReciveAndroidMsgUtil::ResetForTests() {
   instance.reset();
   mark.reset();
+  marked_by.reset();
 }
 
 void ReciveAndroidMsgUtil::awake() {
   const std::string scene = engine().active_scene_name();
+  // A mark whose receiver is gone (with the engine of an earlier run) is unset.
+  if (!marked_by) mark.reset();
   if (mark && *mark == scene) {
     engine().destroy(&game_object());
   } else {
     engine().dont_destroy_on_load(&game_object());
     // The surviving receiver lives for the process: custom rewards are coins.
     if (!rewardAct) rewardAct = [](int32_t amount) { add_reward_coins(amount); };
+    marked_by = this;
   }
   mark = scene;
 }

@@ -32,7 +32,8 @@ class ReciveAndroidMsgUtil : public rw::Component {
   /// `rewardType`: an amount after the last lowercase "m", or the whole text.
   void CustomReward(const std::string& rewardType);
 
-  /// Forgets the cached receiver and the scene mark.
+  /// Forgets the cached receiver and the scene mark at once (both lapse by
+  /// themselves when their engine goes).
   static void ResetForTests();
 
   static void reflect(rw::ClassBuilder<ReciveAndroidMsgUtil>& c);
@@ -41,4 +42,6 @@ class ReciveAndroidMsgUtil : public rw::Component {
   static rw::Ref<ReciveAndroidMsgUtil> instance;
   /// Active scene name when the last receiver was created; unset matches no scene.
   static std::optional<std::string> mark;
+  /// The last receiver that survived; the mark counts only while it lives.
+  static rw::Ref<ReciveAndroidMsgUtil> marked_by;
 };

@@ -14,6 +14,7 @@
 
 #include "engine/atomic_file.h"
 #include "engine/data_folder.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 
 namespace rw {
@@ -172,20 +173,16 @@ bool Preferences::delete_key(std::string_view key) {
   return store();
 }
 
-namespace {
-std::unique_ptr<Preferences>& shared_store() {
-  static std::unique_ptr<Preferences> store;
-  return store;
-}
-}  // namespace
-
-Preferences& preferences() {
+Preferences& preferences(Engine& engine) {
   std::filesystem::path file = data_folder() / kPreferencesFileName;
-  auto& store = shared_store();
-  if (!store || store->file() != file) store = std::make_unique<Preferences>(file);
+  Preferences* store = engine.service<Preferences>();
+  if (!store || store->file() != file) {
+    auto fresh = std::make_shared<Preferences>(file);
+    store = fresh.get();
+    engine.own(std::move(fresh));  // a store replaced by a folder change stays until the engine goes
+    engine.set_service<Preferences>(store);
+  }
   return *store;
 }
-
-void reset_preferences_for_tests() { shared_store().reset(); }
 
 }  // namespace rw

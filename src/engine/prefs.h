@@ -1,7 +1,7 @@
 // prefs: the key-value preference store (integers and texts by key).
 //
 // Kept in one JSON object in a file, "preferences.json" in the data folder for
-// the process-wide store. Every change rewrites the whole file atomically, so
+// the engine's store. Every change rewrites the whole file atomically, so
 // the file is always a complete earlier or later version. At most 64 KiB are
 // read: a larger file, or a damaged one (not a JSON object), is moved aside to
 // "preferences.json.bad" with a warning and the store starts empty. A file
@@ -23,7 +23,7 @@
 
 namespace rw {
 
-/// The process-wide store's file in the data folder.
+/// The store's file in the data folder.
 inline constexpr const char* kPreferencesFileName = "preferences.json";
 
 /// The store's file holds a handful of keys; anything larger is not ours.
@@ -73,11 +73,11 @@ class Preferences {
   bool file_protected_ = false;  // the file exists but could not be read
 };
 
-/// The store of the current data folder; reloaded when the data folder has
-/// changed since the last call (tests, --data-dir). Main thread only.
-Preferences& preferences();
+class Engine;
 
-/// Tests: drops the process-wide store so the next call reloads from disk.
-void reset_preferences_for_tests();
+/// `engine`'s store of the current data folder: loaded on first use, again
+/// when the data folder has changed since (tests, --data-dir), and gone with
+/// the engine, so a new run reads the file afresh. Main thread only.
+Preferences& preferences(Engine& engine);
 
 }  // namespace rw

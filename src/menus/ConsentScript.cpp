@@ -13,7 +13,7 @@ constexpr const char* kAcceptedKey = "IsFirsttime";
 void ConsentScript::start() {
   dialog = game_object().child(0);
   if (!dialog) menus::Warn(kWho, "no child object to use as the dialog");
-  if (rw::preferences().get_int(kAcceptedKey, 0) == 0) {
+  if (rw::preferences(engine()).get_int(kAcceptedKey, 0) == 0) {
     menus::SetShown(dialog, true, "ConsentScript.dialog");
     return;
   }
@@ -22,7 +22,7 @@ void ConsentScript::start() {
 }
 
 void ConsentScript::Yes() {
-  rw::preferences().set_int(kAcceptedKey, 1);
+  rw::preferences(engine()).set_int(kAcceptedKey, 1);
   Leave(true);
 }
 

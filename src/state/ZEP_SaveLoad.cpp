@@ -180,6 +180,8 @@ std::string ZEP_SaveLoad::GetSavePath() {
 void ZEP_SaveLoad::LoadProgress() {
   const std::string path = GetSavePath();
   rw::SaveFileRead read = rw::read_save_file(path);
+  // The run's verdict on writing comes from its load; an earlier run's is void.
+  rw::g_writes_blocked = false;
   switch (read.status) {
     case rw::SaveFileStatus::Missing:
       if (!SaveData::Instance) SaveData::Instance = std::make_shared<SaveData>();

@@ -30,7 +30,8 @@ class ZEP_SaveLoad {
  public:
   /// Loads the file into a new SaveData::Instance, or writes the current
   /// record (a default one if Instance is empty) when there is no file.
-  /// Afterwards Instance always holds a usable record.
+  /// Afterwards Instance always holds a usable record. Each load decides
+  /// afresh whether the run may write the file.
   static void LoadProgress();
   /// Writes SaveData::Instance (a default record if it is empty).
   static void SaveProgress();
@@ -68,7 +69,8 @@ SaveFileRead read_save_file(const std::filesystem::path& path);
 /// to measure everything else.
 void set_save_sync_to_disk(bool sync);
 
-/// True once this run met a save file it could not read and so writes nothing.
+/// True when this run's LoadProgress met a save file it could not read (and
+/// could not set aside), so nothing is written until the player deletes it.
 bool save_writes_blocked();
 
 /// Tests: clears the write block and turns flushing back on. Instance is left

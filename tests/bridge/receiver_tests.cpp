@@ -214,6 +214,15 @@ TEST_F(BridgeTest, ReturningToTheReceiversSceneLeavesExactlyOneReceiver) {
   EXPECT_EQ(receivers[0], first.get());
 }
 
+TEST_F(BridgeTest, AReceiverInTheSameSceneOfALaterRunSurvivesSinceTheEarlierRunsMarkWentWithIt) {
+  enter(add_scene("Menu", add_receiver));
+  ASSERT_NE(ReciveAndroidMsgUtil::Instance(*engine), nullptr);
+  engine = std::make_unique<rw::Engine>();  // the next run, with nothing reset by hand
+  enter(add_scene("Menu", add_receiver));
+  EXPECT_EQ(engine->find_objects_of_type<ReciveAndroidMsgUtil>().size(), 1u);
+  EXPECT_NE(ReciveAndroidMsgUtil::Instance(*engine), nullptr);
+}
+
 TEST_F(BridgeTest, SecondReceiverInOneSceneRemovesItself) {
   enter(add_scene("Menu", [](rw::Engine& e) {
     add_receiver(e);

@@ -216,6 +216,18 @@ TEST_F(BridgeTest, FailedCreationKeepsTheHelperMadeEarlier) {
   EXPECT_EQ(host->timeline, (std::vector<std::string>{"<new>", "StartGame", "GameOver"}));
 }
 
+TEST_F(BridgeTest, AReleasedHelperSendsNothingUntilTheNextLookUpMakesANewOne) {
+  enter(add_scene("Menu", add_sender));
+  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance(*engine);
+  sender->ClickStartGameBtn();
+  SendMsgAndroidUtil::ReleaseHostHelper();
+  EXPECT_EQ(SendMsgAndroidUtil::java_object(), nullptr);
+  sender->GameOver();
+  SendMsgAndroidUtil::ResetForTests();
+  SendMsgAndroidUtil::Instance(*engine)->ClickHomeBtn();
+  EXPECT_EQ(host->timeline, (std::vector<std::string>{"<new>", "StartGame", "<new>", "HomeBtn"}));
+}
+
 TEST_F(BridgeTest, WatchAdWithEmptyTypeLogsAndRegistersNothing) {
   enter(add_scene("Menu", add_sender));
   SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance(*engine);

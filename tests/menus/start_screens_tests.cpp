@@ -96,7 +96,7 @@ class ConsentCases : public ConsentTest, public ::testing::WithParamInterface<Co
 
 TEST_P(ConsentCases, ShowsTheDialogUntilAcceptedAndStartsTheAdsWithTheAnswer) {
   const ConsentCase& c = GetParam();
-  if (c.stored >= 0) rw::preferences().set_int("IsFirsttime", c.stored);
+  if (c.stored >= 0) rw::preferences(engine()).set_int("IsFirsttime", c.stored);
   open("Consent");
   EXPECT_EQ(shown("Dialog"), c.dialog_shown);
   if (c.answer != Answer::None) {
@@ -110,9 +110,9 @@ TEST_P(ConsentCases, ShowsTheDialogUntilAcceptedAndStartsTheAdsWithTheAnswer) {
   frame();
   EXPECT_EQ(engine().active_scene_name(), "MainMenu");
   if (c.stored_after < 0)
-    EXPECT_FALSE(rw::preferences().has("IsFirsttime"));
+    EXPECT_FALSE(rw::preferences(engine()).has("IsFirsttime"));
   else
-    EXPECT_EQ(rw::preferences().get_int("IsFirsttime", -1), c.stored_after);
+    EXPECT_EQ(rw::preferences(engine()).get_int("IsFirsttime", -1), c.stored_after);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -336,6 +336,22 @@ TEST_F(SaveFileTest, ResetAfterAnUnreadableFileDeletesItAndSavesAgain) {
   EXPECT_EQ(read_back(save_path_).status, rw::SaveFileStatus::Loaded);
 }
 
+TEST_F(SaveFileTest, ALaterRunsLoadDecidesAfreshWhetherItMayWrite) {
+  std::filesystem::create_directories(folder_);
+  ASSERT_EQ(::mkfifo(save_path_.c_str(), 0644), 0);
+  start_game();
+  ASSERT_TRUE(rw::save_writes_blocked());
+
+  // The next run finds a good file in its place; nothing is reset by hand.
+  std::filesystem::remove(save_path_);
+  write_save(rw::encode_save_data(SaveData{}));
+  start_game();
+  EXPECT_FALSE(rw::save_writes_blocked());
+  SaveData::Instance->Coins = 7;
+  ZEP_SaveLoad::SaveProgress();
+  EXPECT_EQ(read_back(save_path_).record.Coins, 7);
+}
+
 TEST_F(SaveFileTest, DeletingLeavesAFolderAtTheFilePathAlone) {
   std::filesystem::create_directories(save_path_);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/data_folder.h"
+#include "engine/engine.h"
 #include "engine/log.h"
 #include "support/temp_folder.h"
 
@@ -168,20 +169,35 @@ TEST_F(PreferencesTest, UnreadableFileIsNeverWrittenOver) {
   EXPECT_TRUE(std::filesystem::is_directory(file_ / "keep"));
 }
 
-TEST_F(PreferencesTest, SharedStoreFollowsTheDataFolder) {
+TEST_F(PreferencesTest, AnEnginesStoreFollowsTheDataFolder) {
   rw::reset_data_folder_for_tests();
-  rw::reset_preferences_for_tests();
+  rw::Engine engine;
   rw::set_data_folder_override(dir_.path / "a");
-  rw::preferences().set_int("IsFirsttime", 1);
+  rw::preferences(engine).set_int("IsFirsttime", 1);
   EXPECT_TRUE(std::filesystem::exists(dir_.path / "a" / "preferences.json"));
 
   rw::set_data_folder_override(dir_.path / "b");
-  EXPECT_EQ(rw::preferences().get_int("IsFirsttime", 0), 0);
+  EXPECT_EQ(rw::preferences(engine).get_int("IsFirsttime", 0), 0);
 
   rw::set_data_folder_override(dir_.path / "a");
-  EXPECT_EQ(rw::preferences().get_int("IsFirsttime", 0), 1);
+  EXPECT_EQ(rw::preferences(engine).get_int("IsFirsttime", 0), 1);
+  rw::reset_data_folder_for_tests();
+}
 
-  rw::reset_preferences_for_tests();
+TEST_F(PreferencesTest, ANewEngineReadsTheFileAfreshWhileTheSameEngineKeepsItsStore) {
+  rw::reset_data_folder_for_tests();
+  rw::set_data_folder_override(dir_.path);
+  const auto file = dir_.path / "preferences.json";
+  {
+    rw::Engine first;
+    rw::Preferences& store = rw::preferences(first);
+    store.set_int("IsFirsttime", 1);
+    std::filesystem::remove(file);  // gone behind the run's back
+    EXPECT_EQ(&rw::preferences(first), &store);
+    EXPECT_EQ(rw::preferences(first).get_int("IsFirsttime", 0), 1);
+  }
+  rw::Engine second;
+  EXPECT_EQ(rw::preferences(second).get_int("IsFirsttime", 0), 0);
   rw::reset_data_folder_for_tests();
 }
 
