@@ -1,7 +1,5 @@
 #include "menus/back_key.h"
 
-#include "engine/log.h"
-
 namespace menus {
 
 bool BackKeyHeld(rw::Engine& engine, bool on_android) {
