@@ -2,9 +2,9 @@
 //
 // A routine is started on a component (`Component::start_routine`), runs at
 // once up to its first wait, and is resumed by the engine's scheduler between
-// frames once its wait is over. Waits count game time, so time scale 0 holds them. A
-// routine ends with its owner: when the component is destroyed or its object
-// deactivated, the coroutine frame is destroyed without resuming it.
+// frames once its wait is over. Waits count game time, so time scale 0 holds
+// them. A routine ends with its owner: when the component is destroyed or its
+// object deactivated, the coroutine frame is destroyed without resuming it.
 //
 //   rw::Routine Blink(Light* l) { for (;;) { l->on = !l->on; co_await rw::wait_seconds(0.5f); } }
 #pragma once
