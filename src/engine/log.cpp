@@ -1,8 +1,9 @@
 #include "engine/log.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
+
+#include "engine/utf8.h"
 
 namespace rw {
 namespace {
@@ -18,26 +19,6 @@ LogSink& current_sink() {
 LogLevel& threshold() {
   static LogLevel level = LogLevel::Info;
   return level;
-}
-
-// Length of the well-formed UTF-8 sequence at the start of `s`, or 0.
-std::size_t utf8_sequence_length(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  std::size_t len = 0;
-  std::uint32_t cp = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) len = 2, cp = b0 & 0x1F;
-  else if (b0 >= 0xE0 && b0 <= 0xEF) len = 3, cp = b0 & 0x0F;
-  else if (b0 >= 0xF0 && b0 <= 0xF4) len = 4, cp = b0 & 0x07;
-  else return 0;
-  if (s.size() < len) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
 }
 
 }  // namespace
@@ -63,19 +44,16 @@ std::string escape_control_characters(std::string_view text) {
       text.remove_prefix(1);
       continue;
     }
-    const std::size_t len = utf8_sequence_length(text);
-    if (len == 0) {
+    const utf8::Decoded d = utf8::decode(text, 0);
+    if (!d.valid) {
       out += "\\x", out += kHex[c >> 4], out += kHex[c & 0xF];
-      text.remove_prefix(1);
-    } else if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) {
-      // U+0080..U+009F, the C1 controls (CSI among them): C2 80..C2 9F.
-      const auto cp = static_cast<unsigned char>(text[1]);
-      out += "\\u00", out += kHex[cp >> 4], out += kHex[cp & 0xF];
-      text.remove_prefix(2);
+    } else if (d.code_point <= 0x9F) {
+      // U+0080..U+009F, the C1 controls (CSI among them).
+      out += "\\u00", out += kHex[d.code_point >> 4], out += kHex[d.code_point & 0xF];
     } else {
-      out.append(text.substr(0, len));
-      text.remove_prefix(len);
+      out.append(text.substr(0, d.length));
     }
+    text.remove_prefix(d.length);
   }
   return out;
 }

@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/host/host_bridge.h"
 #include "engine/host/jni_host.h"
 #include "engine/log.h"
+#include "engine/registry.h"
 
 namespace rw {
 namespace {
@@ -240,6 +242,42 @@ TEST_F(JniHost, DropsHostMessagesWithAWarningWhileNoSinkIsSet) {
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].find("Receiver.GetAndroidMsg"), std::string::npos) << warnings[0];
   EXPECT_TRUE(inbox_.wait_for(0).empty());
+}
+
+struct FloodReceiver : Component {
+  std::vector<std::string> texts;
+  void CustomReward(const std::string& t) { texts.push_back(t); }
+  static void reflect(ClassBuilder<FloodReceiver>& c) { c.host_op("CustomReward", &FloodReceiver::CustomReward); }
+};
+
+TEST_F(JniHost, AFloodFromManyJavaThreadsIsCappedAndTheGameKeepsItsFrames) {
+  register_class<FloodReceiver>("TestFloodReceiver");
+  Engine engine;
+  auto* receiver = engine.create_object("ReciveAndroidMsgUtil")->add_component<FloodReceiver>();
+  bridge_->set_message_sink([&engine](std::string o, std::string op, std::string t) {
+    engine.post_message(std::move(o), std::move(op), std::move(t));
+  });
+  LogCapture capture;
+  constexpr int kThreads = 16, kEach = 5000;
+  jmethodID flood = env_->GetStaticMethodID(helper_class_, "flood", "(IILjava/lang/String;Ljava/lang/String;)V");
+  ASSERT_NE(flood, nullptr);
+  env_->CallStaticVoidMethod(helper_class_, flood, kThreads, kEach, java_text(u"ReciveAndroidMsgUtil"),
+                             java_text(u"CustomReward"));
+  ASSERT_FALSE(env_->ExceptionCheck());
+  bridge_->set_message_sink({});
+
+  int frames = 0;
+  for (std::size_t before = SIZE_MAX; receiver->texts.size() != before; ++frames) {
+    before = receiver->texts.size();
+    engine.step(0.01f);
+    ASSERT_LE(receiver->texts.size() - before, Engine::kMessagesPerFrame);
+  }
+  EXPECT_EQ(receiver->texts.size(), Engine::kMaxPostedMessages);
+  EXPECT_EQ(frames, static_cast<int>(Engine::kMaxPostedMessages / Engine::kMessagesPerFrame) + 1);
+  const auto warnings = capture.texts(LogLevel::Warning);
+  ASSERT_FALSE(warnings.empty());
+  EXPECT_LT(warnings.size(), 100u) << "drops are counted, not logged one by one";
+  EXPECT_EQ(warnings[0], "1 messages from other threads dropped: the queue holds 1024 at most");
 }
 
 TEST_F(JniHost, ALaterBridgeSharesTheVmAndTakesOverHostMessages) {

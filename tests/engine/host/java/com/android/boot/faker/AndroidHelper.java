@@ -51,4 +51,18 @@ public class AndroidHelper {
         thread.start();
         return thread;
     }
+
+    /** Floods the game: `threads` Java threads each send `each` messages, numbered; returns once all are sent. */
+    public static void flood(int threads, int each, String objectName, String operation) throws InterruptedException {
+        List<Thread> started = new ArrayList<>();
+        for (int t = 0; t < threads; ++t) {
+            final int id = t;
+            Thread thread = new Thread(() -> {
+                for (int i = 0; i < each; ++i) GameBridge.send(objectName, operation, id + ":" + i);
+            }, "host-flood-" + t);
+            thread.start();
+            started.add(thread);
+        }
+        for (Thread thread : started) thread.join();
+    }
 }
