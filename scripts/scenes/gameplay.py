@@ -3,7 +3,8 @@
 
 Map: one flat ground; level n has its own strip of land around x = (n - 1) * 200,
 running along +z from its spawn point, so no two levels overlap. Units are metres.
-Vehicles drive on the ground's collider; roads and patches are drawn on top of it.
+Vehicles drive on the ground's collider (grass) and on the thin colliders under the
+roads; patches are drawn on top.
 Triggers are at least 6 m across and 4 m tall, so a vehicle body floating on its
 suspension passes through them.
 """
@@ -70,8 +71,14 @@ def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
     return out
 
 
+# What wheels meet off the road: less grip, more rolling resistance (m/s²).
+GRASS = {"surfaceGrip": 0.6, "surfaceRollingResistance": 1.5}
+
+
 def road(s, oid, parent, points, width=8.0, material="asphalt"):
-    """Road segments drawn between consecutive (x, z) points (level frame)."""
+    """Road segments between consecutive (x, z) points (level frame), each with a
+    thin collider just under its surface, so that wheels on it meet the road and
+    not the grass."""
     for i in range(len(points) - 1):
         (x0, z0), (x1, z1) = points[i], points[i + 1]
         dx, dz = x1 - x0, z1 - z0
@@ -79,7 +86,8 @@ def road(s, oid, parent, points, width=8.0, material="asphalt"):
         yaw = math.degrees(math.atan2(dx, dz))
         s.obj("%s_%d" % (oid, i), name="Road", parent=parent, position=((x0 + x1) / 2, 0.01, (z0 + z1) / 2),
               rotation=(0, round(yaw, 3), 0), scale=(width, 1, length + width * 0.5),
-              components=[comp("MeshRenderer", shape="Plane", material=material)])
+              components=[comp("MeshRenderer", shape="Plane", material=material),
+                          comp("BoxCollider", size=[1, 0.02, 1], center=[0, -0.01, 0])])
 
 
 def trees(s, prefix, parent, xs, zs):
@@ -105,16 +113,29 @@ def site_hut(s, oid, parent, x, z, yaw=0):
     return hut
 
 
-def vehicle(s, oid, name, shape, material, mass, top_speed, box, camera, chain, extra=None,
+# Per vehicle: engine, full brake and rolling resistance, m/s². Heavier ones pull
+# away more slowly and take longer to coast to a stop, even from their lower top speeds.
+HANDLING = {
+    "pickup": (3.0, 6.5, 1.0),
+    "marking": (2.6, 6.3, 0.8),
+    "lamp_truck": (2.4, 6.0, 0.65),
+    "tanker": (2.4, 6.0, 0.62),
+    "paver": (2.2, 6.0, 0.53),
+    "roller": (2.2, 5.8, 0.36),
+}
+
+
+def vehicle(s, oid, name, shape, material, mass, top_speed, box, camera, chain, handling, extra=None,
             six=None, three=None, visual_scale=(1, 1, 1), visual_y=-0.75):
     """A player vehicle root: tag "Player", inactive until the controller spawns it,
     one box collider on the root (the one that touches triggers), a visual child and
-    the guidance arrow."""
+    the guidance arrow. `handling` = (engine, brake, rolling resistance), each an
+    acceleration in m/s², so that light and heavy vehicles each feel right."""
     v = s.obj(oid, name=name, tag="Player", active=False, position=(0, 1.2, 0), components=[
         comp("Rigidbody", mass=mass),
         comp("BoxCollider", size=list(box), center=[0, box[1] / 2, 0]),
-        # Engine force grows with the mass so every vehicle pulls away briskly.
-        comp("VehicleController", topSpeedKmH=top_speed, engineForce=round(mass * 3.5)),
+        comp("VehicleController", topSpeedKmH=top_speed, engineAccel=handling[0], brakeAccel=handling[1],
+             rollingResistance=handling[2]),
         comp("Player", distance=camera[0], height=camera[1], cameraAngle=camera[2], arrowPointing=chain,
              arrow=oid + "_arrow", arrowPointingLevelSix=six or [], arrowPointingLevel3_2=three or []),
     ] + (extra or []))
@@ -534,7 +555,7 @@ def build():
     s.obj("drive_controls", name="DriveControls", components=[comp("VehicleChainRotation")])
     s.obj("ground", name="Ground", position=(500, 0, 90), scale=(1300, 1, 420), components=[
         comp("MeshRenderer", shape="Plane", material="grass"),
-        comp("BoxCollider", size=[1, 2, 1], center=[0, -1, 0])])
+        comp("BoxCollider", size=[1, 2, 1], center=[0, -1, 0], **GRASS)])
     views = [s.obj("view1", name="CameraView1", position=(-30, 40, -30), rotation=(40, 45, 0))["id"],
              s.obj("view2", name="CameraView2", position=(500, 120, -80), rotation=(45, 0, 0))["id"]]
 
@@ -552,27 +573,28 @@ def build():
                     lastParkingPoint=spot, lastParkingPointLevel3=spot)
 
     # Camera framing per vehicle: distance, height, pitch (degrees).
-    vehicle(s, "pickup", "PickupTruck", "Vehicle", "pickup", 2200, 55, (1.9, 1.0, 4.0), (8, 2.5, 15), chain1)
+    vehicle(s, "pickup", "PickupTruck", "Vehicle", "pickup", 2200, 55, (1.9, 1.0, 4.0), (8, 2.5, 15), chain1,
+            HANDLING["pickup"])
     tanker, tanker_body = vehicle(s, "tanker", "TankerTruck", "Vehicle", "tanker", 7000, 40, (2.2, 1.4, 5.6),
-                                  (11, 3.5, 18), chain2, extra=[surfacing(patches2, spot2)],
+                                  (11, 3.5, 18), chain2, HANDLING["tanker"], extra=[surfacing(patches2, spot2)],
                                   visual_scale=(1.15, 1.3, 1.4))
     s.obj("tanker_tank", name="Tank", parent=tanker_body, position=(0, 1.6, -0.6), rotation=(90, 0, 0),
           scale=(1.5, 2.4, 1.5), components=[comp("MeshRenderer", shape="Cylinder", material="tank")])
     s.obj("tanker_spray", name="WaterSpray", parent=tanker, active=False, position=(0, 0.2, -3.6),
           scale=(3.5, 0.6, 2.0), components=[comp("MeshRenderer", shape="Sphere", material="spray")])
     _, paver_body = vehicle(s, "paver", "Truck1", "TrackedVehicle", "paver", 8000, 35, (2.4, 1.4, 5.0),
-                            (12, 4, 20), chain3, three=chain3)
+                            (12, 4, 20), chain3, HANDLING["paver"], three=chain3)
     # The tracks scroll on renderers of their own, so the hull keeps its paint.
     for side, x in (("L", -1.02), ("R", 1.02)):
         s.obj("paver_track" + side, name="Track" + side, parent=paver_body, position=(x, 0.36, 0),
               scale=(0.42, 0.72, 4.05), components=[comp("MeshRenderer", shape="Box", material="tracks"),
                                                    comp("MoveTextureUV", x=0, y=0.6)])
     vehicle(s, "roller", "RoadRoller", "Roller", "roller", 9000, 25, (2.2, 1.4, 4.4),
-            (10, 3.5, 18), chain4, extra=[surfacing(patches4, spot4)])
+            (10, 3.5, 18), chain4, HANDLING["roller"], extra=[surfacing(patches4, spot4)])
     vehicle(s, "marking", "Truck2", "Vehicle", "marking_truck", 5000, 45, (2.0, 1.2, 4.6),
-            (10, 3, 16), chain5, extra=[surfacing(patches5, spot5)], visual_scale=(1.05, 1.1, 1.15))
+            (10, 3, 16), chain5, HANDLING["marking"], extra=[surfacing(patches5, spot5)], visual_scale=(1.05, 1.1, 1.15))
     lamp_truck, _ = vehicle(s, "lamp_truck", "Truck1", "Vehicle", "lamp_truck", 6000, 40, (2.1, 1.3, 5.0),
-                            (11, 3.5, 18), chain6, six=chain6, visual_scale=(1.1, 1.2, 1.25))
+                            (11, 3.5, 18), chain6, HANDLING["lamp_truck"], six=chain6, visual_scale=(1.1, 1.2, 1.25))
     load = s.obj("lamp_load", name="LampLoad", parent=lamp_truck, position=(0, 1.4, -1.2))
     for i, lamp in enumerate(LAMP_LOAD):
         s.obj(lamp, name="LoadedLamp", parent=load, position=(-0.6 + 0.6 * i, 0, 0), rotation=(90, 0, 0),

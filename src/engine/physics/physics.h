@@ -30,7 +30,8 @@
 // - Layers: the collider's object's layer (0..31). Ray casts and vehicle wheel
 //   rays skip triggers.
 // - Vehicles: updated (wheel rays, suspension, tyre forces) just before each
-//   step, so a vehicle standing still reads zero speed after the step.
+//   step, so a vehicle standing still reads zero speed after the step. Each
+//   wheel takes the grip and rolling resistance of the collider its ray hits.
 //
 // Trigger contacts (the rule the game relies on):
 // - A contact is a pair (trigger collider, non-trigger collider) whose shapes
@@ -119,6 +120,9 @@ class Collider : public Component {
  public:
   bool is_trigger = false;
   Vec3 center{0, 0, 0};  // in the object's frame, m (scaled with the object)
+  // What vehicle wheels rolling on this collider meet:
+  float surface_grip = 1;                // times the tyre grip
+  float surface_rolling_resistance = 0;  // m/s², added to the vehicle's own
 
   /// The Rigidbody this collider belongs to, or null when static.
   Rigidbody* attached_rigidbody() const;
@@ -200,12 +204,16 @@ class VehicleController : public Component {
   float suspension_stiffness = 30;     // per unit of body mass (N/m per kg)
   float suspension_damping = 4.5f;     // compression, per kg
   float suspension_relaxation = 3.5f;  // per kg
-  float friction_slip = 2.5f;          // tyre grip (impulse limit per suspension force)
+  float friction_slip = 1.2f;          // tyre grip: side and brake impulse limit per unit of wheel load
   float roll_influence = 0.05f;        // 0: side forces at the centre of mass (no roll)
-  float engine_force = 16000;          // N, total at full throttle
-  float brake_force = 40000;           // N, total at full brake
-  float idle_brake = 0.4f;             // brake 0..1 applied while throttle is released
-  float max_steer_angle = 30;          // degrees at steer = ±1
+  // Drive, brake and rolling resistance are accelerations, so they feel alike
+  // whatever the mass; the forces are these times the body mass.
+  float engine_accel = 3.0f;           // m/s² at full throttle below the top speed, on a neutral surface
+  float brake_accel = 6.5f;            // m/s² at full brake, on top of the rolling resistance
+  float rolling_resistance = 0.8f;     // m/s² slowing the vehicle while it coasts (and holding it at rest)
+  float max_steer_angle = 30;          // degrees at steer = ±1, at walking pace
+  float steer_lateral_accel = 6.0f;    // m/s²: the lock falls with speed so that full lock pulls about this
+  float steer_time_s = 0.2f;           // from straight ahead to full lock
   float top_speed_km_h = 40;
   float reverse_speed_km_h = 12;
   float mass = 0;                      // kg; 0 keeps the Rigidbody's mass
@@ -216,6 +224,8 @@ class VehicleController : public Component {
   float forward_speed_km_h() const { return forward_speed_km_h_; }
   void set_input(float throttle /*-1..1*/, float brake /*0..1*/, float steer /*-1..1*/);
   float throttle() const { return throttle_; }
+  /// Front-wheel angle applied in the last step, degrees (eased and speed-limited steer).
+  float steer_angle_deg() const { return steer_angle_deg_; }
   float brake() const { return brake_; }
   float steer() const { return steer_; }
   /// Wheels whose ray touched ground in the last step.
@@ -230,6 +240,7 @@ class VehicleController : public Component {
   friend class PhysicsWorld;
   friend struct detail::WorldImpl;
   float throttle_ = 0, brake_ = 0, steer_ = 0;
+  float steer_eased_ = 0, steer_angle_deg_ = 0;
   float speed_km_h_ = 0, forward_speed_km_h_ = 0;
   int wheels_in_contact_ = 0;
   detail::VehicleSlot* slot_ = nullptr;

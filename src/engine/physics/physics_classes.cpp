@@ -8,7 +8,9 @@ namespace {
 template <class T>
 void collider_fields(ClassBuilder<T>& c) {
   c.field("isTrigger", static_cast<bool T::*>(&Collider::is_trigger))
-      .field("center", static_cast<Vec3 T::*>(&Collider::center));
+      .field("center", static_cast<Vec3 T::*>(&Collider::center))
+      .field("surfaceGrip", static_cast<float T::*>(&Collider::surface_grip))
+      .field("surfaceRollingResistance", static_cast<float T::*>(&Collider::surface_rolling_resistance));
 }
 }  // namespace
 
@@ -59,10 +61,12 @@ void VehicleController::reflect(ClassBuilder<VehicleController>& c) {
       .field("suspensionRelaxation", &VehicleController::suspension_relaxation)
       .field("frictionSlip", &VehicleController::friction_slip)
       .field("rollInfluence", &VehicleController::roll_influence)
-      .field("engineForce", &VehicleController::engine_force)
-      .field("brakeForce", &VehicleController::brake_force)
-      .field("idleBrake", &VehicleController::idle_brake)
+      .field("engineAccel", &VehicleController::engine_accel)
+      .field("brakeAccel", &VehicleController::brake_accel)
+      .field("rollingResistance", &VehicleController::rolling_resistance)
       .field("maxSteerAngle", &VehicleController::max_steer_angle)
+      .field("steerLateralAccel", &VehicleController::steer_lateral_accel)
+      .field("steerTime", &VehicleController::steer_time_s)
       .field("topSpeedKmH", &VehicleController::top_speed_km_h)
       .field("reverseSpeedKmH", &VehicleController::reverse_speed_km_h)
       .field("mass", &VehicleController::mass);

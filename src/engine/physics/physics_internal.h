@@ -178,15 +178,47 @@ struct BodySlot {
   VehicleSlot* vehicle = nullptr;
 };
 
-/// Wheel rays that skip triggers and the vehicle's own body.
+/// The ground a wheel ray met: grip factor and rolling resistance, m/s².
+struct WheelSurface {
+  float grip = 1;
+  float rolling_resistance = 0;
+};
+
+/// Wheel rays that skip triggers and the vehicle's own body. The vehicle casts
+/// one ray per wheel, in wheel order, each update: `surfaces` holds what they met.
 class WheelRaycaster : public btVehicleRaycaster {
  public:
   WheelRaycaster(btDynamicsWorld& world, const btCollisionObject* self) : world_(world), self_(self) {}
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+  std::vector<WheelSurface> surfaces;
 
  private:
   btDynamicsWorld& world_;
   const btCollisionObject* self_;
+};
+
+/// What the controls ask of the wheels this step (set before the update).
+struct DriveCommand {
+  bool driving = false;   // throttle in the direction of travel (else brake and rolling resistance)
+  float accel = 0;        // m/s² along the vehicle's forward axis, before the surface's rolling resistance
+  float brake_accel = 0;  // m/s² of brake, on top of the rolling resistance
+  float mass = 1;         // kg
+  float own_rolling_resistance = 0;  // m/s²
+  float friction_slip = 1;
+};
+
+/// Bullet's raycast vehicle, with tyre grip, engine force and brake set per
+/// wheel from the surface its ray met in this same update.
+class DrivenVehicle : public btRaycastVehicle {
+ public:
+  DrivenVehicle(const btVehicleTuning& tuning, btRigidBody* chassis, WheelRaycaster* caster)
+      : btRaycastVehicle(tuning, chassis, caster), caster_(caster) {}
+  void updateVehicle(btScalar step) override;
+  void updateFriction(btScalar step) override;
+  DriveCommand command;
+
+ private:
+  WheelRaycaster* caster_;
 };
 
 struct VehicleSlot {
@@ -194,7 +226,8 @@ struct VehicleSlot {
   BodySlot* body = nullptr;
   btRaycastVehicle::btVehicleTuning tuning;
   std::unique_ptr<WheelRaycaster> caster;
-  std::unique_ptr<btRaycastVehicle> vehicle;
+  std::unique_ptr<DrivenVehicle> vehicle;
+  float wheelbase_m = 1;  // front to rear axle, for the speed-dependent lock
 };
 
 struct Pair {

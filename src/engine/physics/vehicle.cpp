@@ -1,9 +1,15 @@
 // vehicle: VehicleController on Bullet's raycast vehicle.
 //
-// Driving model for heavy, slow vehicles: engine force on every wheel, tapered
-// to nothing at the top speed (so constant throttle does not accelerate without
-// bound); throttle against the motion brakes first; releasing the throttle
-// applies the idle brake so the vehicle stops on flat ground. Suspension force
+// Driving model for heavy, slow vehicles, set as accelerations so that a light
+// pickup and a 9 t roller each feel right: engine force on every wheel,
+// tapered to nothing at the top speed (so constant throttle does not accelerate
+// without bound); the brake wins over the throttle; throttle against the motion
+// brakes until the vehicle stops, then drives the other way; with the throttle
+// released, rolling resistance slows the vehicle and holds it at rest. Each
+// wheel meets the grip and rolling resistance of the collider under it (grass
+// slows and slides more than a road). Steering eases towards the asked lock,
+// and the lock falls with speed so that hard turns stay within a lateral
+// acceleration instead of flipping or spinning the vehicle. Suspension force
 // limits scale with the body mass (Bullet's default of 6000 N per wheel cannot
 // hold an 8 t truck). Side forces act near the centre of mass (roll influence)
 // so that the vehicle does not flip on flat ground.
@@ -19,7 +25,8 @@ using namespace detail;
 
 namespace {
 constexpr float kGravity_m_s2 = 9.81f;
-constexpr float kTaper = 0.15f;  // engine force fades over the last 15 % below top speed
+constexpr float kTaper = 0.25f;  // engine force fades over the last 25 % below top speed
+constexpr float kReverseEdge_m_s = 0.5f;  // slower than this, the other direction's key drives
 }  // namespace
 
 void PhysicsWorld::set_vehicle_speed_hook(std::function<void(float km_h)> hook) {
@@ -62,12 +69,47 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
   cb.m_collisionFilterGroup = kGroupRay;
   cb.m_collisionFilterMask = kMaskRay;
   world_.rayTest(from, to, cb);
-  if (!cb.hasHit()) return nullptr;
+  if (!cb.hasHit()) {
+    surfaces.push_back({});
+    return nullptr;
+  }
   result.m_hitPointInWorld = cb.m_hitPointWorld;
   result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
   result.m_distFraction = cb.m_closestHitFraction;
+  WheelSurface surface;
+  if (cb.m_collisionObject->getUserIndex() == kUserCollider) {
+    const Collider& c = *static_cast<const ColliderSlot*>(cb.m_collisionObject->getUserPointer())->collider;
+    surface = {std::max(c.surface_grip, 0.0f), std::max(c.surface_rolling_resistance, 0.0f)};
+  }
+  surfaces.push_back(surface);
   // The vehicle only needs a non-null ground; it uses a fixed body for friction.
   return const_cast<btCollisionObject*>(cb.m_collisionObject);
+}
+
+void DrivenVehicle::updateVehicle(btScalar step) {
+  caster_->surfaces.clear();
+  btRaycastVehicle::updateVehicle(step);
+}
+
+void DrivenVehicle::updateFriction(btScalar step) {
+  const int n = getNumWheels();
+  const float share_kg = command.mass / float(std::max(n, 1));
+  for (int i = 0; i < n; ++i) {
+    const WheelSurface s = size_t(i) < caster_->surfaces.size() ? caster_->surfaces[size_t(i)] : WheelSurface{};
+    btWheelInfo& w = m_wheelInfo[i];
+    w.m_frictionSlip = command.friction_slip * s.grip;
+    if (command.driving) {
+      // The engine makes up the vehicle's own rolling resistance, not the surface's.
+      const float net = std::fabs(command.accel) - s.rolling_resistance;
+      w.m_engineForce = net > 0 ? std::copysign(net, command.accel) * share_kg : 0;
+      w.m_brake = net > 0 ? 0 : -net * share_kg * float(step);
+    } else {
+      // Bullet's brake is the rolling-friction impulse limit per wheel and step.
+      w.m_engineForce = 0;
+      w.m_brake = (command.brake_accel + command.own_rolling_resistance + s.rolling_resistance) * share_kg * float(step);
+    }
+  }
+  btRaycastVehicle::updateFriction(step);
 }
 
 void WorldImpl::add_vehicle(VehicleController& vc) {
@@ -134,7 +176,10 @@ void WorldImpl::build_vehicle(VehicleSlot& v) {
   mid_z /= float(wheels.size());
 
   v.caster = std::make_unique<WheelRaycaster>(world, b.body.get());
-  v.vehicle = std::make_unique<btRaycastVehicle>(v.tuning, b.body.get(), v.caster.get());
+  v.vehicle = std::make_unique<DrivenVehicle>(v.tuning, b.body.get(), v.caster.get());
+  float front = wheels.front().z, rear = wheels.front().z;
+  for (Vec3 w : wheels) front = std::max(front, w.z), rear = std::min(rear, w.z);
+  v.wheelbase_m = std::max(front - rear, 0.5f);
   v.vehicle->setCoordinateSystem(0, 1, 2);  // x right, y up, z forward
   for (Vec3 w : wheels) {
     Vec3 cs = w - b.rb->center_of_mass;
@@ -161,7 +206,6 @@ void WorldImpl::vehicle_before_step(VehicleSlot& v, float dt_s) {
     w.m_suspensionStiffness = vc.suspension_stiffness;
     w.m_wheelsDampingCompression = vc.suspension_damping;
     w.m_wheelsDampingRelaxation = vc.suspension_relaxation;
-    w.m_frictionSlip = vc.friction_slip;
     w.m_rollInfluence = vc.roll_influence;
     w.m_suspensionRestLength1 = vc.suspension_rest_length;
     w.m_wheelsRadius = vc.wheel_radius;
@@ -171,32 +215,39 @@ void WorldImpl::vehicle_before_step(VehicleSlot& v, float dt_s) {
   const btVector3 forward = body.getWorldTransform().getBasis().getColumn(2);
   const float v_fwd = float(body.getLinearVelocity().dot(forward));  // m/s
   const float t = vc.throttle_;
-  float force = 0;
+  auto taper = [](float top_km_h, float speed_m_s) {
+    float top = std::max(top_km_h, 0.1f) / 3.6f;
+    return clampf((top - speed_m_s) / (kTaper * top), 0, 1);
+  };
+  bool driving = false;
+  float accel = 0;
   float brake = vc.brake_;
-  if (t > 0.01f) {
-    if (v_fwd < -0.5f) brake = std::max(brake, t);  // rolling backwards: brake first
-    else {
-      float top = std::max(vc.top_speed_km_h, 0.1f) / 3.6f;
-      force = vc.engine_force * t * clampf((top - v_fwd) / (kTaper * top), 0, 1);
-    }
+  if (brake > 0.01f) {
+    // The brake wins over the throttle.
+  } else if (t > 0.01f) {
+    if (v_fwd < -kReverseEdge_m_s) brake = t;  // rolling backwards: brake first
+    else driving = true, accel = vc.engine_accel * t * taper(vc.top_speed_km_h, v_fwd);
   } else if (t < -0.01f) {
-    if (v_fwd > 0.5f) brake = std::max(brake, -t);
-    else {
-      float top = std::max(vc.reverse_speed_km_h, 0.1f) / 3.6f;
-      force = vc.engine_force * t * clampf((top + v_fwd) / (kTaper * top), 0, 1);
-    }
-  } else {
-    brake = std::max(brake, vc.idle_brake);
+    if (v_fwd > kReverseEdge_m_s) brake = -t;
+    else driving = true, accel = vc.engine_accel * t * taper(vc.reverse_speed_km_h, -v_fwd);
   }
-  // Bullet's brake is the rolling-friction impulse per wheel and step.
-  const float brake_impulse = brake * std::max(vc.brake_force, 0.0f) * dt_s / float(n);
-  const float steer_rad = vc.steer_ * vc.max_steer_angle * kDegToRad;
-  for (int i = 0; i < n; ++i) {
-    bool braking = brake > 0.001f && force == 0;
-    veh.applyEngineForce(braking ? 0 : force / float(n), i);
-    veh.setBrake(braking ? brake_impulse : 0, i);
-    veh.setSteeringValue(veh.getWheelInfo(i).m_bIsFrontWheel ? steer_rad : 0, i);
-  }
+  DriveCommand& cmd = v.vehicle->command;
+  cmd.mass = mass;
+  cmd.friction_slip = std::max(vc.friction_slip, 0.0f);
+  cmd.own_rolling_resistance = std::max(vc.rolling_resistance, 0.0f);
+  cmd.driving = driving;
+  cmd.accel = accel;
+  cmd.brake_accel = driving ? 0 : brake * std::max(vc.brake_accel, 0.0f);
+
+  const float ease = vc.steer_time_s > 0 ? dt_s / vc.steer_time_s : 2.0f;
+  vc.steer_eased_ += clampf(vc.steer_ - vc.steer_eased_, -ease, ease);
+  float lock_deg = vc.max_steer_angle;
+  const float v2 = v_fwd * v_fwd;
+  if (vc.steer_lateral_accel > 0 && v2 > 1e-4f)
+    lock_deg = std::min(lock_deg, std::atan(vc.steer_lateral_accel * v.wheelbase_m / v2) * kRadToDeg);
+  vc.steer_angle_deg_ = vc.steer_eased_ * lock_deg;
+  const float steer_rad = vc.steer_angle_deg_ * kDegToRad;
+  for (int i = 0; i < n; ++i) veh.setSteeringValue(veh.getWheelInfo(i).m_bIsFrontWheel ? steer_rad : 0, i);
   veh.updateVehicle(dt_s);
 }
 

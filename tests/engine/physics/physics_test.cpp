@@ -374,5 +374,52 @@ TEST(PhysicsSceneData, BodiesAndCollidersReadFromSceneDataSimulate) {
   EXPECT_EQ(engine.service<PhysicsWorld>()->contact_count(), 1u) << "the crate rests on the pad";
 }
 
+TEST(PhysicsSceneData, AVehicleCoastingOffARoadOntoGrassSlowsMoreOnTheGrass) {
+  register_physics_classes();
+  Engine engine;
+  install_physics(engine);
+  nlohmann::json doc = nlohmann::json::parse(R"({
+    "name": "Verge",
+    "objects": [
+      {"id": "g", "name": "Ground", "position": [0, -0.5, 0],
+       "components": [{"class": "BoxCollider",
+                       "fields": {"size": [200, 1, 200], "surfaceGrip": 0.6, "surfaceRollingResistance": 1.5}}]},
+      {"id": "r", "name": "Road", "position": [0, 0.01, 20],
+       "components": [{"class": "BoxCollider", "fields": {"size": [8, 0.02, 40], "center": [0, -0.01, 0]}}]},
+      {"id": "v", "name": "Pickup", "position": [0, 1.2, 2],
+       "components": [{"class": "Rigidbody", "fields": {"mass": 2000}},
+                      {"class": "BoxCollider", "fields": {"size": [1.9, 1, 4], "center": [0, 0.5, 0]}},
+                      {"class": "VehicleController",
+                       "fields": {"topSpeedKmH": 30, "engineAccel": 3, "brakeAccel": 6, "rollingResistance": 0.5}}]}
+    ]})");
+  engine.add_scene({"Verge", [&](Engine& e) {
+                      std::string error;
+                      bool ok = build_scene(e, doc, "verge.json", error);
+                      EXPECT_TRUE(ok) << error;
+                      return ok;
+                    },
+                    nullptr});
+  ASSERT_TRUE(engine.load_scene_now(0));
+  GameObject* pickup = engine.find("Pickup");
+  auto* vc = pickup->get_component<VehicleController>();
+  vc->set_input(1, 0, 0);
+  for (int i = 0; i < 200; ++i) engine.step(Engine::kFixedStep_s);  // to 30 km/h, still on the road
+  ASSERT_LT(pickup->transform().position().z, 32.0f);
+  vc->set_input(0, 0, 0);
+  // Deceleration over 0.5 s on the road, then over 0.5 s once all wheels are past its end.
+  auto decel_m_s2 = [&] {
+    const float before = vc->speed_km_h() / 3.6f;
+    for (int i = 0; i < 25; ++i) engine.step(Engine::kFixedStep_s);
+    return (before - vc->speed_km_h() / 3.6f) / 0.5f;
+  };
+  const float on_road = decel_m_s2();
+  ASSERT_LT(pickup->transform().position().z, 36.0f) << "the road part was measured on the road";
+  for (int i = 0; i < 500 && pickup->transform().position().z < 44; ++i) engine.step(Engine::kFixedStep_s);
+  ASSERT_GE(pickup->transform().position().z, 44.0f);
+  const float on_grass = decel_m_s2();
+  EXPECT_NEAR(on_road, 0.5f, 0.15f);
+  EXPECT_NEAR(on_grass, 2.0f, 0.3f) << "its own rolling resistance and the grass's";
+}
+
 }  // namespace
 }  // namespace rw
