@@ -24,6 +24,11 @@ CARD = "#0d1b24e0"
 # parking spot has it, so showing one changes nothing.
 SPOT_SCALE = (9.661434, 0.02576707, 9.79304)
 LAMP_LOAD = ["lamp_load0", "lamp_load1", "lamp_load2"]
+# What the level editor accepts for the level time and the reward bands.
+MINUTES_RANGE = (0, 60)
+SECONDS_RANGE = (10, 60)
+PERCENT_RANGE = (1, 100)
+UNLOAD_SPOT = 8.0        # m across: a level-3 truck's ring and its unloading trigger
 
 
 def origin(level):
@@ -37,10 +42,10 @@ def trigger(size, height=4.0):
     return comp("BoxCollider", isTrigger=True, size=[size[0], height, size[1]], center=[0, height / 2, 0])
 
 
-def marker(s, oid, parent, x, z, name="ParkingPoint", size=7.0, active=True, extra=None, mat="marker"):
+def marker(s, oid, parent, x, z, name="ParkingPoint", size=7.0, active=True, extra=None, mat="marker", tag=None):
     """A glowing waypoint ring with a trigger. Named "ParkingPoint" (not tagged so),
     it moves the vehicle's marker chain on when driven through."""
-    m = s.obj(oid, name=name, parent=parent, active=active, position=(x, 0, z),
+    m = s.obj(oid, name=name, parent=parent, tag=tag, active=active, position=(x, 0, z),
               components=[trigger((size, size))] + (extra or []))
     s.obj(oid + "_ring", name="MarkerRing", parent=m, scale=(size / 2.4, 1.4, size / 2.4),
           components=[comp("MeshRenderer", shape="Marker", material=mat)])
@@ -127,12 +132,21 @@ def vehicle(s, oid, name, shape, material, mass, top_speed, box, camera, chain, 
     return v, body
 
 
-def level_data(level_obj, spawn, objectives, minutes=0, seconds=0, rewards=None):
+def level_data(level_obj, spawn, objectives, time_s=None, rewards=None):
     """A level record; `objectives` are (instruction, marker id or None); a level
-    with a time limit counts down, one with `rewards` pays by time left."""
+    with a time limit (`time_s`) counts down, one with `rewards` pays by time left."""
+    if time_s is None:
+        # Untimed: the time fields are ignored but still kept inside the editor's ranges.
+        minutes, seconds = 0, SECONDS_RANGE[0]
+    else:
+        minutes, seconds = divmod(int(time_s), 60)
+        if seconds < SECONDS_RANGE[0] and minutes > 0:
+            minutes, seconds = minutes - 1, seconds + 60
+    if not (MINUTES_RANGE[0] <= minutes <= MINUTES_RANGE[1] and SECONDS_RANGE[0] <= seconds <= SECONDS_RANGE[1]):
+        raise ValueError("%s: level time %s s is outside the editor's ranges" % (level_obj, time_s))
     return {"LevelObject": level_obj, "SpawnPoint": spawn,
          "Objectives": [{"Instruction": text, **({"FinishPoint": fp} if fp else {})} for text, fp in objectives],
-         "isTimeBased": bool(minutes or seconds), "Minutes": minutes, "Seconds": seconds,
+         "isTimeBased": time_s is not None, "Minutes": minutes, "Seconds": seconds,
          "GiveReward": bool(rewards), "RewardLevels": rewards or []}
 
 
@@ -140,6 +154,8 @@ def reward_bands(edges, amounts):
     """Bands of time-left percentage [lo, hi] with the same reward list shape each."""
     bands = []
     for (lo, hi), rewards in zip(edges, amounts):
+        if not (PERCENT_RANGE[0] <= lo <= hi <= PERCENT_RANGE[1]):
+            raise ValueError("reward band %d-%d is outside the editor's range" % (lo, hi))
         bands.append({"MinTime": lo, "MaxTime": hi,
                       "RewardInfo": [{"RewardType": t, "RewardAmount": a} for t, a in rewards]})
     return bands
@@ -339,8 +355,8 @@ def level2(s):
     chain = [m0["id"], end["id"]]
     data = level_data("level2", "spawn2", [
         ("Drive to the water point and press Sprinkler, wet every mud patch, then park in the green spot.", None)],
-        minutes=2, seconds=30,
-        rewards=reward_bands([(0, 49), (50, 100)], [[("Coins", 50)], [("Coins", 100)]]))
+        time_s=150,
+        rewards=reward_bands([(1, 49), (50, 100)], [[("Coins", 50)], [("Coins", 100)]]))
     return data, chain, spot["id"], patches["id"]
 
 
@@ -374,8 +390,10 @@ def level3(s):
                            components=[comp("MeshRenderer", shape="Sphere", material="concrete")])["id"])
     s.obj("l3_bay_a", name="TruckBayA", parent=L, position=(0, 0.02, 50), scale=(12, 1, 12),
                   components=[comp("MeshRenderer", shape="Plane", material="bay")])
+    # The unloading triggers are the rings' own footprint: Unload shows as the
+    # vehicle enters the ring, which also moves the chain on to the next truck.
     bay_b = s.obj("l3_bay_b", name="TruckBayB", parent=L, active=False, position=(0, 0, 120), components=[
-        trigger((12, 12)),
+        trigger((UNLOAD_SPOT, UNLOAD_SPOT)),
         comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
              unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")])
     s.obj("l3_bay_b_pad", name="TruckBayPad", parent=bay_b, position=(0, 0.02, 0), scale=(12, 1, 12),
@@ -383,15 +401,15 @@ def level3(s):
     guide_a = s.obj("l3_guide_a", name="GuideA", parent=L)
     guide_b = s.obj("l3_guide_b", name="GuideB", parent=L, active=False)
     a0 = marker(s, "l3_a0", guide_a, 0, 22)
-    a1 = marker(s, "l3_a1", guide_a, 0, 50, size=6)
+    a1 = marker(s, "l3_a1", guide_a, 0, 50, size=UNLOAD_SPOT)
     b0 = marker(s, "l3_b0", guide_b, 0, 88)
-    b1 = marker(s, "l3_b1", guide_b, 0, 120, size=6)
+    b1 = marker(s, "l3_b1", guide_b, 0, 120, size=UNLOAD_SPOT)
     end = marker(s, "l3_end", L, 0, 140, active=False)
     s.obj("l3_new_road", name="ConcreteRoad", parent=L, active=False, position=(-9, 0.05, 85),
                        scale=(6, 1, 80), components=[comp("MeshRenderer", shape="Plane", material="concrete")])
     # The unloading trigger at the first truck; it switches itself off after the first entry.
     s.obj("l3_delivery", name="ConcreteDelivery", parent=L, position=(0, 0, 50), components=[
-        trigger((12, 12)),
+        trigger((UNLOAD_SPOT, UNLOAD_SPOT)),
         comp("Level2", animatorButton="unload_btn", truckOneAnim=["l3_truck_a", "l3_truck_b"],
              trucks=["l3_truck_a", "l3_truck_b"], roadMaker="l3_new_road",
              concreteLoad=[load_a["id"], load_b["id"]], concreteUnload=heaps,
@@ -404,8 +422,8 @@ def level3(s):
     chain = [a0["id"], a1["id"], b0["id"], b1["id"], end["id"]]
     data = level_data("level3", "spawn3", [
         ("Drive to the first concrete truck and press Unload, then do the same at the second truck.", None)],
-        minutes=2, seconds=0,
-        rewards=reward_bands([(0, 33), (34, 66), (67, 100)], [[("Coins", 40)], [("Coins", 80)], [("Coins", 120)]]))
+        time_s=120,
+        rewards=reward_bands([(1, 33), (34, 66), (67, 100)], [[("Coins", 40)], [("Coins", 80)], [("Coins", 120)]]))
     return data, chain
 
 
@@ -445,8 +463,8 @@ def level5(s):
     chain = [m0["id"], end["id"]]
     data = level_data("level5", "spawn5", [
         ("Drive over every paint patch to mark the road, then park in the green spot.", None)],
-        minutes=1, seconds=30,
-        rewards=reward_bands([(0, 19), (20, 39), (40, 59), (60, 79), (80, 100)],
+        time_s=90,
+        rewards=reward_bands([(1, 19), (20, 39), (40, 59), (60, 79), (80, 100)],
                              [[("Coins", 20), ("Other", 1)], [("Coins", 40), ("Other", 1)],
                               [("Coins", 60), ("Other", 2)], [("Coins", 80), ("Other", 2)],
                               [("Coins", 100), ("Other", 3)]]))
@@ -462,18 +480,23 @@ def level6(s):
     points = [(0, 35), (8, 75), (10, 110)]
     ids, lamps = [], []
     for i, (x, z) in enumerate(points):
-        ids.append(marker(s, "l6_p%d" % i, L, x, z, size=8, active=(i == 0), extra=[area()], mat="lamp_marker")["id"])
+        # Tagged "ParkingPoint": driving through a lamp point does not move the
+        # guidance chain, so the shown point stays the one the next lamp goes to
+        # (Level6 shows them in turn) and the arrow keeps pointing at it.
+        ids.append(marker(s, "l6_p%d" % i, L, x, z, size=8, active=(i == 0), extra=[area()], mat="lamp_marker",
+                          tag="ParkingPoint")["id"])
+        # At the roadside beside its point, 6 m to the right.
         lamps.append(s.obj("l6_lamp%d" % i, name="StreetLamp", parent=L, active=False, position=(x + 6, 0, z),
                            rotation=(0, -90, 0), scale=(1.4, 1.4, 1.4),
                            components=[comp("MeshRenderer", shape="StreetLamp", material="steel")])["id"])
-    end = marker(s, "l6_end", L, 10, 140, active=False)
     # The lamps on the truck's bed are made with the truck (LAMP_LOAD ids).
     s.obj("l6_lamps", name="LampPlacement", parent=L, components=[
         comp("Level6", lampBtn="lamp_btn", truckLampParent="lamp_load", truckLamp=LAMP_LOAD,
              parkingPoints=ids, streetLamps=lamps)])
     trees(s, "l6_tree", L, [-15, 28], [10, 50, 90, 130])
     site_hut(s, "l6_hut", L, -22, 80, yaw=90)
-    chain = ids + [end["id"]]
+    # The vehicle shows the first point; Level6 shows each later one.
+    chain = ids[:1]
     data = level_data("level6", "spawn6", [
         ("Drive to each glowing marker and press Place lamp. Set up all three street lamps.", None)])
     return data, chain
