@@ -87,6 +87,38 @@ def road(s, oid, parent, points, width=8.0, material="asphalt"):
               components=[comp("MeshRenderer", shape="Plane", material=material)])
 
 
+# Fixed viewpoints of the level being played, gathered while the levels are built.
+CAMERA_VIEWS = []
+VIEW_HEIGHT = 30.0   # m above the ground
+VIEW_BACK = 28.0     # m beyond either end of the road
+VIEW_SIDE = 10.0     # m to one side of the road's line
+
+
+def camera_views(s, prefix, parent, path):
+    """Two fixed viewpoints for the camera button, one beyond each end of the road
+    (level frame), each aimed to take in the whole road from where it stands."""
+    (x0, z0), (x1, z1) = path[0], path[-1]
+    length = math.hypot(x1 - x0, z1 - z0)
+    dx, dz = (x1 - x0) / length, (z1 - z0) / length
+    # Samples along the road, every 5 m, at a vehicle's height.
+    samples = []
+    for (ax, az), (bx, bz) in zip(path, path[1:]):
+        n = max(1, int(math.hypot(bx - ax, bz - az) / 5))
+        samples += [(ax + (bx - ax) * k / n, az + (bz - az) * k / n) for k in range(n + 1)]
+    for i, (ex, ez, sign) in enumerate(((x0, z0, -1), (x1, z1, 1))):
+        px, pz = ex + sign * dx * VIEW_BACK - sign * dz * VIEW_SIDE, ez + sign * dz * VIEW_BACK + sign * dx * VIEW_SIDE
+        yaws = [math.atan2(x - px, z - pz) for x, z in samples]
+        base = yaws[0]
+        # Unwrapped about the first sample, then centred on the range.
+        yaws = [base + math.atan2(math.sin(y - base), math.cos(y - base)) for y in yaws]
+        pitches = [math.atan2(VIEW_HEIGHT - 1.2, math.hypot(x - px, z - pz)) for x, z in samples]
+        yaw = math.degrees((min(yaws) + max(yaws)) / 2)
+        pitch = math.degrees((min(pitches) + max(pitches)) / 2)
+        v = s.obj("%s_view%d" % (prefix, i + 1), name="CameraView%d" % (i + 1), parent=parent,
+                  position=(round(px, 2), VIEW_HEIGHT, round(pz, 2)), rotation=(round(pitch, 2), round(yaw, 2), 0))
+        CAMERA_VIEWS.append(v["id"])
+
+
 def trees(s, prefix, parent, xs, zs):
     for i, (x, z) in enumerate((x, z) for x in xs for z in zs):
         s.obj("%s%d" % (prefix, i), name="Tree", parent=parent, position=(x, 0, z), scale=(1.6, 1.6, 1.6),
@@ -313,7 +345,9 @@ def spawn(s, n, parent):
 def level1(s, tips):
     L = level_root(s, 1)
     spawn(s, 1, L)
-    road(s, "l1_road", L, [(0, -10), (0, 40), (10, 80), (20, 115), (20, 150)])
+    path = [(0, -10), (0, 40), (10, 80), (20, 115), (20, 150)]
+    road(s, "l1_road", L, path)
+    camera_views(s, "l1", L, path)
     s.obj("l1_tutorial", name="GameTutorial", parent=L, components=[
         comp("GameTutorial", Instruction=tips, MsgPanel="msg_panel")])
     w = [marker(s, "l1_w0", L, 0, 40), marker(s, "l1_w1", L, 10, 80), marker(s, "l1_w2", L, 20, 112)]
@@ -331,7 +365,9 @@ def level1(s, tips):
 def level2(s):
     L = level_root(s, 2)
     spawn(s, 2, L)
-    road(s, "l2_road", L, [(0, -10), (0, 130)])
+    path = [(0, -10), (0, 130)]
+    road(s, "l2_road", L, path)
+    camera_views(s, "l2", L, path)
     # The sprinkler works only inside its area, so the area runs from the water
     # point (z 29) past the end of the mud road (z 95) to z 104.
     area = s.obj("l2_water_area", name="WaterPoint", parent=L, position=(0, 0, 35), components=[
@@ -380,7 +416,9 @@ def concrete_truck(s, oid, parent, x, z, active):
 def level3(s):
     L = level_root(s, 3)
     spawn(s, 3, L)
-    road(s, "l3_road", L, [(0, -10), (0, 140)])
+    path = [(0, -10), (0, 140)]
+    road(s, "l3_road", L, path)
+    camera_views(s, "l3", L, path)
     _, load_a = concrete_truck(s, "l3_truck_a", L, 8, 50, True)
     _, load_b = concrete_truck(s, "l3_truck_b", L, 8, 120, False)
     heaps = []
@@ -430,7 +468,9 @@ def level3(s):
 def level4(s):
     L = level_root(s, 4)
     spawn(s, 4, L)
-    road(s, "l4_road", L, [(0, -10), (0, 120)], material="gravel")
+    path = [(0, -10), (0, 120)]
+    road(s, "l4_road", L, path, material="gravel")
+    camera_views(s, "l4", L, path)
     m0 = marker(s, "l4_m0", L, 0, 18)
     end = marker(s, "l4_end", L, 0, 100, active=False)
     patches = s.obj("l4_patches", name="RoadPatches", parent=L)
@@ -449,7 +489,9 @@ def level4(s):
 def level5(s):
     L = level_root(s, 5)
     spawn(s, 5, L)
-    road(s, "l5_road", L, [(0, -10), (0, 120)])
+    path = [(0, -10), (0, 120)]
+    road(s, "l5_road", L, path)
+    camera_views(s, "l5", L, path)
     m0 = marker(s, "l5_m0", L, 0, 18)
     end = marker(s, "l5_end", L, 0, 100, active=False)
     patches = s.obj("l5_patches", name="PaintPatches", parent=L)
@@ -474,7 +516,9 @@ def level5(s):
 def level6(s):
     L = level_root(s, 6)
     spawn(s, 6, L)
-    road(s, "l6_road", L, [(0, -10), (0, 35), (8, 75), (10, 110), (10, 140)])
+    path = [(0, -10), (0, 35), (8, 75), (10, 110), (10, 140)]
+    road(s, "l6_road", L, path)
+    camera_views(s, "l6", L, path)
     area = lambda: comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
                         unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")
     points = [(0, 35), (8, 75), (10, 110)]
@@ -558,8 +602,7 @@ def build():
     s.obj("ground", name="Ground", position=(500, 0, 90), scale=(1300, 1, 420), components=[
         comp("MeshRenderer", shape="Plane", material="grass"),
         comp("BoxCollider", size=[1, 2, 1], center=[0, -1, 0])])
-    views = [s.obj("view1", name="CameraView1", position=(-30, 40, -30), rotation=(40, 45, 0))["id"],
-             s.obj("view2", name="CameraView2", position=(500, 120, -80), rotation=(45, 0, 0))["id"]]
+    del CAMERA_VIEWS[:]
 
     elements, star_ids, tip_ids = hud(s)
 
@@ -605,7 +648,7 @@ def build():
     s.obj("main_camera", name="MainCamera", tag="MainCamera", position=(0, 4, -8), components=[
         comp("Camera", fieldOfView=60, far=600),
         comp("VehicleCamera", target="pickup", car="pickup", smooth=0.3, distance=8, height=2.5, Angle=15,
-             cameraSwitchView=views, lineOfSightMask=[WALL_LAYER]),
+             cameraSwitchView=list(CAMERA_VIEWS), lineOfSightMask=[WALL_LAYER]),
         comp("MainCamera")])
 
     s.obj("controller", name="GameController", tag="GameController", components=[comp(

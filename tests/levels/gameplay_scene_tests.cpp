@@ -207,7 +207,12 @@ TEST_F(Hud, CameraAndPedalButtonsReachTheCameraAndTheTracks) {
   auto* camera = engine().find("MainCamera")->get_component<VehicleCamera>();
   ASSERT_NE(camera, nullptr);
   ASSERT_TRUE(click("CameraBtn"));
-  EXPECT_EQ(camera->Switch, 1);
+  // The first viewpoint of the level being played.
+  ASSERT_GT(camera->Switch, 0);
+  rw::GameObject* view = camera->cameraSwitchView[size_t(camera->Switch - 1)].get();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->parent(), engine().find("Level3"));
+  EXPECT_EQ(view->name(), "CameraView1");
 
   rw::GameObject* forward = engine().find("ForwardBtn");
   ASSERT_NE(forward, nullptr);
