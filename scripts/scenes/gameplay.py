@@ -119,16 +119,30 @@ def camera_views(s, prefix, parent, path):
         CAMERA_VIEWS.append(v["id"])
 
 
+def solid(size, center_y=None):
+    """A static box collider standing on the object's origin, `size` before its scale."""
+    return comp("BoxCollider", size=list(size), center=[0, size[1] / 2 if center_y is None else center_y, 0])
+
+
 def trees(s, prefix, parent, xs, zs):
     for i, (x, z) in enumerate((x, z) for x in xs for z in zs):
+        # The trunk is what a vehicle runs into; the foliage stands above the cabs.
         s.obj("%s%d" % (prefix, i), name="Tree", parent=parent, position=(x, 0, z), scale=(1.6, 1.6, 1.6),
-              components=[comp("MeshRenderer", shape="Tree", material="tree")])
+              components=[comp("MeshRenderer", shape="Tree", material="tree"), solid((0.5, 3.5, 0.5))])
+
+
+CONE_MASS = 3.0  # kg: knocked aside by any vehicle without unsettling it
+# The cone's collider stands taller than the cone (0.75 m), up into the vehicle
+# bodies floating on their suspension, so the body pushes it before a wheel can ride onto it.
+CONE_COLLIDER = (0.5, 1.2, 0.5)
 
 
 def cones(s, prefix, parent, points):
     for i, (x, z) in enumerate(points):
-        s.obj("%s%d" % (prefix, i), name="Cone", parent=parent, position=(x, 0, z),
-              components=[comp("MeshRenderer", shape="Cone", material="cone")])
+        s.obj("%s%d" % (prefix, i), name="Cone", parent=parent, position=(x, 0.01, z),
+              components=[comp("MeshRenderer", shape="Cone", material="cone"),
+                          comp("Rigidbody", mass=CONE_MASS, drag=0.2, angularDrag=0.2),
+                          solid(CONE_COLLIDER)])
 
 
 def site_hut(s, oid, parent, x, z, yaw=0):
@@ -399,6 +413,7 @@ def level2(s):
 def concrete_truck(s, oid, parent, x, z, active):
     t = s.obj(oid, name="ConcreteTruck", parent=parent, active=active, position=(x, 0, z), rotation=(0, 180, 0),
               components=[comp("MeshRenderer", shape="ConcreteTruck", material="concrete_truck"),
+                          solid((2.4, 3.2, 7.0)),
                           comp("Animator", enabled=False, states=[{"name": "Unload", "length": 8},
                                                                   {"name": "TruckBack", "length": 2}],
                                defaultState="Unload")])
@@ -532,7 +547,8 @@ def level6(s):
         # At the roadside beside its point, 6 m to the right.
         lamps.append(s.obj("l6_lamp%d" % i, name="StreetLamp", parent=L, active=False, position=(x + 6, 0, z),
                            rotation=(0, -90, 0), scale=(1.4, 1.4, 1.4),
-                           components=[comp("MeshRenderer", shape="StreetLamp", material="steel")])["id"])
+                           components=[comp("MeshRenderer", shape="StreetLamp", material="steel"),
+                                       solid((0.4, 6.2, 0.4))])["id"])
     # The lamps on the truck's bed are made with the truck (LAMP_LOAD ids).
     s.obj("l6_lamps", name="LampPlacement", parent=L, components=[
         comp("Level6", lampBtn="lamp_btn", truckLampParent="lamp_load", truckLamp=LAMP_LOAD,
@@ -547,6 +563,26 @@ def level6(s):
 
 
 # -- the scene -----------------------------------------------------------------------
+
+GROUND_CENTER = (500, 0, 90)
+GROUND_SIZE = (1300, 420)  # m along x and z
+FENCE_HEIGHT = 1.0         # m: low enough to see over
+FENCE_WALL = 4.0           # m: the collider's height, more than any vehicle can climb
+
+
+def fence(s):
+    """A low barrier round the ground's edge; its collider stands taller than it
+    looks, so that nothing driven or knocked off the site falls off the world."""
+    cx, _, cz = GROUND_CENTER
+    w, d = GROUND_SIZE
+    sides = [("north", (cx, cz + d / 2 - 0.5), (w, 1)), ("south", (cx, cz - d / 2 + 0.5), (w, 1)),
+             ("east", (cx + w / 2 - 0.5, cz), (1, d)), ("west", (cx - w / 2 + 0.5, cz), (1, d))]
+    for side, (x, z), (sx, sz) in sides:
+        s.obj("fence_" + side, name="Fence", position=(x, FENCE_HEIGHT / 2, z), scale=(sx, FENCE_HEIGHT, sz),
+              components=[comp("MeshRenderer", shape="Box", material="fence"),
+                          comp("BoxCollider", size=[1, FENCE_WALL / FENCE_HEIGHT, 1],
+                               center=[0, (FENCE_WALL / FENCE_HEIGHT - 1) / 2, 0])])
+
 
 def assets(s):
     s.material("grass", "#5f8f3e", "Grass", tiling=[130, 40])
@@ -566,6 +602,7 @@ def assets(s):
     s.material("arrow", "#ff7a00", emissive=True)
     s.material("tree", "#2f6b2a")
     s.material("cone", "#ff6a00")
+    s.material("fence", "#c8402c")
     s.material("hut", "#d8c9a3")
     s.material("beacon", "#ffcc00", emissive=True)
     s.material("tank", "#3d7ec9")
@@ -599,9 +636,10 @@ def build():
     s.obj("countdown", name="CountDown", active=False,
           components=[comp("AudioSource", clip="countdown", loop=True, playOnAwake=True)])
     s.obj("drive_controls", name="DriveControls", components=[comp("VehicleChainRotation")])
-    s.obj("ground", name="Ground", position=(500, 0, 90), scale=(1300, 1, 420), components=[
+    s.obj("ground", name="Ground", position=GROUND_CENTER, scale=(GROUND_SIZE[0], 1, GROUND_SIZE[1]), components=[
         comp("MeshRenderer", shape="Plane", material="grass"),
         comp("BoxCollider", size=[1, 2, 1], center=[0, -1, 0])])
+    fence(s)
     del CAMERA_VIEWS[:]
 
     elements, star_ids, tip_ids = hud(s)

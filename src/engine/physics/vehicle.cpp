@@ -24,6 +24,7 @@ std::function<void(float)>& speed_hook() {
 }
 constexpr float kGravity_m_s2 = 9.81f;
 constexpr float kTaper = 0.15f;  // engine force fades over the last 15 % below top speed
+constexpr float kLooseMassRatio = 50;  // wheels roll through bodies under 1/50 of their vehicle's mass
 }  // namespace
 
 void VehicleController::set_speed_hook(std::function<void(float km_h)> hook) { speed_hook() = std::move(hook); }
@@ -59,6 +60,12 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
+      // A wheel does not ride on a loose thing far lighter than its vehicle (a
+      // knocked-over cone): the ray cannot push it, so the wheel would climb it.
+      const btRigidBody* loose = btRigidBody::upcast(o);
+      const btRigidBody* own = btRigidBody::upcast(self);
+      if (loose && own && loose->getInvMass() > 0 && loose->getInvMass() > kLooseMassRatio * own->getInvMass())
+        return false;
       return ClosestRayResultCallback::needsCollision(proxy);
     }
   };
