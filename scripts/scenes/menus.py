@@ -115,7 +115,7 @@ def main_menu():
     s = Scene("MainMenu")
     s.clip("menu_music", "music_menu", 9.6, loop=True)
     # The store's item icons: a colour each, drawn over by their details (ICON_DETAILS).
-    s.sprite("bullets", "bullets", color="#55613a")  # an olive ammunition box
+    s.sprite("bullets", "bullets", color="#5b7a2e")  # an olive ammunition box
     s.sprite("paint", "paint", color="#e8b923")      # a gold paint can
     s.sprite("turbo", "gem", color="#d8432b")        # a red round gauge
     s.sprite("turbo_face", "gem", color="#3a1d18")
@@ -281,18 +281,19 @@ def lock_mark(s, oid, parent, level):
     and a click on it answers (the level selection shows why, with a sound)."""
     mark = s.obj(oid, name="LockMark", parent=parent, active=False, components=[
         button_comp(stretch(), [op("levels", "LockedLevel", level)], color="#00000000")])
+    # In the top corner, clear of the two-line label below it.
     lock = s.obj(oid + "_lock", name="Padlock", parent=mark,
-                 components=[panel_comp(rect((1, 0), (40, 48), (-10, 10)), "#00000000", blocks=False)])
+                 components=[panel_comp(rect((1, 0), (30, 36), (-8, 8)), "#00000000", blocks=False)])
     # Shackle: two posts and a bar; then the body with its keyhole.
-    for k, x in enumerate((8, 26)):
+    for k, x in enumerate((6, 19)):
         s.obj("%s_post%d" % (oid, k), parent=lock, components=[
-            comp("Image", rect=rect((0, 0), (6, 20), (x, 2), pivot=(0, 0)), color=LOCK_COLOR)])
+            comp("Image", rect=rect((0, 0), (5, 15), (x, 2), pivot=(0, 0)), color=LOCK_COLOR)])
     s.obj(oid + "_bar", parent=lock, components=[
-        comp("Image", rect=rect((0, 0), (24, 6), (8, 0), pivot=(0, 0)), color=LOCK_COLOR)])
+        comp("Image", rect=rect((0, 0), (18, 5), (6, 0), pivot=(0, 0)), color=LOCK_COLOR)])
     s.obj(oid + "_body", parent=lock, components=[
-        comp("Image", rect=rect((0, 0), (40, 28), (0, 20), pivot=(0, 0)), color=LOCK_COLOR)])
+        comp("Image", rect=rect((0, 0), (30, 21), (0, 15), pivot=(0, 0)), color=LOCK_COLOR)])
     s.obj(oid + "_hole", parent=lock, components=[
-        comp("Image", rect=rect((0, 0), (6, 12), (17, 28), pivot=(0, 0)), color="#2a2f33")])
+        comp("Image", rect=rect((0, 0), (4, 9), (13, 21), pivot=(0, 0)), color="#2a2f33")])
     return mark
 
 
@@ -310,7 +311,7 @@ def level_selection():
         col, row = i % 3, i // 3
         # Columns spread with the window's width, so three fit side by side from 800 px up.
         b = button(s, "level%d" % (i + 1), c, "%d\n%s" % (i + 1, name),
-                   rect((0.5 + (col - 1) * 0.31, 0.38 + row * 0.27), (240, 130)),
+                   rect((0.5 + (col - 1) * 0.31, 0.38 + row * 0.27), (240, 150), pivot=(0.5, 0.5)),
                    [op("levels", "PlayLevel", i + 1)], name="Level%dBtn" % (i + 1), size=22)
         buttons.append("level%d" % (i + 1))
         marks.append(lock_mark(s, "level%d_locked" % (i + 1), b, i + 1)["id"])
