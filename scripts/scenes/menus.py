@@ -173,8 +173,9 @@ def main_menu():
     # The store: coin items, the balance and its close button.
     store = s.obj("store", name="Store", parent=c, active=False,
                   components=[panel_comp(stretch(), "#000000c0", blocks=True, order=60)])
-    card = s.obj("store_card", parent=store, components=[panel_comp(rect((0.5, 0.5), (1000, 560)), CARD)])
-    s.obj("store_title", parent=card, components=[text_comp("Store", rect((0.5, 0), (600, 60), (0, 20)), 48,
+    # Narrow enough for an 800 x 600 window.
+    card = s.obj("store_card", parent=store, components=[panel_comp(rect((0.5, 0.5), (760, 540)), "#0d1b24f8")])
+    s.obj("store_title", parent=card, components=[text_comp("Store", rect((0.5, 0), (300, 60), (0, 20)), 48,
                                                             ACCENT, bold=True)])
     # The balance: its label right-aligned against the number, which grows to the right.
     s.obj("coins_label", name="CoinsLabel", parent=card, components=[
@@ -185,16 +186,16 @@ def main_menu():
              ("Turbo engine", "Turbo", 300, 1, "turbo")]
     virtual_items = []
     for i, (name, key, price, amount, icon) in enumerate(items):
-        x = (i - 1) * 310
+        x = (i - 1) * 240
         b = s.obj("item%d" % i, name="Item%d" % i, parent=card,
-                  components=[comp("Button", rect=rect((0.5, 0.5), (280, 300), (x, 20)), color="#2c4453")])
+                  components=[comp("Button", rect=rect((0.5, 0.5), (220, 280), (x, 10)), color="#2c4453")])
         icon_obj = s.obj("item%d_icon" % i, name="Icon", parent=b,
-                         components=[comp("Image", rect=rect((0.5, 0), (120, 120), (0, 30)))])
+                         components=[comp("Image", rect=rect((0.5, 0), (120, 120), (0, 24)))])
         ICON_DETAILS[icon](s, "item%d_icon" % i, icon_obj)
         s.obj("item%d_name" % i, name="Name", parent=b,
-              components=[text_comp("", rect((0.5, 0), (260, 50), (0, 170)), 28, bold=True)])
+              components=[text_comp("", rect((0.5, 0), (210, 44), (0, 160)), 26, bold=True)])
         s.obj("item%d_price" % i, name="Price", parent=b,
-              components=[text_comp("", rect((0.5, 0), (260, 50), (0, 230)), 30, "#ffd34d", bold=True)])
+              components=[text_comp("", rect((0.5, 0), (210, 44), (0, 215)), 30, "#ffd34d", bold=True)])
         virtual_items.append({"Name": name, "ItemKey": key, "Price": price, "AmountToGive": amount,
                               "Icon": icon, "ItemButton": "item%d" % i})
     store["components"].append(comp("ZEP_StoreManager", VirtualItems=virtual_items, Coins="coins"))

@@ -111,6 +111,12 @@ class MenuScreens : public ::testing::Test {
     return {x, r.y + (r.height - h) / 2, w, h};
   }
 
+  static bool below(const rw::GameObject& o, const rw::GameObject& root) {
+    for (const rw::GameObject* p = &o; p; p = p->parent())
+      if (p == &root) return true;
+    return false;
+  }
+
   static const rw::Button* button_above(const rw::GameObject& o) {
     for (const rw::GameObject* p = o.parent(); p; p = p->parent())
       if (auto* b = p->get_component<rw::Button>()) return b;
@@ -120,7 +126,7 @@ class MenuScreens : public ::testing::Test {
   /// Every shown button, and every shown text outside a button, must lie on
   /// the screen apart from one another; a text must fit its own rect, and a
   /// button's label its button.
-  void expect_clean_layout(const std::string& where) {
+  void expect_clean_layout(const std::string& where, const rw::GameObject* within = nullptr) {
     struct Piece {
       std::string name;
       rw::ScreenRect rect;
@@ -128,7 +134,7 @@ class MenuScreens : public ::testing::Test {
     std::vector<Piece> pieces;
     const rw::ScreenRect screen = ui().screen_rect();
     for (rw::GameObject* o : engine().objects()) {
-      if (!o->active_in_hierarchy()) continue;
+      if (!o->active_in_hierarchy() || (within && !below(*o, *within))) continue;
       const rw::Button* owner = button_above(*o);
       if (auto* t = o->get_component<rw::Text>(); t && !t->text.empty()) {
         const rw::ScreenRect letters = ink(*t);
@@ -208,6 +214,22 @@ TEST_P(LevelSelectionLayout, ButtonsLabelsAndPadlocksStayApart) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LevelSelectionLayout, ::testing::ValuesIn(kSizes),
+                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
+
+class StoreLayout : public MenuScreens, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(StoreLayout, ItemsBalanceAndCloseStayApartOnTheScreen) {
+  const Size size = GetParam();
+  open("MainMenu", 1, 987654);
+  ui().set_screen_size(size.w, size.h);
+  rw::GameObject* store = engine().find_any("Store");
+  ASSERT_NE(store, nullptr);
+  store->set_active(true);
+  frames(1);
+  expect_clean_layout(std::to_string(size.w) + "x" + std::to_string(size.h), store);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, StoreLayout, ::testing::ValuesIn(kSizes),
                          [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
 
 TEST_F(MenuScreens, LockedLevelsCarryAPadlockAndAClickOnOneAnswersWithoutLeaving) {
