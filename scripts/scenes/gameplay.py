@@ -25,6 +25,11 @@ CARD = "#0d1b24e0"
 # parking spot has it, so showing one changes nothing.
 SPOT_SCALE = (9.661434, 0.02576707, 9.79304)
 LAMP_LOAD = ["lamp_load0", "lamp_load1", "lamp_load2"]
+# What the level editor accepts for the level time and the reward bands.
+MINUTES_RANGE = (0, 60)
+SECONDS_RANGE = (10, 60)
+PERCENT_RANGE = (1, 100)
+UNLOAD_SPOT = 8.0        # m across: a level-3 truck's ring and its unloading trigger
 
 
 def origin(level):
@@ -38,10 +43,10 @@ def trigger(size, height=4.0):
     return comp("BoxCollider", isTrigger=True, size=[size[0], height, size[1]], center=[0, height / 2, 0])
 
 
-def marker(s, oid, parent, x, z, name="ParkingPoint", size=7.0, active=True, extra=None, mat="marker"):
+def marker(s, oid, parent, x, z, name="ParkingPoint", size=7.0, active=True, extra=None, mat="marker", tag=None):
     """A glowing waypoint ring with a trigger. Named "ParkingPoint" (not tagged so),
     it moves the vehicle's marker chain on when driven through."""
-    m = s.obj(oid, name=name, parent=parent, active=active, position=(x, 0, z),
+    m = s.obj(oid, name=name, parent=parent, tag=tag, active=active, position=(x, 0, z),
               components=[trigger((size, size))] + (extra or []))
     s.obj(oid + "_ring", name="MarkerRing", parent=m, scale=(size / 2.4, 1.4, size / 2.4),
           components=[comp("MeshRenderer", shape="Marker", material=mat)])
@@ -90,16 +95,62 @@ def road(s, oid, parent, points, width=8.0, material="asphalt"):
                           comp("BoxCollider", size=[1, 0.02, 1], center=[0, -0.01, 0])])
 
 
+# Fixed viewpoints of the level being played, gathered while the levels are built.
+CAMERA_VIEWS = []
+VIEW_HEIGHT = 30.0   # m above the ground
+VIEW_BACK = 28.0     # m beyond either end of the road
+VIEW_SIDE = 10.0     # m to one side of the road's line
+
+
+def camera_views(s, prefix, parent, path):
+    """Two fixed viewpoints for the camera button, one beyond each end of the road
+    (level frame), each aimed to take in the whole road from where it stands."""
+    (x0, z0), (x1, z1) = path[0], path[-1]
+    length = math.hypot(x1 - x0, z1 - z0)
+    dx, dz = (x1 - x0) / length, (z1 - z0) / length
+    # Samples along the road, every 5 m, at a vehicle's height.
+    samples = []
+    for (ax, az), (bx, bz) in zip(path, path[1:]):
+        n = max(1, int(math.hypot(bx - ax, bz - az) / 5))
+        samples += [(ax + (bx - ax) * k / n, az + (bz - az) * k / n) for k in range(n + 1)]
+    for i, (ex, ez, sign) in enumerate(((x0, z0, -1), (x1, z1, 1))):
+        px, pz = ex + sign * dx * VIEW_BACK - sign * dz * VIEW_SIDE, ez + sign * dz * VIEW_BACK + sign * dx * VIEW_SIDE
+        yaws = [math.atan2(x - px, z - pz) for x, z in samples]
+        base = yaws[0]
+        # Unwrapped about the first sample, then centred on the range.
+        yaws = [base + math.atan2(math.sin(y - base), math.cos(y - base)) for y in yaws]
+        pitches = [math.atan2(VIEW_HEIGHT - 1.2, math.hypot(x - px, z - pz)) for x, z in samples]
+        yaw = math.degrees((min(yaws) + max(yaws)) / 2)
+        pitch = math.degrees((min(pitches) + max(pitches)) / 2)
+        v = s.obj("%s_view%d" % (prefix, i + 1), name="CameraView%d" % (i + 1), parent=parent,
+                  position=(round(px, 2), VIEW_HEIGHT, round(pz, 2)), rotation=(round(pitch, 2), round(yaw, 2), 0))
+        CAMERA_VIEWS.append(v["id"])
+
+
+def solid(size, center_y=None):
+    """A static box collider standing on the object's origin, `size` before its scale."""
+    return comp("BoxCollider", size=list(size), center=[0, size[1] / 2 if center_y is None else center_y, 0])
+
+
 def trees(s, prefix, parent, xs, zs):
     for i, (x, z) in enumerate((x, z) for x in xs for z in zs):
+        # The trunk is what a vehicle runs into; the foliage stands above the cabs.
         s.obj("%s%d" % (prefix, i), name="Tree", parent=parent, position=(x, 0, z), scale=(1.6, 1.6, 1.6),
-              components=[comp("MeshRenderer", shape="Tree", material="tree")])
+              components=[comp("MeshRenderer", shape="Tree", material="tree"), solid((0.5, 3.5, 0.5))])
+
+
+CONE_MASS = 3.0  # kg: knocked aside by any vehicle without unsettling it
+# The cone's collider stands taller than the cone (0.75 m), up into the vehicle
+# bodies floating on their suspension, so the body pushes it before a wheel can ride onto it.
+CONE_COLLIDER = (0.5, 1.2, 0.5)
 
 
 def cones(s, prefix, parent, points):
     for i, (x, z) in enumerate(points):
-        s.obj("%s%d" % (prefix, i), name="Cone", parent=parent, position=(x, 0, z),
-              components=[comp("MeshRenderer", shape="Cone", material="cone")])
+        s.obj("%s%d" % (prefix, i), name="Cone", parent=parent, position=(x, 0.01, z),
+              components=[comp("MeshRenderer", shape="Cone", material="cone"),
+                          comp("Rigidbody", mass=CONE_MASS, drag=0.2, angularDrag=0.2),
+                          solid(CONE_COLLIDER)])
 
 
 def site_hut(s, oid, parent, x, z, yaw=0):
@@ -148,12 +199,21 @@ def vehicle(s, oid, name, shape, material, mass, top_speed, box, camera, chain, 
     return v, body
 
 
-def level_data(level_obj, spawn, objectives, minutes=0, seconds=0, rewards=None):
+def level_data(level_obj, spawn, objectives, time_s=None, rewards=None):
     """A level record; `objectives` are (instruction, marker id or None); a level
-    with a time limit counts down, one with `rewards` pays by time left."""
+    with a time limit (`time_s`) counts down, one with `rewards` pays by time left."""
+    if time_s is None:
+        # Untimed: the time fields are ignored but still kept inside the editor's ranges.
+        minutes, seconds = 0, SECONDS_RANGE[0]
+    else:
+        minutes, seconds = divmod(int(time_s), 60)
+        if seconds < SECONDS_RANGE[0] and minutes > 0:
+            minutes, seconds = minutes - 1, seconds + 60
+    if not (MINUTES_RANGE[0] <= minutes <= MINUTES_RANGE[1] and SECONDS_RANGE[0] <= seconds <= SECONDS_RANGE[1]):
+        raise ValueError("%s: level time %s s is outside the editor's ranges" % (level_obj, time_s))
     return {"LevelObject": level_obj, "SpawnPoint": spawn,
          "Objectives": [{"Instruction": text, **({"FinishPoint": fp} if fp else {})} for text, fp in objectives],
-         "isTimeBased": bool(minutes or seconds), "Minutes": minutes, "Seconds": seconds,
+         "isTimeBased": time_s is not None, "Minutes": minutes, "Seconds": seconds,
          "GiveReward": bool(rewards), "RewardLevels": rewards or []}
 
 
@@ -161,6 +221,8 @@ def reward_bands(edges, amounts):
     """Bands of time-left percentage [lo, hi] with the same reward list shape each."""
     bands = []
     for (lo, hi), rewards in zip(edges, amounts):
+        if not (PERCENT_RANGE[0] <= lo <= hi <= PERCENT_RANGE[1]):
+            raise ValueError("reward band %d-%d is outside the editor's range" % (lo, hi))
         bands.append({"MinTime": lo, "MaxTime": hi,
                       "RewardInfo": [{"RewardType": t, "RewardAmount": a} for t, a in rewards]})
     return bands
@@ -318,7 +380,9 @@ def spawn(s, n, parent):
 def level1(s, tips):
     L = level_root(s, 1)
     spawn(s, 1, L)
-    road(s, "l1_road", L, [(0, -10), (0, 40), (10, 80), (20, 115), (20, 150)])
+    path = [(0, -10), (0, 40), (10, 80), (20, 115), (20, 150)]
+    road(s, "l1_road", L, path)
+    camera_views(s, "l1", L, path)
     s.obj("l1_tutorial", name="GameTutorial", parent=L, components=[
         comp("GameTutorial", Instruction=tips, MsgPanel="msg_panel")])
     w = [marker(s, "l1_w0", L, 0, 40), marker(s, "l1_w1", L, 10, 80), marker(s, "l1_w2", L, 20, 112)]
@@ -336,7 +400,9 @@ def level1(s, tips):
 def level2(s):
     L = level_root(s, 2)
     spawn(s, 2, L)
-    road(s, "l2_road", L, [(0, -10), (0, 130)])
+    path = [(0, -10), (0, 130)]
+    road(s, "l2_road", L, path)
+    camera_views(s, "l2", L, path)
     # The sprinkler works only inside its area, so the area runs from the water
     # point (z 29) past the end of the mud road (z 95) to z 104.
     area = s.obj("l2_water_area", name="WaterPoint", parent=L, position=(0, 0, 35), components=[
@@ -360,14 +426,15 @@ def level2(s):
     chain = [m0["id"], end["id"]]
     data = level_data("level2", "spawn2", [
         ("Drive to the water point and press Sprinkler, wet every mud patch, then park in the green spot.", None)],
-        minutes=2, seconds=30,
-        rewards=reward_bands([(0, 49), (50, 100)], [[("Coins", 50)], [("Coins", 100)]]))
+        time_s=150,
+        rewards=reward_bands([(1, 49), (50, 100)], [[("Coins", 50)], [("Coins", 100)]]))
     return data, chain, spot["id"], patches["id"]
 
 
 def concrete_truck(s, oid, parent, x, z, active):
     t = s.obj(oid, name="ConcreteTruck", parent=parent, active=active, position=(x, 0, z), rotation=(0, 180, 0),
               components=[comp("MeshRenderer", shape="ConcreteTruck", material="concrete_truck"),
+                          solid((2.4, 3.2, 7.0)),
                           comp("Animator", enabled=False, states=[{"name": "Unload", "length": 8},
                                                                   {"name": "TruckBack", "length": 2}],
                                defaultState="Unload")])
@@ -385,7 +452,9 @@ def concrete_truck(s, oid, parent, x, z, active):
 def level3(s):
     L = level_root(s, 3)
     spawn(s, 3, L)
-    road(s, "l3_road", L, [(0, -10), (0, 140)])
+    path = [(0, -10), (0, 140)]
+    road(s, "l3_road", L, path)
+    camera_views(s, "l3", L, path)
     _, load_a = concrete_truck(s, "l3_truck_a", L, 8, 50, True)
     _, load_b = concrete_truck(s, "l3_truck_b", L, 8, 120, False)
     heaps = []
@@ -395,8 +464,10 @@ def level3(s):
                            components=[comp("MeshRenderer", shape="Sphere", material="concrete")])["id"])
     s.obj("l3_bay_a", name="TruckBayA", parent=L, position=(0, 0.02, 50), scale=(12, 1, 12),
                   components=[comp("MeshRenderer", shape="Plane", material="bay")])
+    # The unloading triggers are the rings' own footprint: Unload shows as the
+    # vehicle enters the ring, which also moves the chain on to the next truck.
     bay_b = s.obj("l3_bay_b", name="TruckBayB", parent=L, active=False, position=(0, 0, 120), components=[
-        trigger((12, 12)),
+        trigger((UNLOAD_SPOT, UNLOAD_SPOT)),
         comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
              unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")])
     s.obj("l3_bay_b_pad", name="TruckBayPad", parent=bay_b, position=(0, 0.02, 0), scale=(12, 1, 12),
@@ -404,15 +475,15 @@ def level3(s):
     guide_a = s.obj("l3_guide_a", name="GuideA", parent=L)
     guide_b = s.obj("l3_guide_b", name="GuideB", parent=L, active=False)
     a0 = marker(s, "l3_a0", guide_a, 0, 22)
-    a1 = marker(s, "l3_a1", guide_a, 0, 50, size=6)
+    a1 = marker(s, "l3_a1", guide_a, 0, 50, size=UNLOAD_SPOT)
     b0 = marker(s, "l3_b0", guide_b, 0, 88)
-    b1 = marker(s, "l3_b1", guide_b, 0, 120, size=6)
+    b1 = marker(s, "l3_b1", guide_b, 0, 120, size=UNLOAD_SPOT)
     end = marker(s, "l3_end", L, 0, 140, active=False)
     s.obj("l3_new_road", name="ConcreteRoad", parent=L, active=False, position=(-9, 0.05, 85),
                        scale=(6, 1, 80), components=[comp("MeshRenderer", shape="Plane", material="concrete")])
     # The unloading trigger at the first truck; it switches itself off after the first entry.
     s.obj("l3_delivery", name="ConcreteDelivery", parent=L, position=(0, 0, 50), components=[
-        trigger((12, 12)),
+        trigger((UNLOAD_SPOT, UNLOAD_SPOT)),
         comp("Level2", animatorButton="unload_btn", truckOneAnim=["l3_truck_a", "l3_truck_b"],
              trucks=["l3_truck_a", "l3_truck_b"], roadMaker="l3_new_road",
              concreteLoad=[load_a["id"], load_b["id"]], concreteUnload=heaps,
@@ -425,15 +496,17 @@ def level3(s):
     chain = [a0["id"], a1["id"], b0["id"], b1["id"], end["id"]]
     data = level_data("level3", "spawn3", [
         ("Drive to the first concrete truck and press Unload, then do the same at the second truck.", None)],
-        minutes=2, seconds=0,
-        rewards=reward_bands([(0, 33), (34, 66), (67, 100)], [[("Coins", 40)], [("Coins", 80)], [("Coins", 120)]]))
+        time_s=120,
+        rewards=reward_bands([(1, 33), (34, 66), (67, 100)], [[("Coins", 40)], [("Coins", 80)], [("Coins", 120)]]))
     return data, chain
 
 
 def level4(s):
     L = level_root(s, 4)
     spawn(s, 4, L)
-    road(s, "l4_road", L, [(0, -10), (0, 120)], material="gravel")
+    path = [(0, -10), (0, 120)]
+    road(s, "l4_road", L, path, material="gravel")
+    camera_views(s, "l4", L, path)
     m0 = marker(s, "l4_m0", L, 0, 18)
     end = marker(s, "l4_end", L, 0, 100, active=False)
     patches = s.obj("l4_patches", name="RoadPatches", parent=L)
@@ -452,7 +525,9 @@ def level4(s):
 def level5(s):
     L = level_root(s, 5)
     spawn(s, 5, L)
-    road(s, "l5_road", L, [(0, -10), (0, 120)])
+    path = [(0, -10), (0, 120)]
+    road(s, "l5_road", L, path)
+    camera_views(s, "l5", L, path)
     m0 = marker(s, "l5_m0", L, 0, 18)
     end = marker(s, "l5_end", L, 0, 100, active=False)
     patches = s.obj("l5_patches", name="PaintPatches", parent=L)
@@ -466,8 +541,8 @@ def level5(s):
     chain = [m0["id"], end["id"]]
     data = level_data("level5", "spawn5", [
         ("Drive over every paint patch to mark the road, then park in the green spot.", None)],
-        minutes=1, seconds=30,
-        rewards=reward_bands([(0, 19), (20, 39), (40, 59), (60, 79), (80, 100)],
+        time_s=90,
+        rewards=reward_bands([(1, 19), (20, 39), (40, 59), (60, 79), (80, 100)],
                              [[("Coins", 20), ("Other", 1)], [("Coins", 40), ("Other", 1)],
                               [("Coins", 60), ("Other", 2)], [("Coins", 80), ("Other", 2)],
                               [("Coins", 100), ("Other", 3)]]))
@@ -477,30 +552,58 @@ def level5(s):
 def level6(s):
     L = level_root(s, 6)
     spawn(s, 6, L)
-    road(s, "l6_road", L, [(0, -10), (0, 35), (8, 75), (10, 110), (10, 140)])
+    path = [(0, -10), (0, 35), (8, 75), (10, 110), (10, 140)]
+    road(s, "l6_road", L, path)
+    camera_views(s, "l6", L, path)
     area = lambda: comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
                         unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")
     points = [(0, 35), (8, 75), (10, 110)]
     ids, lamps = [], []
     for i, (x, z) in enumerate(points):
-        ids.append(marker(s, "l6_p%d" % i, L, x, z, size=8, active=(i == 0), extra=[area()], mat="lamp_marker")["id"])
+        # Tagged "ParkingPoint": driving through a lamp point does not move the
+        # guidance chain, so the shown point stays the one the next lamp goes to
+        # (Level6 shows them in turn) and the arrow keeps pointing at it.
+        ids.append(marker(s, "l6_p%d" % i, L, x, z, size=8, active=(i == 0), extra=[area()], mat="lamp_marker",
+                          tag="ParkingPoint")["id"])
+        # At the roadside beside its point, 6 m to the right.
         lamps.append(s.obj("l6_lamp%d" % i, name="StreetLamp", parent=L, active=False, position=(x + 6, 0, z),
                            rotation=(0, -90, 0), scale=(1.4, 1.4, 1.4),
-                           components=[comp("MeshRenderer", shape="StreetLamp", material="steel")])["id"])
-    end = marker(s, "l6_end", L, 10, 140, active=False)
+                           components=[comp("MeshRenderer", shape="StreetLamp", material="steel"),
+                                       solid((0.4, 6.2, 0.4))])["id"])
     # The lamps on the truck's bed are made with the truck (LAMP_LOAD ids).
     s.obj("l6_lamps", name="LampPlacement", parent=L, components=[
         comp("Level6", lampBtn="lamp_btn", truckLampParent="lamp_load", truckLamp=LAMP_LOAD,
              parkingPoints=ids, streetLamps=lamps)])
     trees(s, "l6_tree", L, [-15, 28], [10, 50, 90, 130])
     site_hut(s, "l6_hut", L, -22, 80, yaw=90)
-    chain = ids + [end["id"]]
+    # The vehicle shows the first point; Level6 shows each later one.
+    chain = ids[:1]
     data = level_data("level6", "spawn6", [
         ("Drive to each glowing marker and press Place lamp. Set up all three street lamps.", None)])
     return data, chain
 
 
 # -- the scene -----------------------------------------------------------------------
+
+GROUND_CENTER = (500, 0, 90)
+GROUND_SIZE = (1300, 420)  # m along x and z
+FENCE_HEIGHT = 1.0         # m: low enough to see over
+FENCE_WALL = 4.0           # m: the collider's height, more than any vehicle can climb
+
+
+def fence(s):
+    """A low barrier round the ground's edge; its collider stands taller than it
+    looks, so that nothing driven or knocked off the site falls off the world."""
+    cx, _, cz = GROUND_CENTER
+    w, d = GROUND_SIZE
+    sides = [("north", (cx, cz + d / 2 - 0.5), (w, 1)), ("south", (cx, cz - d / 2 + 0.5), (w, 1)),
+             ("east", (cx + w / 2 - 0.5, cz), (1, d)), ("west", (cx - w / 2 + 0.5, cz), (1, d))]
+    for side, (x, z), (sx, sz) in sides:
+        s.obj("fence_" + side, name="Fence", position=(x, FENCE_HEIGHT / 2, z), scale=(sx, FENCE_HEIGHT, sz),
+              components=[comp("MeshRenderer", shape="Box", material="fence"),
+                          comp("BoxCollider", size=[1, FENCE_WALL / FENCE_HEIGHT, 1],
+                               center=[0, (FENCE_WALL / FENCE_HEIGHT - 1) / 2, 0])])
+
 
 def assets(s):
     s.material("grass", "#5f8f3e", "Grass", tiling=[130, 40])
@@ -520,6 +623,7 @@ def assets(s):
     s.material("arrow", "#ff7a00", emissive=True)
     s.material("tree", "#2f6b2a")
     s.material("cone", "#ff6a00")
+    s.material("fence", "#c8402c")
     s.material("hut", "#d8c9a3")
     s.material("beacon", "#ffcc00", emissive=True)
     s.material("tank", "#3d7ec9")
@@ -553,11 +657,11 @@ def build():
     s.obj("countdown", name="CountDown", active=False,
           components=[comp("AudioSource", clip="countdown", loop=True, playOnAwake=True)])
     s.obj("drive_controls", name="DriveControls", components=[comp("VehicleChainRotation")])
-    s.obj("ground", name="Ground", position=(500, 0, 90), scale=(1300, 1, 420), components=[
+    s.obj("ground", name="Ground", position=GROUND_CENTER, scale=(GROUND_SIZE[0], 1, GROUND_SIZE[1]), components=[
         comp("MeshRenderer", shape="Plane", material="grass"),
         comp("BoxCollider", size=[1, 2, 1], center=[0, -1, 0], **GRASS)])
-    views = [s.obj("view1", name="CameraView1", position=(-30, 40, -30), rotation=(40, 45, 0))["id"],
-             s.obj("view2", name="CameraView2", position=(500, 120, -80), rotation=(45, 0, 0))["id"]]
+    fence(s)
+    del CAMERA_VIEWS[:]
 
     elements, star_ids, tip_ids = hud(s)
 
@@ -604,7 +708,7 @@ def build():
     s.obj("main_camera", name="MainCamera", tag="MainCamera", position=(0, 4, -8), components=[
         comp("Camera", fieldOfView=60, far=600),
         comp("VehicleCamera", target="pickup", car="pickup", smooth=0.3, distance=8, height=2.5, Angle=15,
-             cameraSwitchView=views, lineOfSightMask=[WALL_LAYER]),
+             cameraSwitchView=list(CAMERA_VIEWS), lineOfSightMask=[WALL_LAYER]),
         comp("MainCamera")])
 
     s.obj("controller", name="GameController", tag="GameController", components=[comp(

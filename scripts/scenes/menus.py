@@ -5,7 +5,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from scenelib import (Scene, dumps, button, comp, hide, op, panel_comp, rect, show, stretch, text_comp)
+from scenelib import (Scene, dumps, button, button_comp, comp, hide, op, panel_comp, rect, show, stretch, text_comp)
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes")
 
@@ -80,12 +80,45 @@ def consent():
     return s
 
 
+def bullets_icon(s, oid, icon):
+    """Three brass rounds with copper tips standing in their box."""
+    for k in range(3):
+        x = (k - 1) * 30
+        s.obj("%s_round%d" % (oid, k), parent=icon, components=[
+            comp("Image", rect=rect((0.5, 1), (18, 62), (x, -14), pivot=(0.5, 1)), color="#d9b64a")])
+        s.obj("%s_tip%d" % (oid, k), parent=icon, components=[
+            comp("Image", rect=rect((0.5, 1), (12, 20), (x, -76), pivot=(0.5, 1)), color="#c0703a")])
+
+
+def paint_icon(s, oid, icon):
+    """A paint can: a dark rim, a white label band and a drip over the edge."""
+    s.obj(oid + "_rim", parent=icon, components=[
+        comp("Image", rect=rect((0.5, 0), (120, 16), (0, 0)), color="#7a5c12")])
+    s.obj(oid + "_band", parent=icon, components=[
+        comp("Image", rect=rect((0.5, 0.5), (120, 34), (0, 10)), color="#fff4d6")])
+    s.obj(oid + "_drip", parent=icon, components=[
+        comp("Image", rect=rect((0, 0), (14, 40), (22, 16), pivot=(0, 0)), color="#f7d45c")])
+
+
+def turbo_icon(s, oid, icon):
+    """A rev gauge: a dark face and a white double arrow for speed."""
+    s.obj(oid + "_face", parent=icon, components=[
+        comp("Image", rect=rect((0.5, 0.5), (84, 84)), sprite="turbo_face")])
+    s.obj(oid + "_mark", parent=icon, components=[
+        text_comp("\u25b6\u25b6", rect((0.5, 0.5), (84, 50)), 34, "#ffffff", bold=True)])
+
+
+ICON_DETAILS = {"bullets": bullets_icon, "paint": paint_icon, "turbo": turbo_icon}
+
+
 def main_menu():
     s = Scene("MainMenu")
     s.clip("menu_music", "music_menu", 9.6, loop=True)
-    s.sprite("coin", "coin")
-    s.sprite("gem", "gem")
-    s.sprite("bullets", "bullets")
+    # The store's item icons: a colour each, drawn over by their details (ICON_DETAILS).
+    s.sprite("bullets", "bullets", color="#5b7a2e")  # an olive ammunition box
+    s.sprite("paint", "paint", color="#e8b923")      # a gold paint can
+    s.sprite("turbo", "gem", color="#d8432b")        # a red round gauge
+    s.sprite("turbo_face", "gem", color="#3a1d18")
     sender(s)
     s.obj("music", name="MenuMusic", components=[comp("AudioSource", clip="menu_music", loop=True, playOnAwake=True)])
     c = canvas(s)
@@ -140,26 +173,29 @@ def main_menu():
     # The store: coin items, the balance and its close button.
     store = s.obj("store", name="Store", parent=c, active=False,
                   components=[panel_comp(stretch(), "#000000c0", blocks=True, order=60)])
-    card = s.obj("store_card", parent=store, components=[panel_comp(rect((0.5, 0.5), (1000, 560)), CARD)])
-    s.obj("store_title", parent=card, components=[text_comp("Store", rect((0.5, 0), (600, 60), (0, 20)), 48,
+    # Narrow enough for an 800 x 600 window.
+    card = s.obj("store_card", parent=store, components=[panel_comp(rect((0.5, 0.5), (760, 540)), "#0d1b24f8")])
+    s.obj("store_title", parent=card, components=[text_comp("Store", rect((0.5, 0), (300, 60), (0, 20)), 48,
                                                             ACCENT, bold=True)])
-    s.obj("coins", name="CoinsText", parent=card, components=[text_comp("0", rect((1, 0), (240, 50), (-40, 26)),
-                                                                        34, "#ffd34d", "Right", True)])
-    s.obj("coins_label", parent=card, components=[text_comp("Coins:", rect((1, 0), (200, 50), (-250, 26)), 30,
-                                                            align="Right")])
-    items = [("Bullets pack", "Bullets", 50, 10, "bullets"), ("Gold paint", "Paint", 120, 1, "coin"),
-             ("Turbo engine", "Turbo", 300, 1, "gem")]
+    # The balance: its label right-aligned against the number, which grows to the right.
+    s.obj("coins_label", name="CoinsLabel", parent=card, components=[
+        text_comp("Coins:", rect((1, 0), (130, 50), (-190, 26), pivot=(1, 0)), 30, align="Right")])
+    s.obj("coins", name="CoinsText", parent=card, components=[
+        text_comp("0", rect((1, 0), (170, 50), (-180, 26), pivot=(0, 0)), 34, "#ffd34d", "Left", True)])
+    items = [("Bullets pack", "Bullets", 50, 10, "bullets"), ("Gold paint", "Paint", 120, 1, "paint"),
+             ("Turbo engine", "Turbo", 300, 1, "turbo")]
     virtual_items = []
     for i, (name, key, price, amount, icon) in enumerate(items):
-        x = (i - 1) * 310
+        x = (i - 1) * 240
         b = s.obj("item%d" % i, name="Item%d" % i, parent=card,
-                  components=[comp("Button", rect=rect((0.5, 0.5), (280, 300), (x, 20)), color="#2c4453")])
-        s.obj("item%d_icon" % i, name="Icon", parent=b,
-              components=[comp("Image", rect=rect((0.5, 0), (120, 120), (0, 30)))])
+                  components=[comp("Button", rect=rect((0.5, 0.5), (220, 280), (x, 10)), color="#2c4453")])
+        icon_obj = s.obj("item%d_icon" % i, name="Icon", parent=b,
+                         components=[comp("Image", rect=rect((0.5, 0), (120, 120), (0, 24)))])
+        ICON_DETAILS[icon](s, "item%d_icon" % i, icon_obj)
         s.obj("item%d_name" % i, name="Name", parent=b,
-              components=[text_comp("", rect((0.5, 0), (260, 50), (0, 170)), 28, bold=True)])
+              components=[text_comp("", rect((0.5, 0), (210, 44), (0, 160)), 26, bold=True)])
         s.obj("item%d_price" % i, name="Price", parent=b,
-              components=[text_comp("", rect((0.5, 0), (260, 50), (0, 230)), 30, "#ffd34d", bold=True)])
+              components=[text_comp("", rect((0.5, 0), (210, 44), (0, 215)), 30, "#ffd34d", bold=True)])
         virtual_items.append({"Name": name, "ItemKey": key, "Price": price, "AmountToGive": amount,
                               "Icon": icon, "ItemButton": "item%d" % i})
     store["components"].append(comp("ZEP_StoreManager", VirtualItems=virtual_items, Coins="coins"))
@@ -182,7 +218,8 @@ VEHICLES = [
 def player_selection():
     s = Scene("PlayerSelection")
     s.material("ground", "#56794a", "Grass", tiling=[8, 8])
-    s.obj("camera", name="Main Camera", position=(0, 3.2, -8), rotation=(14, 0, 0),
+    # Looking down a little more than level, so the model stands above the stats card.
+    s.obj("camera", name="Main Camera", position=(0, 4.2, -9.5), rotation=(24, 0, 0),
           components=[comp("Camera", fieldOfView=50)])
     s.obj("floor", name="Floor", scale=(40, 1, 40), components=[comp("MeshRenderer", shape="Plane", material="ground")])
     models = []
@@ -193,25 +230,33 @@ def player_selection():
                                                      comp("RotatableObject", angleY=25)])
         models.append(m)
     c = s.obj("canvas", name="Canvas", components=[comp("Canvas")])
-    title(s, c, "title", "Choose your vehicle", y=30, size=52)
+    # Laid out for windows from 800 x 600 up: the title and the vehicle's name at
+    # the top, the stats and the lock note on a card above the buttons at the
+    # bottom, the arrows at the sides; the model turns in the space between.
+    s.obj("title", parent=c, components=[text_comp("Choose your vehicle", rect((0.5, 0), (760, 64), (0, 20)), 46,
+                                                   ACCENT, bold=True)])
+    s.obj("vehicle_name", name="VehicleName", parent=c, components=[
+        text_comp("", rect((0.5, 0), (600, 48), (0, 90)), 36, "#ffffff", bold=True)])
+    card = s.obj("stats_card", name="StatsCard", parent=c, components=[
+        panel_comp(rect((0.5, 1), (580, 196), (0, -100)), CARD, blocks=False)])
     bars = {}
     for j, label in enumerate(["Speed", "Handling", "Acceleration"]):
-        y = -210 + j * 56
-        s.obj("stat%d_label" % j, parent=c, components=[text_comp(label, rect((1, 1), (220, 40), (-300, y)), 26,
-                                                                  align="Right")])
-        s.obj("stat%d_back" % j, parent=c, components=[panel_comp(rect((1, 1), (260, 22), (-24, y)), "#33424d",
-                                                                  blocks=False)])
-        bars[label] = s.obj("stat%d_bar" % j, name=label + "Bar", parent=c, components=[
-            comp("Image", rect=rect((1, 1), (260, 22), (-24, y)), color=ACCENT, fillAmount=1)])
-    s.obj("info", name="InfoText", parent=c, components=[text_comp("", rect((0.5, 1), (900, 50), (0, -150)), 30,
-                                                                   "#ffd34d", bold=True)])
-    button(s, "prev", c, "<", rect((0, 0.5), (90, 90), (40, 0)), [op("selection", "Previous")], name="PrevBtn",
-           size=48)
-    button(s, "next", c, ">", rect((1, 0.5), (90, 90), (-40, 0)), [op("selection", "Next")], name="NextBtn",
-           size=48)
-    button(s, "playlevel", c, "Drive it", rect((0.5, 1), (320, 76), (0, -40)), [op("selection", "PlayLevel")],
-           name="PlayLevel", size=34)
-    button(s, "back", c, "Back", rect((0, 1), (200, 60), (30, -40)), [op("selection", "BackBtn")], name="BackBtn",
+        y = 14 + j * 40
+        s.obj("stat%d_label" % j, name=label + "Label", parent=card, components=[
+            text_comp(label, rect((0, 0), (156, 32), (12, y)), 24, align="Right")])
+        s.obj("stat%d_back" % j, parent=card, components=[
+            panel_comp(rect((0, 0), (380, 20), (184, y + 6)), "#33424d", blocks=False)])
+        bars[label] = s.obj("stat%d_bar" % j, name=label + "Bar", parent=card, components=[
+            comp("Image", rect=rect((0, 0), (380, 20), (184, y + 6)), color=ACCENT, fillAmount=1)])
+    s.obj("info", name="InfoText", parent=card, components=[
+        text_comp("", rect((0, 0), (552, 60), (14, 130)), 22, "#ffd34d", bold=True)])
+    button(s, "prev", c, "<", rect((0, 0.5), (80, 80), (24, -80)), [op("selection", "Previous")], name="PrevBtn",
+           size=44)
+    button(s, "next", c, ">", rect((1, 0.5), (80, 80), (-24, -80)), [op("selection", "Next")], name="NextBtn",
+           size=44)
+    button(s, "playlevel", c, "Drive it", rect((0.5, 1), (260, 64), (0, -24)), [op("selection", "PlayLevel")],
+           name="PlayLevel", size=32)
+    button(s, "back", c, "Back", rect((0, 1), (160, 56), (24, -24)), [op("selection", "BackBtn")], name="BackBtn",
            color="#9aa5ad")
     loading_screen(s, c)
     players = []
@@ -224,7 +269,7 @@ def player_selection():
         Selection_UI={"LoadingScreen": "loading", "FillBar": "loading_bar", "Speed_Bar": "stat0_bar",
                       "Handling_Bar": "stat1_bar", "Acceleration_Bar": "stat2_bar", "InfoText": "info",
                       "PlayBtn": "playlevel", "NextBtn": "next", "PrevBtn": "prev"},
-        Players=players, SequenceID=0)])
+        Players=players, NameText="vehicle_name", SequenceID=0)])
     return s
 
 
@@ -232,24 +277,57 @@ LEVEL_NAMES = ["Parking practice", "Water the mud road", "Concrete delivery", "R
                "Paint the lines", "Street lamps"]
 
 
+def lock_mark(s, oid, parent, level):
+    """Covers a level button while its level is locked: a padlock in the corner,
+    and a click on it answers (the level selection shows why, with a sound)."""
+    mark = s.obj(oid, name="LockMark", parent=parent, active=False, components=[
+        button_comp(stretch(), [op("levels", "LockedLevel", level)], color="#00000000")])
+    # In the top corner, clear of the two-line label below it.
+    lock = s.obj(oid + "_lock", name="Padlock", parent=mark,
+                 components=[panel_comp(rect((1, 0), (30, 36), (-8, 8)), "#00000000", blocks=False)])
+    # Shackle: two posts and a bar; then the body with its keyhole.
+    for k, x in enumerate((6, 19)):
+        s.obj("%s_post%d" % (oid, k), parent=lock, components=[
+            comp("Image", rect=rect((0, 0), (5, 15), (x, 2), pivot=(0, 0)), color=LOCK_COLOR)])
+    s.obj(oid + "_bar", parent=lock, components=[
+        comp("Image", rect=rect((0, 0), (18, 5), (6, 0), pivot=(0, 0)), color=LOCK_COLOR)])
+    s.obj(oid + "_body", parent=lock, components=[
+        comp("Image", rect=rect((0, 0), (30, 21), (0, 15), pivot=(0, 0)), color=LOCK_COLOR)])
+    s.obj(oid + "_hole", parent=lock, components=[
+        comp("Image", rect=rect((0, 0), (4, 9), (13, 21), pivot=(0, 0)), color="#2a2f33")])
+    return mark
+
+
+LOCK_COLOR = "#e6e9ec"
+
+
 def level_selection():
     s = Scene("LevelSelection")
+    s.clip("locked", "click", 0.2)
     sender(s)
     c = canvas(s)
     title(s, c, "title", "Choose a job", y=40, size=56)
-    buttons = []
+    buttons, marks = [], []
     for i, name in enumerate(LEVEL_NAMES):
         col, row = i % 3, i // 3
+        # Columns spread with the window's width, so three fit side by side from 800 px up.
         b = button(s, "level%d" % (i + 1), c, "%d\n%s" % (i + 1, name),
-                   rect((0.5, 0.5), (330, 150), ((col - 1) * 360, -70 + row * 180)),
-                   [op("levels", "PlayLevel", i + 1)], name="Level%dBtn" % (i + 1), size=28)
+                   rect((0.5 + (col - 1) * 0.31, 0.38 + row * 0.27), (240, 150), pivot=(0.5, 0.5)),
+                   [op("levels", "PlayLevel", i + 1)], name="Level%dBtn" % (i + 1), size=22)
         buttons.append("level%d" % (i + 1))
+        marks.append(lock_mark(s, "level%d_locked" % (i + 1), b, i + 1)["id"])
+    notice = s.obj("locked_notice", name="LockedNotice", parent=c, active=False, components=[
+        panel_comp(rect((0.5, 1), (620, 56), (0, -110)), CARD, blocks=False, order=20)])
+    s.obj("locked_notice_text", name="LockedNoticeText", parent=notice,
+          components=[text_comp("", stretch(), 24, "#ffd34d", bold=True)])
+    s.obj("locked_sound", name="LockedSound", components=[comp("AudioSource", clip="locked")])
     button(s, "back", c, "Back", rect((0, 1), (200, 60), (30, -40)), [op("levels", "BackBtn")], name="BackBtn",
            color="#9aa5ad")
     loading_screen(s, c)
     s.obj("levels", name="LevelSelection", components=[comp(
         "ZEP_LevelSelection", PreviousScene="PlayerSelection", NextScene="GamePlay", LoadingScreen="loading",
-        FillBar="loading_bar", LevelButtons=buttons, Locked=True, SequenceID=0)])
+        FillBar="loading_bar", LevelButtons=buttons, Locked=True, SequenceID=0, LockMarks=marks,
+        LockedNotice="locked_notice", LockedNoticeText="locked_notice_text", LockedSound="locked_sound")])
     return s
 
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bridge/SendMsgAndroidUtil.h"
+#include "engine/components/audio_source.h"
 #include "engine/ui/ui.h"
 #include "menus/back_key.h"
 #include "menus/menu_support.h"
@@ -27,17 +28,36 @@ void ZEP_LevelSelection::start() {
 void ZEP_LevelSelection::InitializeGame() { menus::InitializeGame(); }
 
 void ZEP_LevelSelection::LevelStatus() {
-  if (!Locked) return;
-  SaveData* progress = menus::Progress(kWho);
+  SaveData* progress = Locked ? menus::Progress(kWho) : nullptr;
+  auto locked = [&](size_t i) { return progress && static_cast<std::int64_t>(i) >= progress->Level; };
+  for (size_t i = 0; i < LockMarks.size(); ++i)
+    if (rw::GameObject* mark = LockMarks[i].get()) mark->set_active(locked(i));
   if (!progress) return;
   // Only ever disables: the editor's interactable state stands for open levels.
   for (size_t i = 0; i < LevelButtons.size(); ++i) {
-    if (static_cast<std::int64_t>(i) < progress->Level) continue;
+    if (!locked(i)) continue;
     if (rw::Button* button = LevelButtons[i].get())
       button->interactable = false;
     else
       menus::Warn(kWho, "LevelButtons[" + std::to_string(i) + "] not set");
   }
+}
+
+void ZEP_LevelSelection::LockedLevel(std::int32_t level) {
+  if (rw::AudioSource* sound = LockedSound.get()) sound->play();
+  if (rw::Text* text = LockedNoticeText.get())
+    text->text = level > 1 ? "Finish level " + std::to_string(level - 1) + " to open level " + std::to_string(level)
+                           : "Level " + std::to_string(level) + " is locked";
+  rw::GameObject* notice = LockedNotice.get();
+  if (!notice) return;
+  notice->set_active(true);
+  start_routine(HideNotice(++notice_serial_));
+}
+
+rw::Routine ZEP_LevelSelection::HideNotice(std::uint32_t serial) {
+  co_await rw::wait_seconds(kNotice_s);
+  if (serial != notice_serial_) co_return;  // a later click keeps it up for its own time
+  if (rw::GameObject* notice = LockedNotice.get()) notice->set_active(false);
 }
 
 void ZEP_LevelSelection::PlayLevel(std::int32_t level) {
@@ -90,6 +110,11 @@ void ZEP_LevelSelection::reflect(rw::ClassBuilder<ZEP_LevelSelection>& c) {
       .field("LevelButtons", &ZEP_LevelSelection::LevelButtons)
       .field("Locked", &ZEP_LevelSelection::Locked)
       .field("SequenceID", &ZEP_LevelSelection::SequenceID)
+      .field("LockMarks", &ZEP_LevelSelection::LockMarks)
+      .field("LockedNotice", &ZEP_LevelSelection::LockedNotice)
+      .field("LockedNoticeText", &ZEP_LevelSelection::LockedNoticeText)
+      .field("LockedSound", &ZEP_LevelSelection::LockedSound)
       .op("PlayLevel", &ZEP_LevelSelection::PlayLevel)
-      .op("BackBtn", &ZEP_LevelSelection::BackBtn);
+      .op("BackBtn", &ZEP_LevelSelection::BackBtn)
+      .op("LockedLevel", &ZEP_LevelSelection::LockedLevel);
 }

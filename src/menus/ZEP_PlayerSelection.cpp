@@ -49,6 +49,7 @@ void ZEP_PlayerSelection::GetPlayerInfo() {
                           std::to_string(Players.size()) + "; stats and lock state not shown");
   } else {
     PlayerAttributes& vehicle = Players[current];
+    if (rw::Text* name = NameText.get()) name->text = vehicle.Name;
     SetFill(Selection_UI.Speed_Bar, vehicle.Speed, "Speed_Bar");
     SetFill(Selection_UI.Handling_Bar, vehicle.Handling, "Handling_Bar");
     SetFill(Selection_UI.Acceleration_Bar, vehicle.Acceleration, "Acceleration_Bar");
@@ -126,6 +127,7 @@ void ZEP_PlayerSelection::reflect(rw::ClassBuilder<ZEP_PlayerSelection>& c) {
       .field("NextScene", &ZEP_PlayerSelection::NextScene)
       .field("Selection_UI", &ZEP_PlayerSelection::Selection_UI)
       .field("Players", &ZEP_PlayerSelection::Players)
+      .field("NameText", &ZEP_PlayerSelection::NameText)
       .field("SequenceID", &ZEP_PlayerSelection::SequenceID)
       .op("Previous", &ZEP_PlayerSelection::Previous)
       .op("Next", &ZEP_PlayerSelection::Next)

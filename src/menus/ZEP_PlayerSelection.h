@@ -22,6 +22,8 @@ class ZEP_PlayerSelection : public rw::Component {
   Selection_Elements Selection_UI;
   /// The vehicles in display order; the position is the vehicle number.
   std::vector<PlayerAttributes> Players;
+  /// Shows the current vehicle's Name; optional.
+  rw::Ref<rw::Text> NameText;
   /// Editor data only; nothing reads it.
   std::int32_t SequenceID = 0;
 

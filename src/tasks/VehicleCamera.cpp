@@ -93,8 +93,20 @@ void VehicleCamera::CameraTargetChange(rw::GameObject* newPlayer, float newSmoot
 }
 
 void VehicleCamera::CameraSwitch() {
-  Switch += 1;
-  if (Switch > std::int32_t(cameraSwitchView.size())) Switch = 0;
+  // A viewpoint switched off with its part of the scene (another level's) is passed over.
+  const auto count = std::int32_t(cameraSwitchView.size());
+  do {
+    Switch += 1;
+    if (Switch > count) {
+      Switch = 0;
+      return;
+    }
+  } while (!ViewUsable(Switch));
+}
+
+bool VehicleCamera::ViewUsable(std::int32_t k) const {
+  const rw::GameObject* view = cameraSwitchView[size_t(k - 1)].get();
+  return !view || view->active_in_hierarchy();  // a missing one is reported when used
 }
 
 void VehicleCamera::CamSwitch() {

@@ -65,6 +65,8 @@ class VehicleCamera : public rw::Component {
   void UpdateFieldOfView();
   void FollowFixedView(float dt_s);
   void FollowTarget(float dt_s);
+  /// Viewpoint k (from 1) can be shown: set and active, or missing (warned about when shown).
+  bool ViewUsable(std::int32_t k) const;
 
   bool warned_no_car_ = false;
   bool warned_no_cam_ = false;

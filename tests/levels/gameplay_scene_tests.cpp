@@ -86,14 +86,29 @@ TEST_F(SceneContent, RewardingLevelsHaveABandAtTheirOwnNumberAndBandsOfOneShape)
     const size_t entries = L.RewardLevels[n - 1].RewardInfo.size();
     EXPECT_GT(entries, 0u) << "level " << n;
     for (const auto& band : L.RewardLevels) EXPECT_EQ(band.RewardInfo.size(), entries) << "level " << n;
-    // Every time-left percentage from 0 to 100 falls in some band.
-    for (int p = 0; p <= 100; ++p) {
+    // Every time-left percentage the bands can name (1 to 100) falls in some band.
+    for (int p = 1; p <= 100; ++p) {
       bool covered = false;
       for (const auto& band : L.RewardLevels) covered |= band.MinTime <= p && p <= band.MaxTime;
       EXPECT_TRUE(covered) << "level " << n << " percentage " << p;
     }
   }
   EXPECT_GE(timed, 3);
+}
+
+TEST_F(SceneContent, LevelTimesAndRewardBandsStayInsideTheEditorsRanges) {
+  for (size_t i = 0; i < controller_->Levels.size(); ++i) {
+    const Level_Data& L = controller_->Levels[i];
+    EXPECT_GE(L.Minutes, 0) << "level " << i + 1;
+    EXPECT_LE(L.Minutes, 60) << "level " << i + 1;
+    EXPECT_GE(L.Seconds, 10) << "level " << i + 1;
+    EXPECT_LE(L.Seconds, 60) << "level " << i + 1;
+    for (const auto& band : L.RewardLevels) {
+      EXPECT_GE(band.MinTime, 1) << "level " << i + 1;
+      EXPECT_LE(band.MinTime, band.MaxTime) << "level " << i + 1;
+      EXPECT_LE(band.MaxTime, 100) << "level " << i + 1;
+    }
+  }
 }
 
 TEST_F(SceneContent, ButtonsWhoseNamesTheHostHearsAnywayCarryNoClickReport) {
@@ -192,7 +207,12 @@ TEST_F(Hud, CameraAndPedalButtonsReachTheCameraAndTheTracks) {
   auto* camera = engine().find("MainCamera")->get_component<VehicleCamera>();
   ASSERT_NE(camera, nullptr);
   ASSERT_TRUE(click("CameraBtn"));
-  EXPECT_EQ(camera->Switch, 1);
+  // The first viewpoint of the level being played.
+  ASSERT_GT(camera->Switch, 0);
+  rw::GameObject* view = camera->cameraSwitchView[size_t(camera->Switch - 1)].get();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->parent(), engine().find("Level3"));
+  EXPECT_EQ(view->name(), "CameraView1");
 
   rw::GameObject* forward = engine().find("ForwardBtn");
   ASSERT_NE(forward, nullptr);

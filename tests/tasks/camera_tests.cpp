@@ -178,6 +178,23 @@ TEST_F(FollowCamera, TheCameraButtonCyclesThroughTheViewpointsAndBackToFollowing
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1}));
 }
 
+TEST_F(FollowCamera, TheCameraButtonPassesOverViewpointsSwitchedOffWithTheirParent) {
+  // Two levels' viewpoints; only the second level is being played.
+  rw::GameObject* other_level = object("Level1");
+  rw::GameObject* this_level = object("Level2");
+  std::vector<rw::GameObject*> views = {object("A1", {5, 5, 5}), object("A2", {6, 5, 5}), object("B1", {-5, 5, 5}),
+                                        object("B2", {-6, 5, 5})};
+  for (int i = 0; i < 4; ++i) views[size_t(i)]->set_parent(i < 2 ? other_level : this_level);
+  other_level->set_active(false);
+  for (auto* v : views) follower->cameraSwitchView.emplace_back(v);
+  std::vector<int> seen;
+  for (int i = 0; i < 4; ++i) {
+    follower->CameraSwitch();
+    seen.push_back(follower->Switch);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{3, 4, 0, 3}));
+}
+
 TEST_F(FollowCamera, WithNoViewpointsThePressKeepsFollowing) {
   follower->CamSwitch();
   EXPECT_EQ(follower->Switch, 0);

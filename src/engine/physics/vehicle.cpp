@@ -27,6 +27,7 @@ namespace {
 constexpr float kGravity_m_s2 = 9.81f;
 constexpr float kTaper = 0.25f;  // engine force fades over the last 25 % below top speed
 constexpr float kReverseEdge_m_s = 0.5f;  // slower than this, the other direction's key drives
+constexpr float kLooseMassRatio = 50;  // wheels roll through bodies under 1/50 of their vehicle's mass
 }  // namespace
 
 void PhysicsWorld::set_vehicle_speed_hook(std::function<void(float km_h)> hook) {
@@ -61,6 +62,12 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
       if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
+      // A wheel does not ride on a loose thing far lighter than its vehicle (a
+      // knocked-over cone): the ray cannot push it, so the wheel would climb it.
+      const btRigidBody* loose = btRigidBody::upcast(o);
+      const btRigidBody* own = btRigidBody::upcast(self);
+      if (loose && own && loose->getInvMass() > 0 && loose->getInvMass() > kLooseMassRatio * own->getInvMass())
+        return false;
       return ClosestRayResultCallback::needsCollision(proxy);
     }
   };

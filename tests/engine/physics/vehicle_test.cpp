@@ -314,6 +314,26 @@ TEST_F(VehicleFixture, DrivesOverFloorTriggersOnAllWheelsWithOneEnterAndOneExit)
   EXPECT_EQ(truck_log->events, (std::vector<std::string>{"enter Patch", "exit Patch"}));
 }
 
+TEST_F(VehicleFixture, WheelsRollOverALightLooseBodyButClimbAFixedOne) {
+  // Two low blocks in the path of the left wheels, under the hull: one loose
+  // and light (a fallen cone), one fixed (a kerb).
+  GameObject* loose = add_box("Loose", {-1.1f, 0.2f, -230}, {0.6f, 0.4f, 0.6f});
+  auto* body = loose->add_component<Rigidbody>();
+  body->mass = 3;
+  add_box("Kerb", {-1.1f, 0.2f, -190}, {0.6f, 0.4f, 0.6f});
+  vc->set_input(1, 0, 0);
+  // The most the hull leans over each block, as 1 - the up axis' height.
+  float lean_at_loose = 0, lean_at_kerb = 0;
+  for (int i = 0; i < 900 && truck->transform().position().z < -170; ++i) {
+    run(1);
+    float& lean = truck->transform().position().z < -210 ? lean_at_loose : lean_at_kerb;
+    lean = std::max(lean, 1 - up_y());
+  }
+  ASSERT_GT(truck->transform().position().z, -170.0f) << "drove past both";
+  EXPECT_LT(lean_at_loose, 1e-4f);
+  EXPECT_GT(lean_at_kerb, 2e-4f);  // about a degree
+}
+
 TEST_F(VehicleFixture, TheSpeedHookHearsEveryStepTheBodySpeedInKmH) {
   std::vector<float> heard;
   std::vector<float> expected;

@@ -1,0 +1,338 @@
+// The menu scenes as shipped, laid out at window sizes from 800x600 to
+// 2560x1440: nothing overlaps and every text fits its place (measured with
+// the game's own font), locked levels show a padlock that answers a click, and
+// the store's icons and balance read clearly.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/game.h"
+#include "engine/components/audio_source.h"
+#include "engine/data_folder.h"
+#include "engine/render/font.h"
+#include "engine/ui/ui.h"
+#include "menus/ZEP_LevelSelection.h"
+#include "menus/ZEP_PlayerSelection.h"
+#include "menus/ZEP_StoreManager.h"
+#include "support/process_state.h"
+
+#ifndef RW_TEST_ASSETS
+#error "RW_TEST_ASSETS names the assets folder"
+#endif
+
+namespace {
+
+constexpr float kFrame_s = 1.0f / 60.0f;
+
+struct Size {
+  int w, h;
+};
+void PrintTo(const Size& s, std::ostream* os) { *os << s.w << "x" << s.h; }
+const Size kSizes[] = {{800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}, {2560, 1440}};
+
+std::string describe(const rw::ScreenRect& r) {
+  return "(" + std::to_string(int(r.x)) + ", " + std::to_string(int(r.y)) + ", " + std::to_string(int(r.width)) +
+         " x " + std::to_string(int(r.height)) + ")";
+}
+
+bool overlap(const rw::ScreenRect& a, const rw::ScreenRect& b) {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+bool inside(const rw::ScreenRect& in, const rw::ScreenRect& out, float slack = 0.5f) {
+  return in.x >= out.x - slack && in.y >= out.y - slack && in.x + in.width <= out.x + out.width + slack &&
+         in.y + in.height <= out.y + out.height + slack;
+}
+
+class MenuScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("rw_menu_layout_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    rw::set_data_folder_override(dir_);
+    reset_process_state();
+    rw::GameConfig config;
+    config.assets_dir = RW_TEST_ASSETS;
+    config.host = "";
+    game_ = std::make_unique<rw::Game>(std::move(config));
+    std::string error;
+    ASSERT_TRUE(game_->start(error)) << error;
+    font_ = rw::render::FontAtlas::load(&error);
+    ASSERT_TRUE(font_) << error;
+  }
+  void TearDown() override {
+    game_.reset();
+    reset_process_state();
+    rw::set_data_folder_override({});
+    std::filesystem::remove_all(dir_);
+  }
+
+  rw::Engine& engine() { return game_->engine(); }
+  rw::UiSystem& ui() { return *engine().service<rw::UiSystem>(); }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) game_->step(kFrame_s);
+  }
+
+  /// Opens `scene` with `level` levels unlocked and `coins` saved.
+  void open(const char* scene, int level, int coins = 0) {
+    GameManager::Instance().Initialized = true;
+    SaveData::Instance = std::make_shared<SaveData>();
+    SaveData::Instance->Level = level;
+    SaveData::Instance->Coins = coins;
+    ASSERT_TRUE(engine().load_scene_now(engine().scene_index_of(scene))) << scene;
+    frames(1);
+  }
+  bool click(const std::string& name) {
+    rw::GameObject* o = engine().find(name);
+    if (!o) return false;
+    auto at = ui().center_of(*o->get_component<rw::Button>());
+    return at && ui().click_at(*at);
+  }
+
+  /// Where the text's letters fall: broken into lines as the renderer breaks
+  /// them, aligned in its rect and centred vertically.
+  rw::ScreenRect ink(const rw::Text& t) {
+    const rw::ScreenRect r = ui().rect_of(t);
+    const bool wrap = t.text.find('\n') == std::string::npos;
+    const auto lines = font_->break_lines(t.text, t.font_size, t.bold, wrap ? r.width : 0);
+    float w = 0;
+    for (const auto& line : lines) w = std::max(w, font_->measure(line, t.font_size, t.bold).width_px);
+    const float h = float(lines.size()) * font_->line_height(t.font_size);
+    float x = r.x + (r.width - w) / 2;
+    if (t.alignment == rw::TextAlign::Left) x = r.x;
+    if (t.alignment == rw::TextAlign::Right) x = r.x + r.width - w;
+    return {x, r.y + (r.height - h) / 2, w, h};
+  }
+
+  static bool below(const rw::GameObject& o, const rw::GameObject& root) {
+    for (const rw::GameObject* p = &o; p; p = p->parent())
+      if (p == &root) return true;
+    return false;
+  }
+
+  static const rw::Button* button_above(const rw::GameObject& o) {
+    for (const rw::GameObject* p = o.parent(); p; p = p->parent())
+      if (auto* b = p->get_component<rw::Button>()) return b;
+    return nullptr;
+  }
+
+  /// Every shown button, and every shown text outside a button, must lie on
+  /// the screen apart from one another; a text must fit its own rect, and a
+  /// button's label its button.
+  void expect_clean_layout(const std::string& where, const rw::GameObject* within = nullptr) {
+    struct Piece {
+      std::string name;
+      rw::ScreenRect rect;
+    };
+    std::vector<Piece> pieces;
+    const rw::ScreenRect screen = ui().screen_rect();
+    for (rw::GameObject* o : engine().objects()) {
+      if (!o->active_in_hierarchy() || (within && !below(*o, *within))) continue;
+      const rw::Button* owner = button_above(*o);
+      if (auto* t = o->get_component<rw::Text>(); t && !t->text.empty()) {
+        const rw::ScreenRect letters = ink(*t);
+        EXPECT_TRUE(inside(letters, ui().rect_of(*t)))
+            << where << ": \"" << t->text << "\" " << describe(letters) << " overflows " << describe(ui().rect_of(*t));
+        if (owner)
+          EXPECT_TRUE(inside(letters, ui().rect_of(*owner))) << where << ": \"" << t->text << "\" spills off its button";
+        else
+          pieces.push_back({"\"" + t->text + "\"", letters});
+      }
+      if (auto* b = o->get_component<rw::Button>(); b && !owner) pieces.push_back({o->name(), ui().rect_of(*b)});
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      EXPECT_TRUE(inside(pieces[i].rect, screen)) << where << ": " << pieces[i].name << " off the screen";
+      for (size_t j = i + 1; j < pieces.size(); ++j)
+        EXPECT_FALSE(overlap(pieces[i].rect, pieces[j].rect))
+            << where << ": " << pieces[i].name << " " << describe(pieces[i].rect) << " overlaps " << pieces[j].name
+            << " " << describe(pieces[j].rect);
+    }
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<rw::Game> game_;
+  std::unique_ptr<rw::render::FontAtlas> font_;
+};
+
+class VehicleSelectionLayout : public MenuScreens, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(VehicleSelectionLayout, EveryVehicleLockedOrNotShowsItsNameAndNothingOverlaps) {
+  const Size size = GetParam();
+  open("PlayerSelection", 1);
+  ui().set_screen_size(size.w, size.h);
+  auto* screen = engine().find_object_of_type<ZEP_PlayerSelection>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_GE(screen->Players.size(), 2u);
+  rw::Text* name = screen->NameText.get();
+  ASSERT_NE(name, nullptr);
+  for (size_t v = 0; v < screen->Players.size(); ++v) {
+    if (v > 0) ASSERT_TRUE(click("NextBtn")) << "vehicle " << v;
+    frames(1);
+    const std::string where = std::to_string(size.w) + "x" + std::to_string(size.h) + " " + screen->Players[v].Name;
+    EXPECT_EQ(name->text, screen->Players[v].Name);
+    EXPECT_EQ(screen->Players[v].Locked, v > 0) << where;
+    expect_clean_layout(where);
+    // The lock note reads on the dark card, whatever colour the model behind it.
+    rw::Text* info = screen->Selection_UI.InfoText.get();
+    ASSERT_NE(info, nullptr);
+    rw::GameObject* card = engine().find("StatsCard");
+    ASSERT_NE(card, nullptr);
+    auto* panel = card->get_component<rw::Panel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(inside(ink(*info), ui().rect_of(*panel))) << where;
+    EXPECT_GE(panel->color.a, 0.8f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, VehicleSelectionLayout, ::testing::ValuesIn(kSizes),
+                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
+
+class LevelSelectionLayout : public MenuScreens, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(LevelSelectionLayout, ButtonsLabelsAndPadlocksStayApart) {
+  const Size size = GetParam();
+  open("LevelSelection", 2);
+  ui().set_screen_size(size.w, size.h);
+  const std::string where = std::to_string(size.w) + "x" + std::to_string(size.h);
+  expect_clean_layout(where);
+  for (rw::GameObject* o : engine().objects()) {
+    if (o->name() != "Padlock" || !o->active_in_hierarchy()) continue;
+    const rw::ScreenRect lock = ui().rect_of(*o->get_component<rw::Panel>());
+    const rw::GameObject* level_button = o->parent()->parent();
+    EXPECT_TRUE(inside(lock, ui().rect_of(*level_button->get_component<rw::Button>()))) << where;
+    for (rw::GameObject* child : level_button->children())
+      if (auto* label = child->get_component<rw::Text>())
+        EXPECT_FALSE(overlap(lock, ink(*label))) << where << ": the padlock covers \"" << label->text << "\"";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, LevelSelectionLayout, ::testing::ValuesIn(kSizes),
+                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
+
+class StoreLayout : public MenuScreens, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(StoreLayout, ItemsBalanceAndCloseStayApartOnTheScreen) {
+  const Size size = GetParam();
+  open("MainMenu", 1, 987654);
+  ui().set_screen_size(size.w, size.h);
+  rw::GameObject* store = engine().find_any("Store");
+  ASSERT_NE(store, nullptr);
+  store->set_active(true);
+  frames(1);
+  expect_clean_layout(std::to_string(size.w) + "x" + std::to_string(size.h), store);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, StoreLayout, ::testing::ValuesIn(kSizes),
+                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
+
+TEST_F(MenuScreens, LockedLevelsCarryAPadlockAndAClickOnOneAnswersWithoutLeaving) {
+  open("LevelSelection", 2);
+  auto* screen = engine().find_object_of_type<ZEP_LevelSelection>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->LockMarks.size(), screen->LevelButtons.size());
+  for (size_t i = 0; i < screen->LockMarks.size(); ++i) {
+    EXPECT_EQ(screen->LockMarks[i]->active_in_hierarchy(), i >= 2) << "level " << i + 1;
+    EXPECT_EQ(screen->LevelButtons[i]->interactable, i < 2) << "level " << i + 1;
+  }
+  rw::GameObject* notice = screen->LockedNotice.get();
+  ASSERT_NE(notice, nullptr);
+  EXPECT_FALSE(notice->active_self());
+
+  const std::int32_t level_before = GameManager::Instance().CurrentLevel;
+  // Where a player clicks level 4: its button's centre.
+  const auto at = ui().center_of(*screen->LevelButtons[3]);
+  ASSERT_TRUE(at);
+  EXPECT_TRUE(ui().click_at(*at));
+  EXPECT_TRUE(notice->active_in_hierarchy());
+  EXPECT_EQ(screen->LockedNoticeText->text, "Finish level 3 to open level 4");
+  ASSERT_NE(screen->LockedSound.get(), nullptr);
+  EXPECT_TRUE(screen->LockedSound->is_playing());
+  EXPECT_EQ(screen->LoadOperation(), nullptr);
+  EXPECT_EQ(GameManager::Instance().CurrentLevel, level_before);
+
+  // A second click later keeps the note up for its own time.
+  frames(int(1.0f / kFrame_s));
+  EXPECT_TRUE(ui().click_at(*at));
+  frames(int(1.0f / kFrame_s));
+  EXPECT_TRUE(notice->active_in_hierarchy());
+  frames(int(0.6f / kFrame_s));
+  EXPECT_FALSE(notice->active_in_hierarchy());
+  EXPECT_EQ(engine().active_scene_name(), "LevelSelection");
+}
+
+TEST_F(MenuScreens, AnOpenLevelTakesTheClickAndShowsNoPadlock) {
+  open("LevelSelection", 2);
+  auto* screen = engine().find_object_of_type<ZEP_LevelSelection>();
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(click("Level2Btn"));
+  EXPECT_EQ(GameManager::Instance().CurrentLevel, 2);
+  EXPECT_FALSE(screen->LockedNotice->active_self());
+  EXPECT_NE(screen->LoadOperation(), nullptr);
+}
+
+/// The colour an image is drawn in, as the UI hands it to the renderer.
+struct Drawn {
+  rw::Color color;
+  std::string sprite;
+};
+
+TEST_F(MenuScreens, StoreItemsHaveColouredIconsEachItsOwn) {
+  open("MainMenu", 1);
+  engine().find_any("Store")->set_active(true);
+  frames(1);
+  auto* store = engine().find_object_of_type<ZEP_StoreManager>();
+  ASSERT_NE(store, nullptr);
+  ASSERT_GE(store->VirtualItems.size(), 2u);
+  std::vector<Drawn> icons;
+  const auto items = ui().build_draw_items();
+  for (const auto& item : store->VirtualItems) {
+    rw::GameObject* icon = item.ItemButton->game_object().find_child("Icon");
+    ASSERT_NE(icon, nullptr);
+    const rw::ScreenRect r = ui().rect_of(*icon->get_component<rw::Image>());
+    const rw::UiDrawItem* drawn = nullptr;
+    for (const auto& d : items)
+      if (d.kind == rw::UiDrawItem::Kind::Image && d.rect == r) drawn = &d;
+    ASSERT_NE(drawn, nullptr) << item.Name;
+    const rw::Color c = drawn->color;
+    const float saturation = std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b});
+    EXPECT_GT(saturation, 0.2f) << item.Name << " is drawn grey or white";
+    icons.push_back({c, drawn->sprite_name});
+  }
+  for (size_t i = 0; i < icons.size(); ++i)
+    for (size_t j = i + 1; j < icons.size(); ++j) {
+      const rw::Color a = icons[i].color, b = icons[j].color;
+      const float apart = std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+      EXPECT_GT(apart, 0.3f) << store->VirtualItems[i].Name << " and " << store->VirtualItems[j].Name;
+    }
+}
+
+TEST_F(MenuScreens, TheBalancesLabelStandsRightBesideItsNumber) {
+  for (int coins : {0, 120, 987654}) {
+    open("MainMenu", 1, coins);
+    engine().find_any("Store")->set_active(true);
+    frames(2);
+    auto* store = engine().find_object_of_type<ZEP_StoreManager>();
+    ASSERT_NE(store, nullptr);
+    rw::Text* number = store->Coins.get();
+    ASSERT_NE(number, nullptr);
+    ASSERT_EQ(number->text, std::to_string(coins));
+    rw::GameObject* label_obj = engine().find("CoinsLabel");
+    ASSERT_NE(label_obj, nullptr);
+    const rw::ScreenRect label = ink(*label_obj->get_component<rw::Text>());
+    const rw::ScreenRect value = ink(*number);
+    const float gap = value.x - (label.x + label.width);
+    EXPECT_GE(gap, 2.0f) << coins;
+    EXPECT_LE(gap, 24.0f) << coins;
+    EXPECT_NEAR(label.y + label.height / 2, value.y + value.height / 2, 4.0f) << coins;
+    EXPECT_TRUE(inside(value, ui().rect_of(*number))) << coins << " does not fit";
+  }
+}
+
+}  // namespace
