@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "bridge_fixture.h"
+#include "state/ZEP_SaveLoad.h"
 
 namespace {
 
