@@ -2,9 +2,9 @@
 // survives scene loads. GetAndroidMsg runs the reward callback that the
 // current sender registered for a key; CustomReward hands an amount to
 // rewardAct, which a surviving receiver sets to add the amount to the coins
-// (state/reward_coins). Both are the only operations host messages can reach. The first
-// receiver of a scene survives; a copy created again in the scene it came
-// from removes itself. Main thread only. Depends on: engine,
+// (state/reward_coins). Both are the only operations host messages can
+// reach. The first receiver of a scene survives; a copy created again in the
+// scene it came from removes itself. Main thread only. Depends on: engine,
 // bridge/SendMsgAndroidUtil, bridge/reward_amount, state/reward_coins.
 #pragma once
 

@@ -200,8 +200,9 @@ TEST_F(BridgeTest, TheReasonIsLoggedOnceWhileEveryFailedCreationIsReported) {
   enter(b);
   SendMsgAndroidUtil::Instance(*engine);
   EXPECT_EQ(log.texts(rw::LogLevel::Warning),
-            (std::vector<std::string>{"host helper not created: host class not found: com.android.boot.faker.AndroidHelper",
-                                      "host helper not created: no host bridge"}));
+            (std::vector<std::string>{
+                "host helper not created: host class not found: com.android.boot.faker.AndroidHelper",
+                "host helper not created: no host bridge"}));
 }
 
 TEST_F(BridgeTest, FailedCreationKeepsTheHelperMadeEarlier) {
