@@ -17,13 +17,8 @@ void CustomClickEvent::awake() {
 }
 
 void CustomClickEvent::OnclickEvent() {
-  auto* sender = SendMsgAndroidUtil::Instance(engine());
-  if (!sender) {
-    rw::log_warning("CustomClickEvent: no SendMsgAndroidUtil in the loaded scenes, \"" +
-                    game_object().name() + "\" not reported");
-    return;
-  }
-  sender->ClickSelectBtn(game_object().name());
+  const std::string who = "CustomClickEvent on \"" + game_object().name() + "\"";
+  if (auto* sender = SendMsgAndroidUtil::Find(engine(), who)) sender->ClickSelectBtn(game_object().name());
 }
 
 void CustomClickEvent::reflect(rw::ClassBuilder<CustomClickEvent>& c) {

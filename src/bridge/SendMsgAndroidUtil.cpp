@@ -44,6 +44,12 @@ void SendMsgAndroidUtil::send(const std::string& text) {
   javaObj->invoke(methodNameStr, text);
 }
 
+SendMsgAndroidUtil* SendMsgAndroidUtil::Find(rw::Engine& engine, const guards::Report& report) {
+  SendMsgAndroidUtil* sender = Instance(engine);
+  if (!sender) report.Missing("no SendMsgAndroidUtil in the scene; host event not sent");
+  return sender;
+}
+
 void SendMsgAndroidUtil::ClickOpenSettingBtn(bool isOpen) { send(isOpen ? "OpenSetting" : "CloseSetting"); }
 void SendMsgAndroidUtil::ClickStartGameBtn() { send("StartGame"); }
 void SendMsgAndroidUtil::ClickPauseBtn(bool isPause) { send(isPause ? "PauseGame" : "ContinueGame"); }

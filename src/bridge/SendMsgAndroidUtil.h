@@ -7,7 +7,7 @@
 // HostBridge service; a new one is made whenever Instance() has to look up a
 // sender again (so once per scene). Without a helper nothing is sent; the
 // back-end's reason is logged as a warning the first time it is given.
-// Main thread only. Depends on: engine, engine/host/host_bridge.h.
+// Main thread only. Depends on: engine, engine/host/host_bridge.h, state/guards.h.
 #pragma once
 
 #include <functional>
@@ -20,6 +20,7 @@
 #include "engine/host/host_bridge.h"
 #include "engine/object.h"
 #include "engine/registry.h"
+#include "state/guards.h"
 
 class SendMsgAndroidUtil : public rw::Component {
  public:
@@ -33,6 +34,9 @@ class SendMsgAndroidUtil : public rw::Component {
   /// when none). Every look-up also replaces the host helper, made by
   /// `engine`'s HostBridge service.
   static SendMsgAndroidUtil* Instance(rw::Engine& engine);
+  /// Instance(engine), with a missing sender reported through `report`:
+  /// every script that sends a host event looks it up this way.
+  static SendMsgAndroidUtil* Find(rw::Engine& engine, const guards::Report& report);
 
   void ClickOpenSettingBtn(bool isOpen);
   void ClickStartGameBtn();

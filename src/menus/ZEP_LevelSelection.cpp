@@ -21,11 +21,9 @@ void ZEP_LevelSelection::start() {
     menus::Warn(kWho, "FillBar not set");
   menus::ResumeNormalTime(engine());
   menus::SetShown(LoadingScreen, false, "ZEP_LevelSelection.LoadingScreen");
-  if (!GameManager::Instance().Initialized) InitializeGame();
+  GameManager::Instance().EnsureProgressLoaded();
   LevelStatus();
 }
-
-void ZEP_LevelSelection::InitializeGame() { menus::InitializeGame(); }
 
 void ZEP_LevelSelection::LevelStatus() {
   SaveData* progress = Locked ? menus::Progress(kWho) : nullptr;
@@ -67,7 +65,7 @@ void ZEP_LevelSelection::PlayLevel(std::int32_t level) {
   menus::SetShown(LoadingScreen, true, "ZEP_LevelSelection.LoadingScreen");
   start_routine(LevelStart());
   // After the load has begun, as the host expects.
-  if (auto* sender = menus::Sender(engine(), kWho)) sender->ClickSelectBtn("PlayLevel");
+  if (auto* sender = SendMsgAndroidUtil::Find(engine(), kWho)) sender->ClickSelectBtn("PlayLevel");
 }
 
 rw::Routine ZEP_LevelSelection::LevelStart() {
@@ -97,7 +95,7 @@ void ZEP_LevelSelection::update() {
 
 void ZEP_LevelSelection::BackBtn() {
   engine().load_scene(scene_name(PreviousScene));
-  if (auto* sender = menus::Sender(engine(), kWho)) sender->ClickReturnBtn();
+  if (auto* sender = SendMsgAndroidUtil::Find(engine(), kWho)) sender->ClickReturnBtn();
 }
 
 void ZEP_LevelSelection::ShowAds(std::int32_t) {}

@@ -62,7 +62,6 @@ class ZEP_LevelSelection : public rw::Component {
   static void reflect(rw::ClassBuilder<ZEP_LevelSelection>& c);
 
  private:
-  void InitializeGame();
   void LevelStatus();
   rw::Routine LevelStart();
   rw::Routine HideNotice(std::uint32_t serial);

@@ -14,18 +14,16 @@ constexpr const char* kWho = "ZEP_MainMenu";
 }
 
 void ZEP_MainMenu::awake() {
-  if (auto* sender = menus::Sender(engine(), kWho)) sender->LoadScene("MainSence");
+  if (auto* sender = SendMsgAndroidUtil::Find(engine(), kWho)) sender->LoadScene("MainSence");
 }
 
 void ZEP_MainMenu::start() {
   menus::ResumeNormalTime(engine());
-  if (!GameManager::Instance().Initialized) InitializeGame();
+  GameManager::Instance().EnsureProgressLoaded();
   InitializeUI();
 }
 
 void ZEP_MainMenu::update() {}
-
-void ZEP_MainMenu::InitializeGame() { menus::InitializeGame(); }
 
 void ZEP_MainMenu::InitializeUI() {
   menus::SetShown(HelpScreen, false, "ZEP_MainMenu.HelpScreen");
@@ -35,7 +33,7 @@ void ZEP_MainMenu::InitializeUI() {
 void ZEP_MainMenu::PlayBtn() {
   // The load happens after this frame, so the report still leaves from this scene.
   engine().load_scene(scene_name(NextScene));
-  if (auto* sender = menus::Sender(engine(), kWho)) sender->ClickSelectBtn("PlayBtn");
+  if (auto* sender = SendMsgAndroidUtil::Find(engine(), kWho)) sender->ClickSelectBtn("PlayBtn");
 }
 
 void ZEP_MainMenu::Exit() { engine().request_quit(); }

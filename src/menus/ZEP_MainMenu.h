@@ -33,7 +33,6 @@ class ZEP_MainMenu : public rw::Component {
   static void reflect(rw::ClassBuilder<ZEP_MainMenu>& c);
 
  private:
-  void InitializeGame();
   void InitializeUI();
   void ShowAds(std::int32_t id);
 };

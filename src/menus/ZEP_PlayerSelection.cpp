@@ -28,12 +28,10 @@ void ZEP_PlayerSelection::start() {
   else
     menus::Warn(kWho, "Selection_UI.FillBar not set");
   menus::SetShown(Selection_UI.LoadingScreen, false, "ZEP_PlayerSelection.Selection_UI.LoadingScreen");
-  if (!GameManager::Instance().Initialized) InitializeGame();
+  GameManager::Instance().EnsureProgressLoaded();
   current = 0;
   GetPlayerInfo();
 }
-
-void ZEP_PlayerSelection::InitializeGame() { menus::InitializeGame(); }
 
 void ZEP_PlayerSelection::GetPlayerInfo() {
   for (size_t i = 0; i < Players.size(); ++i) {

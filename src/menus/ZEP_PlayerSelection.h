@@ -45,7 +45,6 @@ class ZEP_PlayerSelection : public rw::Component {
   static void reflect(rw::ClassBuilder<ZEP_PlayerSelection>& c);
 
  private:
-  void InitializeGame();
   void GetPlayerInfo();
   rw::Routine LevelStart();
   void ShowAds(std::int32_t id);

@@ -19,12 +19,7 @@ namespace {
 
 constexpr const char* kLoose = "Loose";
 
-/// Entry `index` (from 0) of a list, or null when the list has none there.
-template <class T>
-T* At(std::vector<T>& list, std::int64_t index) {
-  if (index < 0 || index >= static_cast<std::int64_t>(list.size())) return nullptr;
-  return &list[static_cast<size_t>(index)];
-}
+using guards::At;
 
 /// The characters a player sees typed, as UTF-8 pieces (a multi-byte
 /// character is never shown half-written).
@@ -50,13 +45,13 @@ std::string MinutesSeconds(std::int64_t minutes, std::int64_t seconds) {
 
 // --- reporting ----------------------------------------------------------------
 
-void ZEP_GameController::ErrorOnce(const std::string& text) {
-  if (reported_.insert(text).second) rw::log_error(text);
+void ZEP_GameController::ErrorOnce(const std::string& text) { guards::ErrorOnce(reported_, text); }
+
+guards::Report ZEP_GameController::Inspector(std::string_view what) {
+  return guards::Report::Inspector(what, reported_);
 }
 
-void ZEP_GameController::Missing(const std::string& what) {
-  ErrorOnce("No " + what + " has been assigned in the inspector !");
-}
+void ZEP_GameController::Missing(const std::string& what) { Inspector(what).Missing({}); }
 
 Level_Data* ZEP_GameController::CurrentLevelData() {
   Level_Data* level = At(Levels, static_cast<std::int64_t>(Current) - 1);
@@ -65,16 +60,11 @@ Level_Data* ZEP_GameController::CurrentLevelData() {
 }
 
 void ZEP_GameController::SetShown(const rw::Ref<rw::GameObject>& object, bool shown, const std::string& what) {
-  if (rw::GameObject* o = object.get())
-    o->set_active(shown);
-  else
-    Missing(what);
+  guards::SetShown(object, shown, Inspector(what));
 }
 
 SendMsgAndroidUtil* ZEP_GameController::Sender() {
-  SendMsgAndroidUtil* sender = SendMsgAndroidUtil::Instance(engine());
-  if (!sender) Missing("SendMsgAndroidUtil");
-  return sender;
+  return SendMsgAndroidUtil::Find(engine(), Inspector("SendMsgAndroidUtil"));
 }
 
 void ZEP_GameController::PlayEffect(const std::shared_ptr<rw::AudioClip>& clip, const std::string& what) {
@@ -109,7 +99,7 @@ void ZEP_GameController::start() {
   isTimerEnabled = level && level->isTimeBased;
   SetShown(Game_Elements.Timer, isTimerEnabled, "Game_Elements.Timer");
 
-  if (!gm.Initialized) InitializeGame();
+  gm.EnsureProgressLoaded();
   InitializeLevel();
   InitializeAudio(nullptr, "FX_AudioSource");
   FX_AudioSource = engine().find("FX_AudioSource");
@@ -117,12 +107,6 @@ void ZEP_GameController::start() {
   SpawnPlayer();
   if (level && !level->Objectives.empty()) ActivateFinishPoint();
   if (isTimerEnabled) invoke_repeating([this] { GameTimer(); }, 0, 1);
-}
-
-void ZEP_GameController::InitializeGame() {
-  SaveData::Instance = std::make_shared<SaveData>();
-  ZEP_SaveLoad::LoadProgress();
-  GameManager::Instance().Initialized = true;
 }
 
 void ZEP_GameController::InitializeLevel() {

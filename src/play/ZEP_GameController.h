@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/handle.h"
@@ -26,6 +27,7 @@
 #include "engine/routine.h"
 #include "state/GameController.h"
 #include "state/Scenes.h"
+#include "state/guards.h"
 #include "state/records.h"
 
 class SendMsgAndroidUtil;
@@ -92,7 +94,6 @@ class ZEP_GameController : public rw::Component, public GameController {
   static void reflect(rw::ClassBuilder<ZEP_GameController>& c);
 
  private:
-  void InitializeGame();
   void InitializeLevel();
   void InitializeAudio(rw::GameObject* obj, const std::string& name);
   void ActivateLevel();
@@ -118,7 +119,8 @@ class ZEP_GameController : public rw::Component, public GameController {
   void SetShown(const rw::Ref<rw::GameObject>& object, bool shown, const std::string& what);
   void PlayEffect(const std::shared_ptr<rw::AudioClip>& clip, const std::string& what);
   SendMsgAndroidUtil* Sender();
-  /// Logs "No <what> has been assigned in the inspector !" once per controller.
+  /// Reports `what` as "No <what> has been assigned in the inspector !", once per controller.
+  guards::Report Inspector(std::string_view what);
   void Missing(const std::string& what);
   void ErrorOnce(const std::string& text);
 

@@ -5,6 +5,8 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "state/GameController.h"
+#include "state/SaveData.h"
+#include "state/ZEP_SaveLoad.h"
 
 namespace {
 std::unique_ptr<GameManager>& instance() {
@@ -28,6 +30,13 @@ GameController* GameManager::FindController(rw::Engine& engine, const char* oper
     rw::log_warning(std::string("GameManager.") + operation +
                     ": no game-play controller tagged \"GameController\" in the scene");
   return controller;
+}
+
+void GameManager::EnsureProgressLoaded() {
+  if (Initialized) return;
+  SaveData::Instance = std::make_shared<SaveData>();
+  ZEP_SaveLoad::LoadProgress();
+  Initialized = true;
 }
 
 void GameManager::TaskComplete(rw::Engine& engine) {

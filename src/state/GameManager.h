@@ -32,6 +32,11 @@ class GameManager {
   bool textureMoveBackWord = false;
   rw::Ref<rw::GameObject> mainCamera;
 
+  /// The scene controllers' shared start-up step, once per run: a new default
+  /// record in SaveData::Instance, the save file loaded into it, Initialized
+  /// set. Later calls do nothing.
+  void EnsureProgressLoaded();
+
   // The operations below reach the game-play controller of `engine`'s scene.
   /// One objective of the current level is done.
   void TaskComplete(rw::Engine& engine);

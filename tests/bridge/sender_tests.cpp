@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "bridge_fixture.h"
 #include "engine/ui/ui.h"
 
@@ -110,6 +113,40 @@ TEST_F(BridgeTest, ClickEventReportsTheObjectNameAtClickTime) {
 TEST_F(BridgeTest, ClickEventWithoutAButtonLogsAnErrorInsteadOfFailing) {
   enter(add_scene("Menu", [](rw::Engine& e) { e.create_object("Lonely")->add_component<CustomClickEvent>(); }));
   EXPECT_EQ(log.texts(rw::LogLevel::Error).size(), 1u);
+}
+
+TEST_F(BridgeTest, ClickEventWithoutASenderWarnsNamingItsObjectAndSendsNothing) {
+  enter(add_scene("Menu", [](rw::Engine& e) {
+    rw::GameObject* b = e.create_object("PlayBtn");
+    b->add_component<rw::Button>();
+    b->add_component<CustomClickEvent>();
+  }));
+  engine->find("PlayBtn")->get_component<rw::Button>()->click();
+  EXPECT_TRUE(host->texts().empty());
+  EXPECT_EQ(log.texts(rw::LogLevel::Warning),
+            (std::vector<std::string>{
+                "CustomClickEvent on \"PlayBtn\": no SendMsgAndroidUtil in the scene; host event not sent"}));
+}
+
+TEST_F(BridgeTest, FindGivesTheScenesSenderWithoutReporting) {
+  enter(add_scene("Menu", add_sender));
+  std::set<std::string> reported;
+  EXPECT_EQ(SendMsgAndroidUtil::Find("ZEP_MainMenu"), engine->find("Sender")->get_component<SendMsgAndroidUtil>());
+  EXPECT_NE(SendMsgAndroidUtil::Find(guards::Report::Inspector("SendMsgAndroidUtil", reported)), nullptr);
+  EXPECT_TRUE(log.texts(rw::LogLevel::Warning).empty());
+  EXPECT_TRUE(log.texts(rw::LogLevel::Error).empty());
+}
+
+TEST_F(BridgeTest, FindReportsAMissingSenderInTheFormItIsGiven) {
+  enter(add_scene("Empty", [](rw::Engine&) {}));
+  std::set<std::string> reported;
+  EXPECT_EQ(SendMsgAndroidUtil::Find("ZEP_MainMenu"), nullptr);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(SendMsgAndroidUtil::Find(guards::Report::Inspector("SendMsgAndroidUtil", reported)), nullptr);
+  EXPECT_EQ(log.texts(rw::LogLevel::Warning),
+            (std::vector<std::string>{"ZEP_MainMenu: no SendMsgAndroidUtil in the scene; host event not sent"}));
+  EXPECT_EQ(log.texts(rw::LogLevel::Error),
+            (std::vector<std::string>{"No SendMsgAndroidUtil has been assigned in the inspector !"}));
 }
 
 TEST_F(BridgeTest, FirstEventOfEachSceneConstructsANewHelperBeforeItIsSent) {
