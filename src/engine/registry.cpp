@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/field_readers.h"
+
 namespace rw {
 
 int32_t Arg::as_int() const {
@@ -216,6 +218,18 @@ void check_limits(double value, const FieldLimits& limits, LoadContext& ctx) {
 
 void check_enum_value(bool named, int32_t value, LoadContext& ctx) {
   if (!named) ctx.fail(std::to_string(value) + " names no value of this field");
+}
+
+LayerMask read_layer_mask(const nlohmann::json& j, LoadContext& ctx) {
+  if (j.is_number_unsigned() && j.get<uint64_t>() <= 0xFFFFFFFFull) return static_cast<uint32_t>(j.get<uint64_t>());
+  if (!j.is_array()) ctx.fail("expected a bit mask from 0 to 4294967295 or a list of layers");
+  LayerMask mask;
+  for (const auto& layer : j) {
+    if (!layer.is_number_integer() || layer.get<int64_t>() < 0 || layer.get<int64_t>() > 31)
+      ctx.fail("layers are numbers 0 to 31");
+    mask.bits |= 1u << layer.get<int64_t>();
+  }
+  return mask;
 }
 
 GameObject* read_object_ref(const nlohmann::json& j, LoadContext& ctx) {

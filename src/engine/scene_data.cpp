@@ -4,6 +4,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "engine/field_readers.h"
 #include "engine/log.h"
 #include "engine/registry.h"
 

@@ -1,6 +1,7 @@
 #include "menus/ConsentScript.h"
 
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "engine/prefs.h"
 #include "engine/ui/ui.h"
 #include "menus/menu_support.h"

@@ -1,6 +1,7 @@
 #include "menus/StartNextScene.h"
 
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 
 void StartNextScene::start() {
   // Only recorded: the front-end decides how a desktop window honours them.

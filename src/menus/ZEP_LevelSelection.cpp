@@ -4,6 +4,7 @@
 
 #include "bridge/SendMsgAndroidUtil.h"
 #include "engine/components/audio_source.h"
+#include "engine/field_readers.h"
 #include "engine/ui/ui.h"
 #include "menus/back_key.h"
 #include "menus/menu_support.h"

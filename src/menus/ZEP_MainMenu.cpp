@@ -4,6 +4,7 @@
 
 #include "bridge/SendMsgAndroidUtil.h"
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "menus/menu_support.h"
 #include "state/GameManager.h"
 #include "state/SaveData.h"

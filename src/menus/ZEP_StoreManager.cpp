@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "engine/ui/ui.h"
 #include "menus/menu_support.h"
 #include "state/GameManager.h"

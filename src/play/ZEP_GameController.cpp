@@ -8,6 +8,7 @@
 #include "bridge/SendMsgAndroidUtil.h"
 #include "engine/components/audio_source.h"
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "engine/log.h"
 #include "engine/ui/ui.h"
 #include "engine/utf8.h"

@@ -1,5 +1,6 @@
 #include "state/records.h"
 
+#include "engine/field_readers.h"
 #include "engine/registry.h"
 #include "engine/ui/ui.h"
 

@@ -4,6 +4,7 @@
 
 #include "engine/components/mesh_renderer.h"
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "engine/physics/physics.h"
 #include "state/GameManager.h"
 #include "tasks/Player.h"

@@ -1,6 +1,7 @@
 #include "tasks/GameTutorial.h"
 
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "state/GameManager.h"
 #include "tasks/task_support.h"
 

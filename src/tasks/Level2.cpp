@@ -3,6 +3,7 @@
 #include "engine/components/audio_source.h"
 #include "engine/components/tween.h"
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "engine/log.h"
 #include "engine/physics/physics.h"
 #include "state/GameManager.h"

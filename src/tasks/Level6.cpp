@@ -2,6 +2,7 @@
 
 #include "engine/components/screen_fade.h"
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "state/GameManager.h"
 #include "tasks/task_support.h"
 

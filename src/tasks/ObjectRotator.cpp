@@ -1,6 +1,7 @@
 #include "tasks/ObjectRotator.h"
 
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 
 void ObjectRotator::start() { OriginalRotate = transform().local_euler_angles(); }
 

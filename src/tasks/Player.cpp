@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "engine/log.h"
 #include "state/GameManager.h"
 #include "tasks/MainCamera.h"

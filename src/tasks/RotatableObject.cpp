@@ -1,6 +1,7 @@
 #include "tasks/RotatableObject.h"
 
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 
 void RotatableObject::awake() { thistransform = &transform(); }
 

@@ -1,5 +1,6 @@
 #include "tasks/Testing.h"
 
+#include "engine/field_readers.h"
 #include "engine/log.h"
 #include "tasks/task_support.h"
 

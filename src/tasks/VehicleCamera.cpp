@@ -1,7 +1,7 @@
 #include "tasks/VehicleCamera.h"
 
-
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "engine/log.h"
 #include "engine/physics/physics.h"
 #include "state/GameManager.h"
@@ -77,9 +77,9 @@ void VehicleCamera::FollowTarget(float dt_s) {
 }
 
 float VehicleCamera::AdjustLineOfSight(rw::Vec3 from, rw::Vec3 direction) {
-  if (lineOfSightMask == 0) return distance;
+  if (lineOfSightMask.bits == 0) return distance;
   rw::RaycastHit hit{};
-  if (rw::raycast(engine(), from, direction, distance, lineOfSightMask, hit)) return hit.distance;
+  if (rw::raycast(engine(), from, direction, distance, lineOfSightMask.bits, hit)) return hit.distance;
   return distance;
 }
 
@@ -122,25 +122,7 @@ void VehicleCamera::reflect(rw::ClassBuilder<VehicleCamera>& c) {
       .field("height", &VehicleCamera::height)
       .field("Angle", &VehicleCamera::Angle)
       .field("cameraSwitchView", &VehicleCamera::cameraSwitchView)
-      // A bit mask (a number), or a list of layer numbers.
-      .field_fn("lineOfSightMask",
-                [](VehicleCamera& v, const nlohmann::json& j, rw::LoadContext& ctx) {
-                  if (j.is_number_unsigned() && j.get<std::uint64_t>() <= 0xFFFFFFFFull) {
-                    v.lineOfSightMask = static_cast<std::uint32_t>(j.get<std::uint64_t>());
-                    return;
-                  }
-                  if (j.is_array()) {
-                    std::uint32_t mask = 0;
-                    for (const auto& layer : j) {
-                      if (!layer.is_number_integer() || layer.get<std::int64_t>() < 0 || layer.get<std::int64_t>() > 31)
-                        ctx.fail("lineOfSightMask: layers are numbers 0 to 31");
-                      mask |= 1u << layer.get<std::int64_t>();
-                    }
-                    v.lineOfSightMask = mask;
-                    return;
-                  }
-                  ctx.fail("lineOfSightMask: expected a bit mask from 0 to 4294967295 or a list of layers");
-                })
+      .field("lineOfSightMask", &VehicleCamera::lineOfSightMask)
       .field("yVelocity", &VehicleCamera::yVelocity)
       .field("Switch", &VehicleCamera::Switch)
       .op("CameraSwitch", &VehicleCamera::CameraSwitch)

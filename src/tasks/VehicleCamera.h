@@ -10,6 +10,7 @@
 
 #include "engine/components/camera.h"
 #include "engine/handle.h"
+#include "engine/layer_mask.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/registry.h"
@@ -34,8 +35,8 @@ class VehicleCamera : public rw::Component {
   float Angle = 20;
   /// Fixed viewpoints, in the order the camera button visits them.
   std::vector<rw::Ref<rw::GameObject>> cameraSwitchView;
-  /// Layer bits that block the line of sight; 0 blocks nothing.
-  std::uint32_t lineOfSightMask = 0;
+  /// Layers that block the line of sight; none by default.
+  rw::LayerMask lineOfSightMask;
   /// Turning spring state (degrees per second).
   float yVelocity = 0;
   /// 0 following; k in 1..N the fixed viewpoint k.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "engine/log.h"
 
 namespace rw {

@@ -4,6 +4,7 @@
 
 #include "engine/audio/headless_audio_device.h"
 #include "engine/audio/sound_synth.h"
+#include "engine/field_readers.h"
 #include "engine/log.h"
 
 namespace rw {

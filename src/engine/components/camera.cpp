@@ -1,5 +1,7 @@
 #include "engine/components/camera.h"
 
+#include "engine/field_readers.h"
+
 namespace rw {
 
 void Camera::reflect(ClassBuilder<Camera>& c) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/field_readers.h"
+
 namespace rw {
 
 namespace {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/field_readers.h"
+
 namespace rw {
 
 ScreenFade& ScreenFade::instance(Engine& e) {

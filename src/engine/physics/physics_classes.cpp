@@ -1,4 +1,5 @@
 // physics_classes: scene-data names and fields of the physics components.
+#include "engine/field_readers.h"
 #include "engine/physics/physics.h"
 #include "engine/registry.h"
 

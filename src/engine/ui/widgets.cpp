@@ -2,6 +2,7 @@
 // scene-wired listeners, and rect resolution.
 #include <limits>
 
+#include "engine/field_readers.h"
 #include "engine/log.h"
 #include "engine/ui/ui.h"
 

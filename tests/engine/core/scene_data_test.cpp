@@ -3,6 +3,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "engine/field_readers.h"
+#include "engine/layer_mask.h"
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/scene_data.h"
@@ -31,6 +33,8 @@ struct Holder : Component {
   std::vector<Entry> Entries;
   Ref<GameObject> Other;
   std::shared_ptr<Material> Mat;
+  LayerMask Blocks;
+  LayerMask Bits;
   static void reflect(ClassBuilder<Holder>& c) {
     c.field("Count", &Holder::Count)
         .field("Speed", &Holder::Speed)
@@ -39,7 +43,9 @@ struct Holder : Component {
         .field("Where", &Holder::Where)
         .field("Entries", &Holder::Entries)
         .field("Other", &Holder::Other)
-        .field("Mat", &Holder::Mat);
+        .field("Mat", &Holder::Mat)
+        .field("Blocks", &Holder::Blocks)
+        .field("Bits", &Holder::Bits);
   }
 };
 
@@ -61,7 +67,7 @@ json good_scene() {
       {"id": "h", "name": "Holder", "tag": "GameController", "position": [1, 2, 3],
        "components": [{"class": "Holder", "fields": {
           "Count": 3, "Speed": 1.5, "Flag": true, "M": "On", "Where": [4, 5, 6], "Other": "p",
-          "Mat": "road",
+          "Mat": "road", "Blocks": [0, 8, 31], "Bits": 4294967295,
           "Entries": [{"Marker": "m1", "Instruction": "Drive"}, {"Instruction": ""}]}}],
        "children": [{"id": "m1", "name": "Marker", "active": false}]},
       {"id": "p", "name": "Pointer", "components": [{"class": "Pointer", "fields": {"Target": "h"}}]}
@@ -103,6 +109,10 @@ TEST(SceneData, FieldsRecordsListsReferencesAndAssetsAreRead) {
   EXPECT_EQ(holder->Other.get(), e.find("Pointer"));
   ASSERT_TRUE(holder->Mat);
   EXPECT_EQ(holder->Mat->texture, "Asphalt");
+  EXPECT_EQ(holder->Blocks.bits, (1u << 0) | (1u << 8) | (1u << 31));
+  EXPECT_TRUE(holder->Blocks.contains(8));
+  EXPECT_FALSE(holder->Blocks.contains(9));
+  EXPECT_EQ(holder->Bits.bits, 0xFFFFFFFFu);
   EXPECT_EQ(e.find("Pointer")->get_component<Pointer>()->Target.get(), holder);
   EXPECT_EQ(h->tag(), "GameController");
   EXPECT_EQ(h->transform().position(), (Vec3{1, 2, 3}));
@@ -136,6 +146,17 @@ TEST(SceneData, BadDataIsRefusedWithAnErrorNamingFileObjectAndField) {
        "t.json: object \"Holder\" (id \"h\"): component \"Holder\": field \"M\": unknown value \"Maybe\""},
       {"missing asset", [](json& d) { d["objects"][0]["components"][0]["fields"]["Mat"] = "gold"; },
        "t.json: object \"Holder\" (id \"h\"): component \"Holder\": field \"Mat\": no asset with id \"gold\""},
+      {"layer past 31", [](json& d) { d["objects"][0]["components"][0]["fields"]["Blocks"] = json::array({8, 32}); },
+       "t.json: object \"Holder\" (id \"h\"): component \"Holder\": field \"Blocks\": layers are numbers 0 to 31"},
+      {"layer not a whole number",
+       [](json& d) { d["objects"][0]["components"][0]["fields"]["Blocks"] = json::array({"8"}); },
+       "t.json: object \"Holder\" (id \"h\"): component \"Holder\": field \"Blocks\": layers are numbers 0 to 31"},
+      {"negative layer mask", [](json& d) { d["objects"][0]["components"][0]["fields"]["Bits"] = -1; },
+       "t.json: object \"Holder\" (id \"h\"): component \"Holder\": field \"Bits\": expected a bit mask from 0 to "
+       "4294967295 or a list of layers"},
+      {"layer mask past 32 bits", [](json& d) { d["objects"][0]["components"][0]["fields"]["Bits"] = 4294967296u; },
+       "t.json: object \"Holder\" (id \"h\"): component \"Holder\": field \"Bits\": expected a bit mask from 0 to "
+       "4294967295 or a list of layers"},
       {"duplicate id", [](json& d) { d["objects"][1]["id"] = "h"; },
        "t.json: object \"Pointer\" (id \"h\"): id \"h\" is used twice"},
   };
