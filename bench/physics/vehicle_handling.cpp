@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/field_readers.h"
 #include "engine/physics/physics.h"
 #include "engine/registry.h"
 

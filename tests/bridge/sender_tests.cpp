@@ -131,8 +131,9 @@ TEST_F(BridgeTest, ClickEventWithoutASenderWarnsNamingItsObjectAndSendsNothing) 
 TEST_F(BridgeTest, FindGivesTheScenesSenderWithoutReporting) {
   enter(add_scene("Menu", add_sender));
   std::set<std::string> reported;
-  EXPECT_EQ(SendMsgAndroidUtil::Find("ZEP_MainMenu"), engine->find("Sender")->get_component<SendMsgAndroidUtil>());
-  EXPECT_NE(SendMsgAndroidUtil::Find(guards::Report::Inspector("SendMsgAndroidUtil", reported)), nullptr);
+  EXPECT_EQ(SendMsgAndroidUtil::Find(*engine, "ZEP_MainMenu"),
+            engine->find("Sender")->get_component<SendMsgAndroidUtil>());
+  EXPECT_NE(SendMsgAndroidUtil::Find(*engine, guards::Report::Inspector("SendMsgAndroidUtil", reported)), nullptr);
   EXPECT_TRUE(log.texts(rw::LogLevel::Warning).empty());
   EXPECT_TRUE(log.texts(rw::LogLevel::Error).empty());
 }
@@ -140,9 +141,11 @@ TEST_F(BridgeTest, FindGivesTheScenesSenderWithoutReporting) {
 TEST_F(BridgeTest, FindReportsAMissingSenderInTheFormItIsGiven) {
   enter(add_scene("Empty", [](rw::Engine&) {}));
   std::set<std::string> reported;
-  EXPECT_EQ(SendMsgAndroidUtil::Find("ZEP_MainMenu"), nullptr);
-  for (int i = 0; i < 2; ++i)
-    EXPECT_EQ(SendMsgAndroidUtil::Find(guards::Report::Inspector("SendMsgAndroidUtil", reported)), nullptr);
+  EXPECT_EQ(SendMsgAndroidUtil::Find(*engine, "ZEP_MainMenu"), nullptr);
+  for (int i = 0; i < 2; ++i) {
+    const guards::Report report = guards::Report::Inspector("SendMsgAndroidUtil", reported);
+    EXPECT_EQ(SendMsgAndroidUtil::Find(*engine, report), nullptr);
+  }
   EXPECT_EQ(log.texts(rw::LogLevel::Warning),
             (std::vector<std::string>{"ZEP_MainMenu: no SendMsgAndroidUtil in the scene; host event not sent"}));
   EXPECT_EQ(log.texts(rw::LogLevel::Error),
