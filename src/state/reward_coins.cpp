@@ -1,7 +1,6 @@
 #include "state/reward_coins.h"
 
 #include <limits>
-#include <memory>
 #include <string>
 
 #include "engine/log.h"
@@ -10,14 +9,9 @@
 #include "state/ZEP_SaveLoad.h"
 
 bool add_reward_coins(std::int32_t amount) {
-  GameManager& gm = GameManager::Instance();
   // A reward may arrive on a screen before any scene has loaded the progress;
   // adding to a default record would overwrite the player's file.
-  if (!gm.Initialized) {
-    SaveData::Instance = std::make_shared<SaveData>();
-    ZEP_SaveLoad::LoadProgress();
-    gm.Initialized = true;
-  }
+  GameManager::Instance().EnsureProgressLoaded();
   SaveData* progress = SaveData::Instance.get();
   if (!progress) {
     rw::log_warning("Reward of " + std::to_string(amount) + " coins refused: no progress is loaded");
