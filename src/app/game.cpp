@@ -1,6 +1,7 @@
 #include "app/game.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "bridge/SendMsgAndroidUtil.h"
 #include "bridge/bridge.h"
@@ -46,17 +47,20 @@ Game::Game(GameConfig config) : config_(std::move(config)) {
   host_options.host_log = config_.host_log;
   std::string warning;
   host_ = make_host_bridge(config_.host, host_options, warning);
-  if (config_.host_console)
-    if (auto* controls = host_->reward_controls()) {
-      console_ = std::make_unique<HostConsole>(*controls);
-      console_->start();
-    }
   engine_ = std::make_unique<Engine>();
   install_ui(*engine_);
   install_components(*engine_, audio_.get());
   install_vehicle_speed_hook(*install_physics(*engine_));
   engine_->set_service<HostBridge>(host_.get());
   connect_host_bridge(*engine_, *host_);
+  engine_->set_scene_failure_handler([this](const SceneFailure& f) { scene_failure_ = f; });
+  // Only once the host's messages reach the engine: a command already waiting
+  // on the console would otherwise find no receiver and be dropped.
+  if (config_.host_console)
+    if (auto* controls = host_->reward_controls()) {
+      console_ = std::make_unique<HostConsole>(*controls, config_.host_console_fd);
+      console_->start();
+    }
 }
 
 Game::~Game() {
@@ -76,9 +80,15 @@ bool Game::start(std::string& error) {
     error = list.string() + ": the scene list is empty";
     return false;
   }
-  engine_->load_scene_now(0);
+  if (!engine_->load_scene_now(0)) {
+    error = scene_failure_ ? scene_failure_->reason : list.string() + ": the first scene could not be built";
+    scene_failure_.reset();
+    return false;
+  }
   return true;
 }
+
+std::optional<SceneFailure> Game::take_scene_failure() { return std::exchange(scene_failure_, std::nullopt); }
 
 void Game::restart() { engine_->load_scene(0); }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -28,6 +29,8 @@ struct GameConfig {
   std::string host_log;
   /// Read reward commands from standard input (desktop host).
   bool host_console = false;
+  /// Where the console reads its commands (standard input in the program).
+  int host_console_fd = 0;
   /// The sound device; null plays into a headless device that records.
   std::unique_ptr<AudioDevice> audio;
   bool mute = false;
@@ -41,9 +44,11 @@ class Game {
   Game& operator=(const Game&) = delete;
 
   Engine& engine() { return *engine_; }
-  /// Reads the scene list and loads its first scene. False with `error` set
-  /// when the assets cannot be read.
+  /// Reads the scene list and builds its first scene. False with `error` set
+  /// when the assets cannot be read or that scene cannot be built.
   bool start(std::string& error);
+  /// The scene that failed to build since the last call, if any.
+  std::optional<SceneFailure> take_scene_failure();
   /// Starts the game again at its first scene, keeping what the process keeps.
   void restart();
   /// One frame of `frame_seconds`; the audio device follows game time.
@@ -61,6 +66,7 @@ class Game {
   std::unique_ptr<HostConsole> console_;
   std::unique_ptr<Engine> engine_;
   std::thread sound_preload_;
+  std::optional<SceneFailure> scene_failure_;
 };
 
 /// Registers every class that scene data may name (idempotent).
