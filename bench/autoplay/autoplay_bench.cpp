@@ -1,6 +1,7 @@
 // The game played by the autopilot, headless, as the headless runner plays it:
-//  - BM_FullAutoplay: the whole game from the splash screen; reports how many
-//    times faster than real time it runs (counter x_real_time);
+//  - BM_FullAutoplay: the whole game from the splash screen through the game
+//    loop on the headless front-end (render lists built, input mapped);
+//    reports how many times faster than real time it runs (x_real_time);
 //  - BM_GameplayFrame: single frames of the game-play scene with the vehicle
 //    driving, physics included, with the median and 99th percentile in us;
 //  - BM_Soak: 20 full runs in one process, each from the splash screen with
@@ -10,12 +11,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "app/autopilot.h"
 #include "app/game.h"
+#include "app/game_loop.h"
 #include "app/level_pilot.h"
 #include "engine/data_folder.h"
 #include "engine/log.h"
@@ -58,27 +62,38 @@ long resident_kb() {
   return 0;
 }
 
+/// "... N of M levels won, G s of game time ..." from the loop's summary line.
+bool read_summary(const std::string& out, int& won, double& game_s) {
+  const size_t at = out.rfind("autoplay: ");
+  return at != std::string::npos &&
+         std::sscanf(out.c_str() + at, "autoplay: %d of %*d levels won, %lf s of game time", &won, &game_s) == 2;
+}
+
 void BM_FullAutoplay(benchmark::State& state) {
   rw::LogCapture quiet;
   double game_s = 0, real_s = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    fresh_data_dir("full");
+    const auto dir = fresh_data_dir("full");
     GameManager::ResetForTests();
+    rw::Options options;
+    options.headless = options.autoplay = true;
+    options.host = "none";
+    options.data_dir = dir.string();
+    options.assets_dir = RW_BENCH_ASSETS;
+    std::ostringstream out;
+    rw::HeadlessFrontEnd front;
     state.ResumeTiming();
     auto t0 = std::chrono::steady_clock::now();
-    rw::Game game(config());
-    std::string error;
-    if (!game.start(error)) {
-      state.SkipWithError(error.c_str());
+    rw::run_game(options, "roadworks", front, out);
+    real_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    int won = 0;
+    double run_game_s = 0;
+    if (!read_summary(out.str(), won, run_game_s)) {
+      state.SkipWithError(("no summary line: " + out.str()).c_str());
       return;
     }
-    rw::Autopilot pilot;
-    long long frames = play_through(game, pilot);
-    real_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    game_s += frames * kFrame_s;
-    int won = 0;
-    for (const auto& r : pilot.results()) won += r.won;
+    game_s += run_game_s;
     state.counters["levels_won"] = won;
   }
   state.counters["x_real_time"] = real_s > 0 ? game_s / real_s : 0;

@@ -51,7 +51,7 @@ void Autopilot::finish_level(Engine& engine, bool won) {
   if (outcome_recorded_) return;
   outcome_recorded_ = true;
   results_.push_back({playing_level_, won, engine.time_s() - level_started_s_});
-  if (!won || only_level_ > 0) finished_ = true;
+  if (!won) finished_ = true;
   if (won && playing_level_ >= 6) all_done_ = true;
   next_level_ = playing_level_ + 1;
 }
@@ -81,6 +81,10 @@ void Autopilot::on_gameplay(Engine& engine, UiSystem& ui) {
     if (!shown(engine, complete ? "Star3" : "Star6")) return;
     if (stars_seen_at_s_ < 0) stars_seen_at_s_ = engine.unscaled_time_s();
     if (engine.unscaled_time_s() - stars_seen_at_s_ < kLookAtStars_s) return;
+    if (only_level_ > 0) {  // the outcome played to its end, as in a full run
+      finished_ = true;
+      return;
+    }
     if (complete && !all_done_) click(engine, ui, "NextLevel");
     else click(engine, ui, "MainMenu");
     return;

@@ -25,7 +25,8 @@ struct LevelResult {
 
 class Autopilot {
  public:
-  /// `only_level` > 0: that level was started directly; stop after its outcome.
+  /// `only_level` > 0: that level was started directly; stop once its outcome
+  /// has played (a won level's stars shown and looked at).
   explicit Autopilot(int only_level = 0);
   ~Autopilot();
 

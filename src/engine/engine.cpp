@@ -260,11 +260,12 @@ bool Engine::perform_scene_load(int index) {
   const SceneEntry& entry = *scenes_.at(index);
   size_t first_new = objects_.size();
   loading_ = true;
+  scene_error_.clear();
   bool ok = false;
   try {
     ok = entry.build(*this);
   } catch (const std::exception& e) {
-    log_error("scene \"" + entry.name + "\" failed to build: " + e.what());
+    report_scene_error("scene \"" + entry.name + "\" failed to build: " + e.what());
   }
   loading_ = false;
   if (!ok) {
@@ -274,7 +275,15 @@ bool Engine::perform_scene_load(int index) {
       objects_[i]->invalidate_links();
     }
     objects_.resize(first_new);
-    log_error("scene \"" + entry.name + "\" could not be loaded");
+    SceneFailure failure{entry.name, std::move(scene_error_)};
+    scene_error_.clear();
+    if (scene_failure_handler_) {
+      if (failure.reason.empty()) failure.reason = "scene \"" + failure.scene + "\" could not be built";
+      scene_failure_handler_(failure);
+    } else {
+      if (!failure.reason.empty()) log_error(failure.reason);
+      log_error("scene \"" + failure.scene + "\" could not be loaded");
+    }
     return false;
   }
   // Activation in creation order: every awake/on_enable of the scene runs now,

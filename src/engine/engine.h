@@ -49,6 +49,12 @@ namespace rw {
 
 struct Arg;
 
+/// A scene that could not be built: its name and why.
+struct SceneFailure {
+  std::string scene;
+  std::string reason;
+};
+
 /// Work the engine runs every frame after the updates (tweens, fades, animators).
 class FrameSystem {
  public:
@@ -147,6 +153,15 @@ class Engine {
   bool load_scene_now(SceneKey scene);
   int active_scene_index() const { return scenes_.active_index(); }
   std::string active_scene_name() const { return scenes_.active_name(); }
+  /// Receives every scene that fails to build, in place of the error log;
+  /// an empty handler logs them again.
+  void set_scene_failure_handler(std::function<void(const SceneFailure&)> handler) {
+    scene_failure_handler_ = std::move(handler);
+  }
+  /// A scene's build tells why it fails (the first reason of a build counts).
+  void report_scene_error(std::string reason) {
+    if (scene_error_.empty()) scene_error_ = std::move(reason);
+  }
   /// Number of scene loads performed so far.
   int scene_loads() const { return scenes_.loads(); }
 
@@ -213,6 +228,8 @@ class Engine {
 
   SceneList scenes_;
   bool loading_ = false;  // a scene is being built: objects are not activated yet
+  std::string scene_error_;  // reported by the build in progress
+  std::function<void(const SceneFailure&)> scene_failure_handler_;
 
   std::mutex posted_mutex_;
   std::deque<PostedMessage> posted_;

@@ -661,7 +661,7 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
         state->failed = false;
         if (!read_scene_file(state->file, text, error) ||
             !parse_scene_text(text, state->file.string(), state->doc, error)) {
-          log_error(error);
+          engine.report_scene_error(error);
           state->stage = 0;
           return false;
         }
@@ -669,12 +669,12 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
       state->stage = 0;  // the next load reads the file again
       bool ok = build_scene(engine, state->doc, state->file.string(), error);
       state->doc = json();
-      if (!ok) log_error(error);
+      if (!ok) engine.report_scene_error(error);
       return ok;
     } catch (const std::exception& e) {
       state->stage = 0;
       state->doc = json();
-      log_error(build_error_text(state->file.string(), e));
+      engine.report_scene_error(build_error_text(state->file.string(), e));
       return false;
     }
   };

@@ -28,7 +28,15 @@ strip() { sed 's/ in [0-9.]* s ([0-9]*× real time)$//' "$1"; }
 [ "$(strip "$dir/out2")" = "$(strip "$dir/out3")" ] || fail "runs from the same state differ"
 
 # One level alone, as level selection would start it.
-"$roadworks" --headless --autoplay --level 3 --data-dir "$dir/data" >"$dir/out4" 2>/dev/null || fail "--level 3"
+"$roadworks" --headless --autoplay --level 3 --data-dir "$dir/data" --host-log "$dir/host4.log" >"$dir/out4" 2>/dev/null \
+  || fail "--level 3"
 grep -q "^level 3: won in" "$dir/out4" || fail "--level 3 line"
 grep -q "^autoplay: 1 of 1 levels won" "$dir/out4" || fail "--level 3 summary"
+# Its outcome plays to the end, stars reported, as in the full run.
+[ "$(tr '\n' ' ' <"$dir/host4.log")" = "Load5 OpenEnableStar " ] || { cat "$dir/host4.log" >&2; fail "--level 3 host texts"; }
+
+# Cut short by --frames before any outcome: said so, and nothing was lost.
+"$roadworks" --headless --autoplay --level 2 --frames 60 --data-dir "$dir/data" >"$dir/out5" 2>/dev/null \
+  || fail "--frames before an outcome"
+grep -q "^autoplay: stopped after 60 frames, before any outcome, " "$dir/out5" || fail "--frames summary"
 echo "full autoplay: ok"

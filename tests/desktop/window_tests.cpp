@@ -215,7 +215,9 @@ TEST_F(RoadworksWindow, TheAutopilotPlaysLevelOneInTheWindowAndTheMainMenuShowsI
   const fs::path mid_png = dir_ / "mid.png";
   RunResult mid = run_roadworks(common() + " --autoplay --level 1 --frames 240 --screenshot '" + mid_png.string() + "'",
                                 "SDL_AUDIODRIVER=dummy");
-  ASSERT_EQ(mid.exit_code, 1) << "stopped by --frames before the level's end\n" << mid.output;
+  ASSERT_EQ(mid.exit_code, 0) << "stopped by --frames before the level's end, nothing lost\n" << mid.output;
+  EXPECT_NE(mid.output.find("autoplay: stopped after 240 frames, before any outcome"), std::string::npos)
+      << mid.output;
   ASSERT_TRUE(load_png(mid_png, img));
   EXPECT_GT(colour_count(img), 200u) << "a 3D scene, not flat fills";
   EXPECT_GT(luma_spread(img, {0, 200, 1280, 560}), 10) << "the scene is lit";
