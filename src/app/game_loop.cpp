@@ -137,6 +137,145 @@ double HeadlessFrontEnd::seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_launch).count();
 }
 
+namespace {
+
+/// One run of the loop: the game, what the player and the autopilot do to
+/// it, and what it shows, frame by frame.
+class LoopRun {
+ public:
+  LoopRun(const Options& options, FrontEnd& front, Game& game, std::ostream& out)
+      : options_(options), front_(front), game_(game), engine_(game.engine()), out_(out),
+        ui_(install_ui(engine_)), renderer_(front.renderer()), engine_sound_(game.audio()) {
+    if (options.autoplay) pilot_ = std::make_unique<Autopilot>(options.level);
+    if (const char* env = std::getenv("ROADWORKS_EXIT_ON_SCENE")) exit_scene_ = env;
+    real_start_s_ = front.seconds();
+  }
+
+  /// Runs frames until the run ends; returns the exit status.
+  int run() {
+    while (stop_ == Stop::Running)
+      if (!frame()) return 1;
+    return finish();
+  }
+
+ private:
+  /// One frame; false when a scene that failed to build ends the run.
+  bool frame() {
+    const double start_s = front_.seconds();
+    const float dt_s = front_.frame_time_s();
+    take_events();
+    const int loads_before = engine_.scene_loads();
+    game_.step(dt_s);
+    if (engine_.scene_loads() != loads_before) input_.release_all(engine_);
+    if (auto failure = game_.take_scene_failure())
+      if (!recover_from_scene_failure(*failure, engine_, front_.fixed_step())) return false;
+    const bool in_exit_scene = !exit_scene_.empty() && engine_.active_scene_name() == exit_scene_;
+    if (pilot_ && !in_exit_scene) {
+      pilot_->frame(engine_);
+      print_level_results(*pilot_, printed_, out_);
+      if (pilot_->finished()) stop_ = Stop::Finished;
+    }
+    follow_the_game();
+    drawing_.draw(engine_, renderer_, options_.fps ? &overlay_ : nullptr);
+    if (options_.fps) {
+      renderer_.finish();
+      const double work_ms = (front_.seconds() - start_s) * 1000.0;
+      frame_ms_.push_back(work_ms);
+      overlay_.add(work_ms, start_s);
+    }
+    ++frames_;
+    check_stop(start_s, in_exit_scene);
+    if (stop_ != Stop::Running && !options_.screenshot.empty()) {
+      std::string error;
+      if (!renderer_.save_screenshot(options_.screenshot, &error))
+        std::cerr << "roadworks: screenshot not written: " << error << "\n";
+    }
+    front_.present(stop_ != Stop::Running);
+    if (frames_ == 1)
+      launch_ms_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_launch).count();
+    return true;
+  }
+
+  /// The platform's events through the input map, then the player's drive
+  /// input into the vehicle unless the autopilot drives.
+  void take_events() {
+    render::WindowEvent ev;
+    while (front_.poll_event(ev)) {
+      if (ev.type == render::WindowEvent::Type::Quit) stop_ = Stop::Quit;
+      input_.handle(ev, engine_, ui_);
+    }
+    ui_.set_screen_size(renderer_.viewport_width(), renderer_.viewport_height());
+    if (pilot_) return;
+    if (auto* vehicle = find_player_vehicle<VehicleController>(engine_)) {
+      const DriveInput d = input_.drive();
+      vehicle->set_input(d.throttle, d.brake, d.steer);
+    }
+  }
+
+  /// The drive buttons, the engine sound and the screen follow the game.
+  void follow_the_game() {
+    // Whoever drives (keys, pad or autopilot), the drive buttons' handlers hear it.
+    VehicleController* vehicle = find_player_vehicle<VehicleController>(engine_);
+    input_.update_drive_buttons(engine_, vehicle ? vehicle->throttle() : 0.0f);
+    engine_sound_.update(engine_, vehicle ? std::optional<float>(vehicle->speed_km_h()) : std::nullopt);
+    // Never sleeping keeps the screen saver off.
+    const bool want_screen_on = engine_.screen().sleep_timeout == -1;
+    if (want_screen_on != keep_screen_on_) {
+      keep_screen_on_ = want_screen_on;
+      front_.set_keep_screen_on(keep_screen_on_);
+    }
+  }
+
+  void check_stop(double start_s, bool in_exit_scene) {
+    if (stop_ == Stop::Running) {
+      if (engine_.quit_requested()) stop_ = Stop::Quit;
+      else if (options_.frames > 0 && frames_ >= options_.frames) stop_ = Stop::Frames;
+      else if (front_.fixed_step() && engine_.unscaled_time_s() > kMaxGameTime_s) {
+        log_error("headless run stopped after " + fixed(kMaxGameTime_s, 1) + " s without an end");
+        stop_ = Stop::LostItsWay;
+      }
+    }
+    if (!in_exit_scene) exit_scene_since_s_ = -1;
+    else if (exit_scene_since_s_ < 0) exit_scene_since_s_ = start_s;
+    else if (start_s - exit_scene_since_s_ >= kExitSceneHold_s && stop_ == Stop::Running) stop_ = Stop::ExitScene;
+  }
+
+  int finish() {
+    if (options_.fps) {
+      out_ << "launch to first frame " << fixed(launch_ms_, 0) << " ms\n";
+      out_ << "frames " << frames_ << ", median " << fixed(percentile(frame_ms_, 0.5), 2) << " ms, p99 "
+           << fixed(percentile(frame_ms_, 0.99), 2) << " ms, renderer " << renderer_.renderer_string() << "\n";
+    }
+    if (!pilot_ || stop_ == Stop::ExitScene) return 0;
+    return autoplay_summary(*pilot_, stop_, frames_, engine_, front_.seconds() - real_start_s_, front_.fixed_step(),
+                            out_);
+  }
+
+  const Options& options_;
+  FrontEnd& front_;
+  Game& game_;
+  Engine& engine_;
+  std::ostream& out_;
+  UiSystem& ui_;
+  render::Renderer& renderer_;
+  std::unique_ptr<Autopilot> pilot_;
+  std::string exit_scene_;
+  double exit_scene_since_s_ = -1;
+  InputMap input_;
+  GameSound engine_sound_;
+  FrameDrawing drawing_;
+  FpsOverlay overlay_;
+  std::vector<double> frame_ms_;
+  double launch_ms_ = 0;
+  double real_start_s_ = 0;
+  bool keep_screen_on_ = false;
+  size_t printed_ = 0;
+  long long frames_ = 0;
+  Stop stop_ = Stop::Running;
+};
+
+}  // namespace
+
 int run_game(const Options& options, const char* argv0, FrontEnd& front, std::ostream& out) {
   DataFolderLock data_folder_lock;
   if (const int refused = begin_run(options, argv0, data_folder_lock, std::cerr)) return refused;
@@ -148,104 +287,8 @@ int run_game(const Options& options, const char* argv0, FrontEnd& front, std::os
     std::cerr << "roadworks: " << error << "\n";
     return 1;
   }
-  Engine& engine = game.engine();
-  UiSystem& ui = install_ui(engine);
-  render::Renderer& renderer = front.renderer();
-  start_at_level(engine, options.level);
-
-  std::unique_ptr<Autopilot> pilot;
-  if (options.autoplay) pilot = std::make_unique<Autopilot>(options.level);
-  const char* exit_scene_env = std::getenv("ROADWORKS_EXIT_ON_SCENE");
-  const std::string exit_scene = exit_scene_env ? exit_scene_env : "";
-  double exit_scene_since_s = -1;
-
-  InputMap input;
-  GameSound engine_sound(game.audio());
-  FrameDrawing drawing;
-  FpsOverlay overlay;
-  std::vector<double> frame_ms;
-  double launch_ms = 0;
-  bool keep_screen_on = false;
-  size_t printed = 0;
-  long long frames = 0;
-  const double real_start_s = front.seconds();
-  Stop stop = Stop::Running;
-
-  while (stop == Stop::Running) {
-    const double start_s = front.seconds();
-    const float dt_s = front.frame_time_s();
-
-    render::WindowEvent ev;
-    while (front.poll_event(ev)) {
-      if (ev.type == render::WindowEvent::Type::Quit) stop = Stop::Quit;
-      input.handle(ev, engine, ui);
-    }
-    ui.set_screen_size(renderer.viewport_width(), renderer.viewport_height());
-
-    if (!pilot)
-      if (auto* vehicle = find_player_vehicle<VehicleController>(engine)) {
-        const DriveInput d = input.drive();
-        vehicle->set_input(d.throttle, d.brake, d.steer);
-      }
-    const int loads_before = engine.scene_loads();
-    game.step(dt_s);
-    if (engine.scene_loads() != loads_before) input.release_all(engine);
-    if (auto failure = game.take_scene_failure())
-      if (!recover_from_scene_failure(*failure, engine, front.fixed_step())) return 1;
-
-    const bool in_exit_scene = !exit_scene.empty() && engine.active_scene_name() == exit_scene;
-    if (pilot && !in_exit_scene) {
-      pilot->frame(engine);
-      print_level_results(*pilot, printed, out);
-      if (pilot->finished()) stop = Stop::Finished;
-    }
-    // Whoever drives (keys, pad or autopilot), the drive buttons' handlers hear it.
-    VehicleController* vehicle = find_player_vehicle<VehicleController>(engine);
-    input.update_drive_buttons(engine, vehicle ? vehicle->throttle() : 0.0f);
-    engine_sound.update(engine, vehicle ? std::optional<float>(vehicle->speed_km_h()) : std::nullopt);
-
-    // Never sleeping keeps the screen saver off.
-    const bool want_screen_on = engine.screen().sleep_timeout == -1;
-    if (want_screen_on != keep_screen_on) {
-      keep_screen_on = want_screen_on;
-      front.set_keep_screen_on(keep_screen_on);
-    }
-
-    drawing.draw(engine, renderer, options.fps ? &overlay : nullptr);
-    if (options.fps) renderer.finish();
-    const double work_ms = (front.seconds() - start_s) * 1000.0;
-    if (options.fps) {
-      frame_ms.push_back(work_ms);
-      overlay.add(work_ms, start_s);
-    }
-    ++frames;
-
-    if (stop == Stop::Running) {
-      if (engine.quit_requested()) stop = Stop::Quit;
-      else if (options.frames > 0 && frames >= options.frames) stop = Stop::Frames;
-      else if (front.fixed_step() && engine.unscaled_time_s() > kMaxGameTime_s) {
-        log_error("headless run stopped after " + fixed(kMaxGameTime_s, 1) + " s without an end");
-        stop = Stop::LostItsWay;
-      }
-    }
-    if (!in_exit_scene) exit_scene_since_s = -1;
-    else if (exit_scene_since_s < 0) exit_scene_since_s = start_s;
-    else if (start_s - exit_scene_since_s >= kExitSceneHold_s && stop == Stop::Running) stop = Stop::ExitScene;
-    if (stop != Stop::Running && !options.screenshot.empty())
-      if (!renderer.save_screenshot(options.screenshot, &error))
-        std::cerr << "roadworks: screenshot not written: " << error << "\n";
-    front.present(stop != Stop::Running);
-    if (frames == 1)
-      launch_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_launch).count();
-  }
-
-  if (options.fps) {
-    out << "launch to first frame " << fixed(launch_ms, 0) << " ms\n";
-    out << "frames " << frames << ", median " << fixed(percentile(frame_ms, 0.5), 2) << " ms, p99 "
-        << fixed(percentile(frame_ms, 0.99), 2) << " ms, renderer " << renderer.renderer_string() << "\n";
-  }
-  if (!pilot || stop == Stop::ExitScene) return 0;
-  return autoplay_summary(*pilot, stop, frames, engine, front.seconds() - real_start_s, front.fixed_step(), out);
+  start_at_level(game.engine(), options.level);
+  return LoopRun(options, front, game, out).run();
 }
 
 }  // namespace rw
