@@ -12,6 +12,7 @@
 #include "engine/host/host_console.h"
 #include "engine/log.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/platform.h"
 #include "engine/scene_data.h"
 #include "engine/ui/ui.h"
 #include "menus/register_menus.h"
@@ -49,6 +50,7 @@ Game::Game(GameConfig config) : config_(std::move(config)) {
   host_ = make_host_bridge(config_.host, host_options, warning);
   engine_ = std::make_unique<Engine>();
   install_ui(*engine_);
+  install_desktop_platform(*engine_);
   install_components(*engine_, audio_.get());
   install_vehicle_speed_hook(*install_physics(*engine_));
   engine_->set_service<HostBridge>(host_.get());

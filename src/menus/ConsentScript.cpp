@@ -3,6 +3,8 @@
 #include "engine/engine.h"
 #include "engine/field_readers.h"
 #include "engine/prefs.h"
+#include "engine/platform/ad_service.h"
+#include "engine/platform/url_opener.h"
 #include "engine/ui/ui.h"
 #include "menus/menu_support.h"
 

@@ -8,6 +8,7 @@
 #include "engine/components/screen_fade.h"
 #include "engine/render/null_renderer.h"
 #include "engine/render/texture_gen.h"
+#include "engine/platform/platform.h"
 #include "engine/ui/ui.h"
 
 using namespace rw;
@@ -44,6 +45,7 @@ class SceneRender : public ::testing::Test {
 
   Engine engine;
   UiSystem& ui = install_ui(engine);
+  RecordingPlatform platform = install_recording_platform(engine);
   render::NullRenderer null;
 };
 

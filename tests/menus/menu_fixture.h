@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/host/in_process_host.h"
 #include "engine/log.h"
+#include "engine/platform/platform.h"
 #include "engine/prefs.h"
 #include "engine/ui/ui.h"
 #include "menus/register_menus.h"
@@ -81,8 +83,8 @@ class MenuTest : public ::testing::Test {
                  [log = host_]() -> std::unique_ptr<rw::HostObject> { return std::make_unique<RecordingHelper>(log); });
     bridge_ = std::make_unique<rw::InProcessHostBridge>(std::move(registry), nullptr);
     engine_->set_service<rw::HostBridge>(bridge_.get());
-    // Never start a real browser from a test.
-    engine_->service<rw::UrlOpener>()->set_program("true");
+    // Never start a real browser or ad network from a test.
+    platform_.emplace(rw::install_recording_platform(*engine_));
   }
 
   /// A program restart: new engine, the process-wide state forgotten, files kept.
@@ -93,8 +95,9 @@ class MenuTest : public ::testing::Test {
 
   rw::Engine& engine() { return *engine_; }
   rw::UiSystem& ui() { return *ui_; }
-  rw::Dialogs& dialogs() { return *engine_->service<rw::Dialogs>(); }
-  rw::AdService& ads() { return *engine_->service<rw::AdService>(); }
+  rw::RecordingDialogs& dialogs() { return platform_->dialogs; }
+  rw::RecordingAdService& ads() { return platform_->ads; }
+  rw::RecordingUrlOpener& opener() { return platform_->opener; }
 
   void add_scene(std::string name, std::function<void(rw::Engine&)> build) {
     engine_->add_scene({std::move(name), [build](rw::Engine& e) {
@@ -193,6 +196,7 @@ class MenuTest : public ::testing::Test {
   std::shared_ptr<HostLog> host_ = std::make_shared<HostLog>();
   std::unique_ptr<rw::InProcessHostBridge> bridge_;
   std::unique_ptr<rw::Engine> engine_;
+  std::optional<rw::RecordingPlatform> platform_;
   rw::UiSystem* ui_ = nullptr;
   rw::LogCapture log_;
 };

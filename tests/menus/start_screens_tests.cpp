@@ -147,7 +147,7 @@ TEST_F(ConsentTest, PolicyButtonsOpenTheAddressAndLeaveTheDialogOpen) {
   open("Consent");
   ASSERT_TRUE(click("PrivacyBtn"));
   ASSERT_TRUE(click("TermsBtn"));
-  EXPECT_EQ(engine().service<rw::UrlOpener>()->running(), 2u);
+  EXPECT_EQ(opener().opened().size(), 2u);
   frame();
   EXPECT_TRUE(shown("Dialog"));
   EXPECT_EQ(engine().active_scene_name(), "Consent");
@@ -158,7 +158,7 @@ TEST_F(ConsentTest, AnAddressThatIsNotHttpIsRefusedWithAWarning) {
   privacy_link_ = "file:///etc/passwd";
   open("Consent");
   ASSERT_TRUE(click("PrivacyBtn"));
-  EXPECT_EQ(engine().service<rw::UrlOpener>()->running(), 0u);
+  EXPECT_TRUE(opener().opened().empty());
   EXPECT_FALSE(log_.texts(rw::LogLevel::Warning).empty());
   frame();
   EXPECT_TRUE(shown("Dialog"));

@@ -1,7 +1,7 @@
-// platform: desktop forms of the alert dialog, the ad mediation service and
-// the address opener. The opener is started with posix_spawnp and an argument
-// vector (no shell, so an address is always one argument) and never waited
-// for: update() reaps exited openers with WNOHANG.
+// platform: the desktop and recording forms of the alert dialog, the ad
+// service and the address opener. The opener is started with posix_spawnp and
+// an argument vector (no shell, so an address is always one argument) and
+// never waited for: update() reaps exited openers with WNOHANG.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,27 +9,37 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "engine/platform/platform.h"
+
+#include <memory>
+
+#include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/ui/ui.h"
 
 extern char** environ;
 
 namespace rw {
 
-void Dialogs::show_alert(const std::string& title, const std::string& message, const std::string& button) {
-  Alert a{title, message, button};
-  history_.push_back(a);
-  queue_.push_back(std::move(a));
+void InGameAlert::show_alert(const std::string& title, const std::string& message, const std::string& button) {
+  queue_.push_back({title, message, button});
 }
 
-void Dialogs::dismiss() {
+void InGameAlert::dismiss() {
   if (!queue_.empty()) queue_.erase(queue_.begin());
 }
 
-void AdService::initialize(bool user_consent) {
+void RecordingDialogs::show_alert(const std::string& title, const std::string& message, const std::string& button) {
+  history_.push_back({title, message, button});
+  InGameAlert::show_alert(title, message, button);
+}
+
+void DesktopAdService::initialize(bool user_consent) {
+  log_info(std::string("ad service initialised, user consent: ") + (user_consent ? "yes" : "no"));
+}
+
+void RecordingAdService::initialize(bool user_consent) {
   consent_ = user_consent;
   ++initialize_count_;
-  log_info(std::string("ad service initialised, user consent: ") + (user_consent ? "yes" : "no"));
 }
 
 namespace {
@@ -53,17 +63,14 @@ bool starts_with_nocase(std::string_view s, std::string_view prefix) {
   return true;
 }
 
-}  // namespace
-
-UrlOpener::UrlOpener() {
-  const char* env = std::getenv("ROADWORKS_URL_OPENER");
-  program_ = env && *env ? env : "xdg-open";
+/// The address refused, said in the log.
+void refuse(std::string_view url) {
+  log_warning("address not opened, only http and https addresses are: \"" + printable(url) + "\"");
 }
 
-// Openers still running are left to finish on their own: waiting here would block.
-UrlOpener::~UrlOpener() { update(); }
+}  // namespace
 
-bool UrlOpener::is_openable(std::string_view url) {
+bool is_openable_url(std::string_view url) {
   size_t rest = 0;
   if (starts_with_nocase(url, "http://")) rest = 7;
   else if (starts_with_nocase(url, "https://")) rest = 8;
@@ -74,9 +81,17 @@ bool UrlOpener::is_openable(std::string_view url) {
   return true;
 }
 
-bool UrlOpener::open(const std::string& url) {
-  if (!is_openable(url)) {
-    log_warning("address not opened, only http and https addresses are: \"" + printable(url) + "\"");
+SpawnUrlOpener::SpawnUrlOpener() {
+  const char* env = std::getenv("ROADWORKS_URL_OPENER");
+  program_ = env && *env ? env : "xdg-open";
+}
+
+// Openers still running are left to finish on their own: waiting here would block.
+SpawnUrlOpener::~SpawnUrlOpener() { update(); }
+
+bool SpawnUrlOpener::open(const std::string& url) {
+  if (!is_openable_url(url)) {
+    refuse(url);
     return false;
   }
   std::string program = program_;
@@ -99,7 +114,7 @@ bool UrlOpener::open(const std::string& url) {
   return true;
 }
 
-void UrlOpener::update() {
+void SpawnUrlOpener::update() {
   for (size_t i = 0; i < children_.size();) {
     int status = 0;
     const pid_t r = waitpid(children_[i], &status, WNOHANG);
@@ -120,6 +135,56 @@ void UrlOpener::update() {
     // Reaped, or no longer our child to wait for (ECHILD).
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
   }
+}
+
+bool RecordingUrlOpener::open(const std::string& url) {
+  if (!is_openable_url(url)) {
+    refuse(url);
+    return false;
+  }
+  opened_.push_back(url);
+  return true;
+}
+
+namespace {
+
+/// Collects the engine's exited openers once per frame.
+class UrlOpenerPump final : public FrameSystem {
+ public:
+  explicit UrlOpenerPump(UrlOpener& opener) : opener_(opener) {}
+  void frame_update(Engine&, float) override { opener_.update(); }
+
+ private:
+  UrlOpener& opener_;
+};
+
+template <class D, class A, class U>
+void install(Engine& engine, std::shared_ptr<D> dialogs, std::shared_ptr<A> ads, std::shared_ptr<U> opener) {
+  auto pump = std::make_shared<UrlOpenerPump>(*opener);
+  engine.own(dialogs);
+  engine.own(ads);
+  engine.own(opener);
+  engine.own(pump);
+  engine.set_service<Dialogs>(dialogs.get());
+  engine.set_service<AdService>(ads.get());
+  engine.set_service<UrlOpener>(opener.get());
+  engine.add_system(pump.get());
+}
+
+}  // namespace
+
+void install_desktop_platform(Engine& engine) {
+  install(engine, std::make_shared<InGameAlert>(), std::make_shared<DesktopAdService>(),
+          std::make_shared<SpawnUrlOpener>());
+}
+
+RecordingPlatform install_recording_platform(Engine& engine) {
+  auto dialogs = std::make_shared<RecordingDialogs>();
+  auto ads = std::make_shared<RecordingAdService>();
+  auto opener = std::make_shared<RecordingUrlOpener>();
+  RecordingPlatform forms{*dialogs, *ads, *opener};
+  install(engine, dialogs, ads, opener);
+  return forms;
 }
 
 }  // namespace rw

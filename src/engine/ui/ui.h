@@ -1,6 +1,5 @@
-// ui: screen-space widgets, layout, hit-testing and click dispatch, plus the
-// platform stand-ins the screens talk to (alert dialog, ad service, opening
-// an address).
+// ui: screen-space widgets, layout, hit-testing and click dispatch; the
+// alert of the installed Dialogs service is drawn over them and is modal.
 //
 // Layout: pixels, origin at the screen's top-left, y down. Every widget has a
 // RectLayout relative to the rect of its nearest ancestor object that carries
@@ -32,12 +31,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "engine/assets.h"
 #include "engine/engine.h"
 #include "engine/object.h"
+#include "engine/platform/dialogs.h"
 #include "engine/registry.h"
 
 namespace rw {
@@ -176,67 +175,6 @@ class Button : public Widget {
 /// Registers "Canvas", "Panel", "Text", "Image", "Slider" and "Button" with the class registry.
 void register_ui_classes();
 
-// --- platform stand-ins ----------------------------------------------------
-
-/// The native single-button alert, modal until dismissed. Alerts asked for
-/// while one shows wait their turn; every alert asked for is kept in history.
-class Dialogs {
- public:
-  struct Alert {
-    std::string title, message, button;
-    friend bool operator==(const Alert&, const Alert&) = default;
-  };
-  void show_alert(const std::string& title, const std::string& message, const std::string& button);
-  bool showing() const { return !queue_.empty(); }
-  /// The alert on screen, or null.
-  const Alert* current() const { return queue_.empty() ? nullptr : &queue_.front(); }
-  void dismiss();
-  const std::vector<Alert>& history() const { return history_; }
-
- private:
-  std::vector<Alert> queue_;
-  std::vector<Alert> history_;
-};
-
-/// The ad mediation service's desktop form: records and logs its initialisation.
-class AdService {
- public:
-  void initialize(bool user_consent);
-  bool initialized() const { return initialize_count_ > 0; }
-  bool consent() const { return consent_; }  // flag of the latest initialisation
-  int initialize_count() const { return initialize_count_; }
-
- private:
-  bool consent_ = false;
-  int initialize_count_ = 0;
-};
-
-/// Opens http and https addresses with the desktop's opener, started without a
-/// shell and without waiting; update() (every frame) collects exited openers.
-/// The program is "xdg-open", or ROADWORKS_URL_OPENER when set at construction.
-class UrlOpener {
- public:
-  UrlOpener();
-  ~UrlOpener();
-  UrlOpener(const UrlOpener&) = delete;
-  UrlOpener& operator=(const UrlOpener&) = delete;
-
-  /// True when the opener was started; refused addresses and start failures log a warning.
-  bool open(const std::string& url);
-  /// Collects openers that have exited (never blocks); a non-zero exit logs a warning.
-  void update();
-  void set_program(std::string program) { program_ = std::move(program); }
-  const std::string& program() const { return program_; }
-  /// Openers started and not yet collected.
-  size_t running() const { return children_.size(); }
-  /// Whether an address is one we open (http:// or https:// with something after).
-  static bool is_openable(std::string_view url);
-
- private:
-  std::string program_;
-  std::vector<pid_t> children_;
-};
-
 // --- the UI service ----------------------------------------------------------
 
 /// What the screen shows, for tests and the autopilot.
@@ -330,8 +268,8 @@ class UiSystem {
   bool alert_pressed_ = false;
 };
 
-/// Registers the UI classes and the UiSystem, Dialogs, AdService and UrlOpener
-/// services (owned by the engine), and a frame system that updates the opener.
+/// Registers the UI classes and the UiSystem service (owned by the engine).
+/// The platform services are installed apart (engine/platform/platform.h).
 /// Calling it again returns the installed UiSystem.
 UiSystem& install_ui(Engine& engine);
 

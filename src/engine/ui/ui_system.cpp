@@ -291,35 +291,12 @@ bool UiSnapshot::shows_text(std::string_view text) const {
 
 // --- installation ----------------------------------------------------------------
 
-namespace {
-class UrlOpenerPump : public FrameSystem {
- public:
-  explicit UrlOpenerPump(UrlOpener& opener) : opener_(opener) {}
-  void frame_update(Engine&, float) override { opener_.update(); }
-
- private:
-  UrlOpener& opener_;
-};
-}  // namespace
-
 UiSystem& install_ui(Engine& engine) {
   if (UiSystem* existing = engine.service<UiSystem>()) return *existing;
   register_ui_classes();
   auto ui = std::make_shared<UiSystem>(engine);
-  auto dialogs = std::make_shared<Dialogs>();
-  auto ads = std::make_shared<AdService>();
-  auto opener = std::make_shared<UrlOpener>();
-  auto pump = std::make_shared<UrlOpenerPump>(*opener);
   engine.own(ui);
-  engine.own(dialogs);
-  engine.own(ads);
-  engine.own(opener);
-  engine.own(pump);
   engine.set_service<UiSystem>(ui.get());
-  engine.set_service<Dialogs>(dialogs.get());
-  engine.set_service<AdService>(ads.get());
-  engine.set_service<UrlOpener>(opener.get());
-  engine.add_system(pump.get());
   return *ui;
 }
 

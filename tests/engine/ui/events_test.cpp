@@ -335,14 +335,11 @@ TEST(WidgetSceneData, UnknownAlignmentIsRefused) {
   EXPECT_EQ(engine.find_any("T"), nullptr);
 }
 
-TEST(InstallUi, SecondCallKeepsTheInstalledServices) {
+TEST(InstallUi, SecondCallKeepsTheInstalledUiSystem) {
   Engine engine;
   UiSystem& first = install_ui(engine);
-  Dialogs* dialogs = engine.service<Dialogs>();
   EXPECT_EQ(&install_ui(engine), &first);
-  EXPECT_EQ(engine.service<Dialogs>(), dialogs);
-  EXPECT_NE(engine.service<AdService>(), nullptr);
-  EXPECT_NE(engine.service<UrlOpener>(), nullptr);
+  EXPECT_EQ(engine.service<UiSystem>(), &first);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace {
 
 class AlertTest : public UiFixture {
  protected:
-  Dialogs& dialogs = *engine.service<Dialogs>();
+  RecordingDialogs& dialogs = platform.dialogs;
 };
 
 TEST_F(AlertTest, IsModalUntilItsButtonDismissesIt) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/platform/platform.h"
 #include "engine/ui/ui.h"
 
 namespace rw::test {
@@ -49,6 +50,7 @@ class UiFixture : public ::testing::Test {
 
   Engine engine;
   UiSystem& ui = install_ui(engine);
+  RecordingPlatform platform = install_recording_platform(engine);
   std::vector<std::string> clicks;
 };
 

@@ -1,5 +1,6 @@
-// The ad service stand-in and the address opener, run against a tiny script
-// that records the arguments it was started with.
+// The platform services' forms: the alerts, the ad service, and the address
+// opener run against a tiny script that records the arguments it was started
+// with.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,16 +11,25 @@
 #include <thread>
 
 #include "engine/log.h"
-#include "engine/ui/ui.h"
+#include "engine/engine.h"
+#include "engine/platform/platform.h"
 
 using namespace rw;
 namespace fs = std::filesystem;
 
 namespace {
 
-TEST(AdServiceTest, RecordsAndLogsEachInitialisationWithItsConsent) {
+TEST(AdServiceTest, TheDesktopFormLogsEachInitialisationWithItsConsent) {
   LogCapture log;
-  AdService ads;
+  DesktopAdService ads;
+  ads.initialize(false);
+  ads.initialize(true);
+  EXPECT_EQ(log.texts(LogLevel::Info), (std::vector<std::string>{"ad service initialised, user consent: no",
+                                                                  "ad service initialised, user consent: yes"}));
+}
+
+TEST(AdServiceTest, TheRecordingFormKeepsEachInitialisationWithItsConsent) {
+  RecordingAdService ads;
   EXPECT_FALSE(ads.initialized());
   ads.initialize(false);
   EXPECT_TRUE(ads.initialized());
@@ -27,8 +37,43 @@ TEST(AdServiceTest, RecordsAndLogsEachInitialisationWithItsConsent) {
   ads.initialize(true);
   EXPECT_TRUE(ads.consent());
   EXPECT_EQ(ads.initialize_count(), 2);
-  EXPECT_EQ(log.texts(LogLevel::Info), (std::vector<std::string>{"ad service initialised, user consent: no",
-                                                                  "ad service initialised, user consent: yes"}));
+}
+
+TEST(DialogsTest, AlertsWaitTheirTurnAndTheRecordingFormKeepsEveryOne) {
+  RecordingDialogs dialogs;
+  EXPECT_EQ(dialogs.current(), nullptr);
+  dialogs.show_alert("Alert", "first", "Ok");
+  dialogs.show_alert("Alert", "second", "Ok");
+  ASSERT_TRUE(dialogs.showing());
+  EXPECT_EQ(dialogs.current()->message, "first");
+  dialogs.dismiss();
+  EXPECT_EQ(dialogs.current()->message, "second");
+  dialogs.dismiss();
+  EXPECT_FALSE(dialogs.showing());
+  EXPECT_EQ(dialogs.history(),
+            (std::vector<Dialogs::Alert>{{"Alert", "first", "Ok"}, {"Alert", "second", "Ok"}}));
+}
+
+TEST(RecordingUrlOpenerTest, KeepsTheAddressesItOpensAndRefusesWhatTheDesktopWould) {
+  LogCapture log;
+  RecordingUrlOpener opener;
+  EXPECT_TRUE(opener.open("https://example.com/privacy"));
+  EXPECT_FALSE(opener.open("file:///etc/passwd"));
+  EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://example.com/privacy"}));
+  EXPECT_EQ(log.texts(LogLevel::Warning).size(), 1u);
+}
+
+TEST(InstallPlatform, EachFormBecomesTheEnginesServices) {
+  Engine desktop;
+  install_desktop_platform(desktop);
+  EXPECT_NE(dynamic_cast<InGameAlert*>(desktop.service<Dialogs>()), nullptr);
+  EXPECT_NE(dynamic_cast<DesktopAdService*>(desktop.service<AdService>()), nullptr);
+  EXPECT_NE(dynamic_cast<SpawnUrlOpener*>(desktop.service<UrlOpener>()), nullptr);
+  Engine tests;
+  RecordingPlatform forms = install_recording_platform(tests);
+  EXPECT_EQ(tests.service<Dialogs>(), &forms.dialogs);
+  EXPECT_EQ(tests.service<AdService>(), &forms.ads);
+  EXPECT_EQ(tests.service<UrlOpener>(), &forms.opener);
 }
 
 class UrlOpenerTest : public ::testing::Test {
@@ -73,7 +118,7 @@ class UrlOpenerTest : public ::testing::Test {
   }
 
   fs::path dir, record;
-  UrlOpener opener;
+  SpawnUrlOpener opener;
   LogCapture log;
 };
 
@@ -173,8 +218,8 @@ TEST_F(UrlOpenerTest, OpenerThatFailsLogsAWarningWhenCollected) {
 
 TEST_F(UrlOpenerTest, EngineFramesCollectTheOpenersOfTheInstalledService) {
   Engine engine;
-  install_ui(engine);
-  UrlOpener& service = *engine.service<UrlOpener>();
+  install_desktop_platform(engine);
+  auto& service = dynamic_cast<SpawnUrlOpener&>(*engine.service<UrlOpener>());
   service.set_program((dir / "opener").string());
   ASSERT_TRUE(service.open("https://example.com"));
   for (int i = 0; i < 1000 && service.running() > 0; ++i) {
@@ -187,9 +232,9 @@ TEST_F(UrlOpenerTest, EngineFramesCollectTheOpenersOfTheInstalledService) {
 
 TEST(UrlOpenerProgram, IsXdgOpenUnlessTheEnvironmentNamesAnother) {
   unsetenv("ROADWORKS_URL_OPENER");
-  EXPECT_EQ(UrlOpener().program(), "xdg-open");
+  EXPECT_EQ(SpawnUrlOpener().program(), "xdg-open");
   setenv("ROADWORKS_URL_OPENER", "/opt/test/opener", 1);
-  EXPECT_EQ(UrlOpener().program(), "/opt/test/opener");
+  EXPECT_EQ(SpawnUrlOpener().program(), "/opt/test/opener");
   unsetenv("ROADWORKS_URL_OPENER");
 }
 
