@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "engine/render/gl_renderer.h"
-#include "engine/render/sample_scene.h"
-#include "engine/render/virtual_display.h"
+#include "testing/sample_scene.h"
+#include "testing/virtual_display.h"
 #include "engine/render/window.h"
 
 using namespace rw::render;

@@ -1,4 +1,5 @@
-// Until the window front-end is wired, the program runs headless only.
+// The program built without the window front-end (RW_BUILD_DESKTOP off): it
+// runs headless only, and a run that asks for a window says so.
 #include <iostream>
 
 #include "app/runners.h"
@@ -6,7 +7,7 @@
 namespace rw {
 
 int run_desktop(const Options&, const char*) {
-  std::cerr << "roadworks: the window front-end is not part of this build yet; "
+  std::cerr << "roadworks: this build has no window front-end; "
                "run `roadworks --headless --autoplay` to play without one\n";
   return 2;
 }

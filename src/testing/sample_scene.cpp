@@ -1,4 +1,4 @@
-#include "engine/render/sample_scene.h"
+#include "testing/sample_scene.h"
 
 #include <cstdio>
 

@@ -1,5 +1,6 @@
 // sample_scene: a level-sized scene and HUD built from render lists, for the
 // render benchmark and the windowed tests (and a look check of the renderer).
+// Part of the testing library, which the program does not link.
 // Deterministic; depends only on render_list.h.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "engine/render/virtual_display.h"
+#include "testing/virtual_display.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,6 @@
 // virtual_display: starts a private Xvfb X server for windowed tests and
-// benchmarks on machines without a display.
+// benchmarks on machines without a display. Part of the testing library,
+// which the program does not link.
 //
 // Xvfb picks a free display number itself (-displayfd), so parallel tests do
 // not collide. The server is ended (by its process id) when the object goes.

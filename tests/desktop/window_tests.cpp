@@ -19,7 +19,7 @@
 #include "engine/components/camera.h"
 #include "engine/components/mesh_renderer.h"
 #include "engine/render/gl_renderer.h"
-#include "engine/render/virtual_display.h"
+#include "testing/virtual_display.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui.h"
 

@@ -8,8 +8,8 @@
 
 #include "engine/render/gl_renderer.h"
 #include "engine/render/mesh_builder.h"
-#include "engine/render/sample_scene.h"
-#include "engine/render/virtual_display.h"
+#include "testing/sample_scene.h"
+#include "testing/virtual_display.h"
 #include "engine/render/window.h"
 
 // Under LeakSanitizer: the system's D-Bus, SDL and Mesa keep process-lifetime

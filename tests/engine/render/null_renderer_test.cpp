@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/render/sample_scene.h"
+#include "testing/sample_scene.h"
 
 namespace rw::render {
 namespace {
