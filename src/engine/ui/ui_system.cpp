@@ -16,10 +16,22 @@ int order_of(const GameObject* o) {
   return w ? w->order : 0;
 }
 
-std::vector<GameObject*> by_order(std::vector<GameObject*> objects) {
-  std::stable_sort(objects.begin(), objects.end(),
-                   [](const GameObject* a, const GameObject* b) { return order_of(a) < order_of(b); });
-  return objects;
+std::vector<GameObject*> by_order(const std::vector<GameObject*>& objects) {
+  // Each object's order is looked up once; most siblings come in order already.
+  std::vector<std::pair<int, GameObject*>> keyed;
+  keyed.reserve(objects.size());
+  bool in_order = true;
+  for (GameObject* o : objects) {
+    const int order = order_of(o);
+    if (!keyed.empty() && order < keyed.back().first) in_order = false;
+    keyed.emplace_back(order, o);
+  }
+  if (in_order) return objects;
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<GameObject*> out;
+  out.reserve(keyed.size());
+  for (const auto& k : keyed) out.push_back(k.second);
+  return out;
 }
 
 ScreenRect own_rect(const GameObject& o, const ScreenRect& parent, const ScreenRect& screen) {
@@ -95,10 +107,14 @@ std::vector<UiSystem::Entry> UiSystem::collect() const {
     }
     GameObject* o = top.children[top.next++];
     if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
-    const ScreenRect r = own_rect(*o, top.rect, screen);
-    for (auto* w : o->get_components<Widget>())
+    // One look at the components gives the rect (the first widget's) and the widgets.
+    const std::vector<Widget*> widgets = o->get_components<Widget>();
+    const ScreenRect r = widgets.empty()                                ? top.rect
+                         : dynamic_cast<const Canvas*>(widgets.front()) ? screen
+                                                                        : resolve_rect(widgets.front()->rect, top.rect);
+    for (auto* w : widgets)
       if (w->shown()) out.push_back({w, r});
-    open.push_back({by_order(o->children()), 0, r});
+    if (!o->children().empty()) open.push_back({by_order(o->children()), 0, r});
   }
   return out;
 }
