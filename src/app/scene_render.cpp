@@ -15,20 +15,33 @@ namespace rw {
 using render::MeshShape;
 using render::TextureKind;
 
+namespace {
+
+// The names as views, measured once: every renderer's names are looked up every frame.
+template <class E, int N, const char* (*name_of)(E)>
+const std::array<std::string_view, N>& names() {
+  static const std::array<std::string_view, N> table = [] {
+    std::array<std::string_view, N> t;
+    for (int i = 0; i < N; ++i) t[i] = name_of(static_cast<E>(i));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::optional<MeshShape> mesh_shape_from_name(std::string_view name) {
-  for (int i = 0; i < render::kMeshShapeCount; ++i) {
-    auto shape = static_cast<MeshShape>(i);
-    if (name == render::mesh_shape_name(shape)) return shape;
-  }
+  const auto& table = names<MeshShape, render::kMeshShapeCount, render::mesh_shape_name>();
+  for (int i = 0; i < render::kMeshShapeCount; ++i)
+    if (name == table[i]) return static_cast<MeshShape>(i);
   return std::nullopt;
 }
 
 TextureKind texture_kind_from_name(std::string_view name) {
   if (name.empty()) return TextureKind::None;
-  for (int i = 1; i < render::kTextureKindCount; ++i) {
-    auto kind = static_cast<TextureKind>(i);
-    if (name == render::texture_kind_name(kind)) return kind;
-  }
+  const auto& table = names<TextureKind, render::kTextureKindCount, render::texture_kind_name>();
+  for (int i = 1; i < render::kTextureKindCount; ++i)
+    if (name == table[i]) return static_cast<TextureKind>(i);
   return TextureKind::None;
 }
 

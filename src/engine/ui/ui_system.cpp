@@ -17,6 +17,7 @@ int order_of(const GameObject* o) {
 }
 
 std::vector<GameObject*> by_order(const std::vector<GameObject*>& objects) {
+  if (objects.size() < 2) return objects;
   // Each object's order is looked up once; most siblings come in order already.
   std::vector<std::pair<int, GameObject*>> keyed;
   keyed.reserve(objects.size());
