@@ -478,3 +478,16 @@ TEST(SceneData, SceneListPositionsOutsideTheListAreRefused) {
     EXPECT_EQ(check_scene_text(text, "t.json"), "") << c.next;
   }
 }
+
+TEST(SceneData, AnErrorDeepInNestedListsShowsAShortenedFieldPath) {
+  const std::string text = R"({"objects": [{"id": "h", "position": )" + std::string(100000, '[') + "x";
+  json doc;
+  std::string error;
+  ASSERT_FALSE(parse_scene_text(text, "t.json", doc, error));
+  std::string path = "position";
+  for (int i = 0; i < 65; ++i) path += "[0]";  // shown up to 200 characters
+  const std::string tail = "(in object \"h\" (id \"h\"): field \"" + path + "...\")";
+  ASSERT_GE(error.size(), tail.size());
+  EXPECT_EQ(error.substr(error.size() - tail.size()), tail);
+  EXPECT_EQ(error.rfind("t.json: syntax error: ", 0), 0u) << error;
+}
