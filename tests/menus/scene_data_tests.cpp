@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/game.h"
+#include "engine/field_readers.h"
 #include "engine/scene_data.h"
 #include "menus/ZEP_StoreManager.h"
 #include "selection_fixture.h"
