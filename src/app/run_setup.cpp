@@ -11,37 +11,38 @@
 #include "engine/atomic_file.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
+#include "engine/scene_data.h"
 #include "state/GameManager.h"
 #include "state/ZEP_SaveLoad.h"
 
 namespace rw {
 namespace {
 
+// Read as the scene loader reads: regular files within its size limit, and
+// refusals that say where the text went wrong.
 bool read_json(const std::filesystem::path& file, nlohmann::json& doc, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + file.string();
-    return false;
-  }
-  doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) {
-    error = file.string() + " is not JSON";
-    return false;
-  }
-  return true;
+  std::string text;
+  return read_scene_file(file, text, error) && parse_scene_text(text, file.string(), doc, error);
 }
 
 // The fields of the first component of class `name` among `objects` and
-// their children, or null.
+// their children (depth first), or null. Nesting comes from data, so the walk
+// keeps a stack of its own.
 const nlohmann::json* find_component_fields(const nlohmann::json& objects, const std::string& name) {
-  if (!objects.is_array()) return nullptr;
-  for (const auto& object : objects) {
+  std::vector<const nlohmann::json*> pending;
+  auto push_all = [&pending](const nlohmann::json& list) {
+    if (!list.is_array()) return;
+    for (auto it = list.rbegin(); it != list.rend(); ++it) pending.push_back(&*it);  // first on top
+  };
+  push_all(objects);
+  while (!pending.empty()) {
+    const nlohmann::json& object = *pending.back();
+    pending.pop_back();
     if (!object.is_object()) continue;
     if (auto it = object.find("components"); it != object.end() && it->is_array())
       for (const auto& c : *it)
         if (c.is_object() && c.value("class", std::string()) == name && c.contains("fields")) return &c["fields"];
-    if (auto it = object.find("children"); it != object.end())
-      if (const auto* found = find_component_fields(*it, name)) return found;
+    if (auto it = object.find("children"); it != object.end()) push_all(*it);
   }
   return nullptr;
 }

@@ -86,8 +86,9 @@ GameObject* GameObject::find_child(std::string_view name) const {
 
 void GameObject::set_parent(GameObject* parent, bool keep_world) {
   if (parent == parent_ || parent == this) return;
-  for (GameObject* p = parent; p; p = p->parent_)
-    if (p == this) return;  // would make a cycle
+  if (!children_.empty())  // without children no cycle can form; saves a walk up a deep tree
+    for (GameObject* p = parent; p; p = p->parent_)
+      if (p == this) return;  // would make a cycle
   // Only when kept: the world pose walks every ancestor.
   const Vec3 world_pos = keep_world ? transform_.position() : Vec3{};
   const Quat world_rot = keep_world ? transform_.rotation() : Quat{};

@@ -31,6 +31,8 @@ struct PathStep {
   size_t index = 0;
 };
 
+constexpr size_t kMaxFieldPath = 200;  // characters of a field path shown in a message
+
 /// Says where a path into a scene document lies, in the loader's words:
 /// 'object "Name" (id "x"): component "Class": field "Levels[0].Seconds": '.
 std::string describe(const json& root, const std::vector<PathStep>& path) {
@@ -88,8 +90,13 @@ std::string describe(const json& root, const std::vector<PathStep>& path) {
         in = In::Component;  // an asset's members read like a component's fields
         break;
       case In::Field:
-        if (step.key.empty()) field += "[" + std::to_string(step.index) + "]";
-        else field += (field.empty() ? "" : ".") + step.key;
+        if (field.size() > kMaxFieldPath) {
+          if (field.back() != '.') field += "...";  // a path into data nested without end
+        } else if (step.key.empty()) {
+          field += "[" + std::to_string(step.index) + "]";
+        } else {
+          field += (field.empty() ? "" : ".") + step.key;
+        }
         break;
     }
     at = next;

@@ -54,7 +54,7 @@ void ConsentScript::Open(const std::string& url, const char* field) {
 }
 
 void ConsentScript::reflect(rw::ClassBuilder<ConsentScript>& c) {
-  c.field("nextSceneIndex", &ConsentScript::nextSceneIndex)
+  c.field("nextSceneIndex", &ConsentScript::nextSceneIndex, rw::scene_index())
       .field("PrivacyPolicyLink", &ConsentScript::PrivacyPolicyLink)
       .field("TermConditionsLink", &ConsentScript::TermConditionsLink)
       .op("Yes", &ConsentScript::Yes)

@@ -20,5 +20,5 @@ rw::Routine StartNextScene::LoadNextScene() {
 }
 
 void StartNextScene::reflect(rw::ClassBuilder<StartNextScene>& c) {
-  c.field("mNextScene", &StartNextScene::mNextScene).field("mPlaySceneInSeconds", &StartNextScene::mPlaySceneInSeconds);
+  c.field("mNextScene", &StartNextScene::mNextScene, rw::scene_index()).field("mPlaySceneInSeconds", &StartNextScene::mPlaySceneInSeconds);
 }

@@ -479,7 +479,7 @@ void ZEP_GameController::reflect(rw::ClassBuilder<ZEP_GameController>& c) {
       .field("FinishCount", &G::FinishCount)
       .field("isTimerEnabled", &G::isTimerEnabled)
       .field("Rewardamount", &G::Rewardamount)
-      .field("StartLevel", &G::StartLevel)
+      .field("StartLevel", &G::StartLevel, rw::editor_range(1, 6))
       .field("ObjectivesLeft", &G::ObjectivesLeft)
       .field("LevelTime", &G::LevelTime)
       .field("reward", &G::reward)

@@ -13,8 +13,8 @@ void Reward_Info::reflect(rw::RecordBuilder<Reward_Info>& r) {
 }
 
 void Reward_Data::reflect(rw::RecordBuilder<Reward_Data>& r) {
-  r.field("MinTime", &Reward_Data::MinTime)
-      .field("MaxTime", &Reward_Data::MaxTime)
+  r.field("MinTime", &Reward_Data::MinTime, rw::editor_range(1, 100))
+      .field("MaxTime", &Reward_Data::MaxTime, rw::editor_range(1, 100))
       .field("RewardInfo", &Reward_Data::RewardInfo);
 }
 
@@ -23,8 +23,8 @@ void Level_Data::reflect(rw::RecordBuilder<Level_Data>& r) {
       .field("SpawnPoint", &Level_Data::SpawnPoint)
       .field("Objectives", &Level_Data::Objectives)
       .field("isTimeBased", &Level_Data::isTimeBased)
-      .field("Minutes", &Level_Data::Minutes)
-      .field("Seconds", &Level_Data::Seconds)
+      .field("Minutes", &Level_Data::Minutes, rw::editor_range(0, 60))
+      .field("Seconds", &Level_Data::Seconds, rw::editor_range(10, 60))
       .field("GiveReward", &Level_Data::GiveReward)
       .field("RewardLevels", &Level_Data::RewardLevels);
 }
@@ -33,9 +33,9 @@ void PlayerAttributes::reflect(rw::RecordBuilder<PlayerAttributes>& r) {
   r.field("Name", &PlayerAttributes::Name)
       .field("Info", &PlayerAttributes::Info)
       .field("PlayerObject", &PlayerAttributes::PlayerObject)
-      .field("Speed", &PlayerAttributes::Speed)
-      .field("Handling", &PlayerAttributes::Handling)
-      .field("Acceleration", &PlayerAttributes::Acceleration)
+      .field("Speed", &PlayerAttributes::Speed, rw::editor_range(0, 100))
+      .field("Handling", &PlayerAttributes::Handling, rw::editor_range(0, 100))
+      .field("Acceleration", &PlayerAttributes::Acceleration, rw::editor_range(0, 100))
       .field("Locked", &PlayerAttributes::Locked)
       .field("LevelRequired", &PlayerAttributes::LevelRequired);
 }

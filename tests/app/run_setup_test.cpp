@@ -44,6 +44,16 @@ TEST(PlayableLevels, AreTheControllersPlayableLevelsAtMostTheLevelsItDefines) {
   }
 }
 
+/// `levels` objects, each the only child of the one before.
+std::string nested_children(int levels) {
+  std::string open, close;
+  for (int i = 0; i < levels; ++i) {
+    open += R"({"children": [)";
+    close += "]}";
+  }
+  return open + close;
+}
+
 TEST(PlayableLevels, UnreadableSceneDataIsAnErrorNamingTheFile) {
   struct Case {
     const char* name;
@@ -51,8 +61,11 @@ TEST(PlayableLevels, UnreadableSceneDataIsAnErrorNamingTheFile) {
     const char* error_part;
   };
   const Case cases[] = {
-      {"not JSON", "{", "g.json is not JSON"},
+      {"not JSON", "{", "g.json: syntax error"},
       {"no controller", R"({"objects": [{"id": "x", "components": []}]})", "g.json has no ZEP_GameController"},
+      // Searched without recursion: no stack overflow.
+      {"no controller under 200000 levels of children", R"({"objects": [)" + nested_children(200000) + "]}",
+       "g.json has no ZEP_GameController"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -8,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/registry.h"
 #include "engine/scene_data.h"
+#include "support/temp_folder.h"
 
 using namespace rw;
 using nlohmann::json;
@@ -54,9 +57,31 @@ struct Pointer : Component {
   static void reflect(ClassBuilder<Pointer>& c) { c.field("Target", &Pointer::Target); }
 };
 
+struct Band {
+  int32_t Percent = 0;
+  static void reflect(RecordBuilder<Band>& r) { r.field("Percent", &Band::Percent, editor_range(1, 100)); }
+};
+
+struct Limited : Component {
+  float Volume = 0;
+  std::vector<Band> Bands;
+  int32_t Next = 0;
+  static void reflect(ClassBuilder<Limited>& c) {
+    c.field("Volume", &Limited::Volume, editor_range(0, 1))
+        .field("Bands", &Limited::Bands)
+        .field("Next", &Limited::Next, scene_index());
+  }
+};
+
 void register_test_classes() {
   register_class<Holder>("Holder");
   register_class<Pointer>("Pointer");
+  register_class<Limited>("Limited");
+}
+
+json limited_scene(const json& fields) {
+  return {{"objects", json::array({{{"id", "l"}, {"name", "L"},
+                                    {"components", json::array({{{"class", "Limited"}, {"fields", fields}}})}}})}};
 }
 
 json good_scene() {
@@ -159,6 +184,23 @@ TEST(SceneData, BadDataIsRefusedWithAnErrorNamingFileObjectAndField) {
        "4294967295 or a list of layers"},
       {"duplicate id", [](json& d) { d["objects"][1]["id"] = "h"; },
        "t.json: object \"Pointer\" (id \"h\"): id \"h\" is used twice"},
+      {"name that is not a text", [](json& d) { d["objects"][1]["name"] = 5; },
+       "t.json: object \"p\" (id \"p\"): field \"name\": expected a text, got a number"},
+      {"enum number that names no value", [](json& d) { d["objects"][0]["components"][0]["fields"]["M"] = 7; },
+       "t.json: object \"Holder\" (id \"h\"): component \"Holder\": field \"M\": 7 names no value of this field"},
+      {"negative enum number", [](json& d) { d["objects"][0]["components"][0]["fields"]["M"] = -1; },
+       "t.json: object \"Holder\" (id \"h\"): component \"Holder\": field \"M\": -1 names no value of this field"},
+      {"dangling parent", [](json& d) { d["objects"][1]["parent"] = "ghost"; },
+       "t.json: object \"Pointer\" (id \"p\"): field \"parent\": no object with id \"ghost\""},
+      {"parent of itself", [](json& d) { d["objects"][1]["parent"] = "p"; },
+       "t.json: object \"Pointer\" (id \"p\"): field \"parent\": the parent links make a cycle"},
+      {"parent cycle through a nested object",
+       [](json& d) {
+         d["objects"][0]["parent"] = "q";  // h -> q -> m1 -> h, m1 nested in h
+         d["objects"][1]["id"] = "q";
+         d["objects"][1]["parent"] = "m1";
+       },
+       "t.json: object \"Holder\" (id \"h\"): field \"parent\": the parent links make a cycle"},
   };
   for (const auto& c : cases) {
     json doc = good_scene();
@@ -182,4 +224,270 @@ TEST(SceneData, ASyntaxErrorInAFileIsLoggedWithTheFileName) {
   ASSERT_FALSE(errors.empty());
   EXPECT_NE(errors[0].find(path.string() + ": syntax error"), std::string::npos) << errors[0];
   std::filesystem::remove(path);
+}
+
+TEST(SceneData, TextThatCannotBeReadIsRefusedNamingTheObjectAndFieldWhereItStops) {
+  register_test_classes();
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"number beyond a double in a field",
+       R"({"objects": [{"id": "h", "name": "Holder", "components": [{"class": "Holder", "fields": {"Speed": 1e400}}]}]})",
+       "t.json: object \"Holder\" (id \"h\"): component \"Holder\": field \"Speed\": number too large for a double: 1e400"},
+      {"number beyond a double in a list of a nested object",
+       R"({"objects": [{"id": "a", "children": [{"id": "b", "name": "B", "position": [0, -1e999, 0]}]}]})",
+       "t.json: object \"B\" (id \"b\"): field \"position[1]\": number too large for a double: -1e999"},
+      {"number beyond a double in a record list",
+       R"({"objects": [{"id": "h", "components": [{"class": "Holder", "fields": {"Entries": [{}, {"Instruction": 2e308}]}}]}]})",
+       "t.json: object \"h\" (id \"h\"): component \"Holder\": field \"Entries[1].Instruction\": number too large for a double: 2e308"},
+      {"number beyond a double in an asset",
+       R"({"assets": {"materials": {"road": {"tiling": [1e400, 1]}}}, "objects": []})",
+       "t.json: asset \"road\": field \"tiling[0]\": number too large for a double: 1e400"},
+      {"number beyond a double in an object without id or name yet",
+       R"({"objects": [{"layer": 1e400}]})",
+       "t.json: object at position 0: field \"layer\": number too large for a double: 1e400"},
+      {"syntax error inside a component",
+       R"({"objects": [{"id": "h", "name": "Holder", "components": [{"class": "Holder", "fields": {"Count": 3,, }}]}]})",
+       "t.json: syntax error: parse error at line 1, column 101: syntax error while parsing object key - unexpected ','; "
+       "expected string literal (in object \"Holder\" (id \"h\"): component \"Holder\")"},
+      {"text cut short",
+       R"({"objects": [{"id": "h", "name": "Holder", "tag": "Gam)",
+       "t.json: syntax error: parse error at line 1, column 55: syntax error while parsing value - invalid string: "
+       "missing closing quote; last read: '\"Gam' (in object \"Holder\" (id \"h\"): field \"tag\")"},
+      {"bytes that are not UTF-8", "{\"objects\": [{\"id\": \"\xff\"}]}",
+       "t.json: syntax error: parse error at line 1, column 22: syntax error while parsing value - invalid string: "
+       "ill-formed UTF-8 byte; last read: '\"\xff' (in object at position 0: field \"id\")"},
+  };
+  for (const auto& c : cases) {
+    json doc;
+    std::string error;
+    EXPECT_FALSE(parse_scene_text(c.text, "t.json", doc, error)) << c.what;
+    EXPECT_EQ(error, c.expected) << c.what;
+    EXPECT_EQ(check_scene_text(c.text, "t.json"), c.expected) << c.what;
+  }
+}
+
+TEST(SceneData, ANumberBeyondADoubleInTheBackgroundLoadFailsTheLoadWithItsPlace) {
+  register_test_classes();
+  TempFolder dir;
+  const auto file = dir.path / "huge.json";
+  write_text(file, R"({"objects": [{"id": "h", "components": [{"class": "Holder", "fields": {"Speed": 1e400}}]}]})");
+  Engine e;
+  e.add_scene({"Start", [](Engine& en) { return en.create_object("Start") != nullptr; }, nullptr});
+  e.add_scene(make_file_scene("Huge", file));
+  e.load_scene_now(0);
+  LogCapture log;
+  auto load = e.load_scene_async(1);
+  for (int i = 0; i < 10 && !load->is_done() && !load->failed(); ++i) e.step(0.02f);
+  const std::string expected =
+      file.string() + ": object \"h\" (id \"h\"): component \"Holder\": field \"Speed\": number too large for a double: 1e400";
+  EXPECT_TRUE(log.contains(LogLevel::Error, expected));
+  EXPECT_TRUE(load->is_done() || load->failed()) << "the load ends";
+  EXPECT_EQ(e.find("h"), nullptr);
+}
+
+namespace {
+
+/// `levels` objects, each the child of the one before: nested in "children"
+/// or linked by "parent" fields.
+json chain(int levels, bool nested) {
+  json doc = {{"objects", json::array()}};
+  if (nested) {
+    json inner = {{"id", "o" + std::to_string(levels - 1)}};
+    for (int i = levels - 2; i >= 0; --i) {
+      json outer = {{"id", "o" + std::to_string(i)}, {"children", json::array()}};
+      outer["children"].push_back(std::move(inner));
+      inner = std::move(outer);
+    }
+    doc["objects"].push_back(std::move(inner));
+  } else {
+    for (int i = 0; i < levels; ++i) {
+      json o = {{"id", "o" + std::to_string(i)}};
+      if (i > 0) o["parent"] = "o" + std::to_string(i - 1);
+      doc["objects"].push_back(std::move(o));
+    }
+  }
+  return doc;
+}
+
+struct DepthCase {
+  const char* what;
+  int levels;
+  bool nested;
+  const char* expected;  // "" when the scene builds
+};
+
+class SceneDepth : public ::testing::TestWithParam<DepthCase> {};
+
+}  // namespace
+
+TEST_P(SceneDepth, TreesUpToTheLimitBuildAndDeeperOnesAreRefusedNamingTheFirstObjectTooDeep) {
+  const DepthCase c = GetParam();
+  Engine e;
+  std::string error;
+  EXPECT_EQ(build_into(e, chain(c.levels, c.nested), error), *c.expected == 0) << error;
+  EXPECT_EQ(error, c.expected);
+  if (*c.expected == 0) {
+    GameObject* deepest = e.find("o" + std::to_string(c.levels - 1));
+    ASSERT_NE(deepest, nullptr);
+    int depth = 1;
+    for (GameObject* p = deepest->parent(); p; p = p->parent()) ++depth;
+    EXPECT_EQ(depth, c.levels);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NestedAndLinked, SceneDepth,
+    ::testing::Values(DepthCase{"NestedToTheLimit", kMaxSceneDepth, true, ""},
+                      DepthCase{"NestedOneTooDeep", kMaxSceneDepth + 1, true,
+                                "t.json: object \"o64\" (id \"o64\"): nested deeper than 64 levels"},
+                      DepthCase{"Nested20000", 20000, true,
+                                "t.json: object \"o64\" (id \"o64\"): nested deeper than 64 levels"},
+                      DepthCase{"LinkedToTheLimit", kMaxSceneDepth, false, ""},
+                      DepthCase{"LinkedOneTooDeep", kMaxSceneDepth + 1, false,
+                                "t.json: object \"o64\" (id \"o64\"): field \"parent\": nested deeper than 64 levels"},
+                      DepthCase{"Linked150000", 150000, false,
+                                "t.json: object \"o64\" (id \"o64\"): field \"parent\": nested deeper than 64 levels"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(SceneData, DepthCountsNestingAndParentLinksTogether) {
+  // o0 holds o1..o39 nested; "top" links to o39 and holds 25 more levels: 65.
+  json doc = chain(40, true);
+  json top = {{"id", "top"}, {"parent", "o39"}};
+  json* at = &top;
+  for (int i = 0; i < 25; ++i) {
+    (*at)["children"] = json::array({{{"id", "t" + std::to_string(i)}}});
+    at = &(*at)["children"][0];
+  }
+  doc["objects"].push_back(top);
+  Engine e;
+  std::string error;
+  EXPECT_FALSE(build_into(e, doc, error));
+  EXPECT_EQ(error, "t.json: object \"t23\" (id \"t23\"): nested deeper than 64 levels");
+}
+
+TEST(SceneFile, OnlyRegularFilesUpToTheSizeLimitAreRead) {
+  TempFolder dir;
+  const auto fifo = dir.path / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto large = dir.path / "large.json";
+  write_text(large, "{\"objects\": []}" + std::string(kMaxSceneFileBytes, ' '));
+  const auto at_limit = dir.path / "limit.json";
+  write_text(at_limit, "{\"objects\": []}" + std::string(kMaxSceneFileBytes - 15, ' '));
+  struct Case {
+    std::filesystem::path file;
+    std::string expected;  // "" when read
+  };
+  const Case cases[] = {
+      {fifo, fifo.string() + ": not a regular file"},
+      {"/dev/zero", "/dev/zero: not a regular file"},
+      {dir.path, dir.path.string() + ": not a regular file"},
+      {dir.path / "missing.json", (dir.path / "missing.json").string() + ": cannot be opened"},
+      {large, large.string() + ": larger than 4 MiB, the most a scene file may be"},
+      {at_limit, ""},
+  };
+  for (const auto& c : cases) {
+    std::string text, error;
+    EXPECT_EQ(read_scene_file(c.file, text, error), c.expected.empty()) << c.file;
+    EXPECT_EQ(error, c.expected);
+    EXPECT_EQ(check_scene_file(c.file), c.expected) << "the check reads the same way";
+  }
+}
+
+TEST(SceneFile, AFifoAsASceneFailsTheLoadAtOnce) {
+  TempFolder dir;
+  const auto fifo = dir.path / "scene.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Engine e;
+  e.add_scene(make_file_scene("Fifo", fifo));
+  LogCapture log;
+  EXPECT_FALSE(e.load_scene_now(0));
+  EXPECT_TRUE(log.contains(LogLevel::Error, fifo.string() + ": not a regular file"));
+}
+
+TEST(SceneFile, ASceneListThatIsNotARegularFileIsRefused) {
+  Engine e;
+  std::string error;
+  EXPECT_FALSE(load_scene_list(e, "/dev/zero", error));
+  EXPECT_EQ(error, "/dev/zero: not a regular file");
+  EXPECT_EQ(e.scene_count(), 0);
+}
+
+TEST(SceneData, ValuesOutsideTheEditorsRangeLoadWithAWarningNamingFileObjectAndField) {
+  register_test_classes();
+  struct Case {
+    const char* what;
+    json fields;
+    std::vector<std::string> expected;
+  };
+  const std::string at = "t.json: object \"L\" (id \"l\"): component \"Limited\": ";
+  const Case cases[] = {
+      {"both ends of each range", {{"Volume", 0}, {"Bands", {{{"Percent", 1}}, {{"Percent", 100}}}}}, {}},
+      {"a fraction above the range", {{"Volume", 1.5}}, {at + "field \"Volume\": 1.5 is outside the editor's range 0 to 1"}},
+      {"a negative number", {{"Volume", -2}}, {at + "field \"Volume\": -2 is outside the editor's range 0 to 1"}},
+      {"records in a list, each by its position",
+       {{"Bands", {{{"Percent", 0}}, {{"Percent", 50}}, {{"Percent", 101}}}}},
+       {at + "field \"Bands[0].Percent\": 0 is outside the editor's range 1 to 100",
+        at + "field \"Bands[2].Percent\": 101 is outside the editor's range 1 to 100"}},
+  };
+  for (const auto& c : cases) {
+    Engine e;
+    std::vector<std::string> warnings;
+    std::string error;
+    bool ok = false;
+    const json doc = limited_scene(c.fields);
+    e.add_scene({"T", [&](Engine& en) { return ok = build_scene(en, doc, "t.json", error, &warnings); }, nullptr});
+    e.load_scene_now(0);
+    EXPECT_TRUE(ok) << c.what << ": " << error;
+    EXPECT_EQ(warnings, c.expected) << c.what;
+    ASSERT_NE(e.find("L"), nullptr) << c.what << ": the scene loads all the same";
+    if (c.expected.empty()) continue;
+    // Without a list to take them, the warnings go to the log.
+    LogCapture log;
+    EXPECT_EQ(check_scene_text(doc.dump(), "t.json"), "");
+    EXPECT_EQ(log.texts(LogLevel::Warning), c.expected) << c.what;
+  }
+}
+
+TEST(SceneData, SceneListPositionsOutsideTheListAreRefused) {
+  register_test_classes();
+  struct Case {
+    int next;
+    const char* expected;  // "" when the scene builds
+  };
+  const std::string at = "t.json: object \"L\" (id \"l\"): component \"Limited\": field \"Next\": ";
+  const Case cases[] = {{0, ""},
+                        {2, ""},
+                        {3, "scene-list position 3 is not in the scene list (0 to 2)"},
+                        {99, "scene-list position 99 is not in the scene list (0 to 2)"},
+                        {-1, "scene-list position -1 is not in the scene list (0 to 2)"}};
+  for (const auto& c : cases) {
+    Engine e;
+    e.add_scene({"A", [](Engine&) { return true; }, nullptr});
+    e.add_scene({"B", [](Engine&) { return true; }, nullptr});
+    std::string error;
+    const bool refused = *c.expected != 0;
+    EXPECT_EQ(build_into(e, limited_scene({{"Next", c.next}}), error), !refused) << c.next;
+    EXPECT_EQ(error, refused ? at + c.expected : "") << c.next;
+    // The check knows the list only when told its length.
+    const std::string text = limited_scene({{"Next", c.next}}).dump();
+    EXPECT_EQ(check_scene_text(text, "t.json", 3), refused ? at + c.expected : "") << c.next;
+    EXPECT_EQ(check_scene_text(text, "t.json"), "") << c.next;
+  }
+}
+
+TEST(SceneData, AnErrorDeepInNestedListsShowsAShortenedFieldPath) {
+  const std::string text = R"({"objects": [{"id": "h", "position": )" + std::string(100000, '[') + "x";
+  json doc;
+  std::string error;
+  ASSERT_FALSE(parse_scene_text(text, "t.json", doc, error));
+  std::string path = "position";
+  for (int i = 0; i < 65; ++i) path += "[0]";  // shown up to 200 characters
+  const std::string tail = "(in object \"h\" (id \"h\"): field \"" + path + "...\")";
+  ASSERT_GE(error.size(), tail.size());
+  EXPECT_EQ(error.substr(error.size() - tail.size()), tail);
+  EXPECT_EQ(error.rfind("t.json: syntax error: ", 0), 0u) << error;
 }
