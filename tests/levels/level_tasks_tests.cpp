@@ -102,6 +102,7 @@ TEST_F(LevelTasks, Level6LampPointStaysShownWhenDrivenThroughAndTheLampGoesWhere
   // On towards the next point without pressing Place lamp.
   const rw::Vec3 beyond = p0->transform().position() + (p1->transform().position() - p0->transform().position()) * 0.6f;
   place_vehicle(beyond);
+  EXPECT_FALSE(shown("LampBtn")) << "driving away takes the button back";
   EXPECT_TRUE(p0->active_in_hierarchy());
   EXPECT_FALSE(p1->active_in_hierarchy());
   EXPECT_EQ(player->arrowIndex, 0);
