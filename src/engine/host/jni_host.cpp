@@ -189,6 +189,7 @@ std::string find_bridge_classes(const HostOptions& options) {
   if (const std::string dir = executable_dir(); !dir.empty()) {
     candidates.push_back(dir + "/roadworks-bridge.jar");
     candidates.push_back(dir + "/java/roadworks-bridge.jar");
+    candidates.push_back(dir + "/../share/roadworks/roadworks-bridge.jar");  // installed
   }
 #ifdef RW_HOST_BUILD_BRIDGE_JAR
   candidates.push_back(RW_HOST_BUILD_BRIDGE_JAR);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 
+#include "engine/log.h"
+
 namespace rw::render {
 namespace {
 
@@ -56,6 +58,24 @@ MouseButton map_mouse(Uint8 b) {
     case SDL_BUTTON_RIGHT: return MouseButton::Right;
     default: return MouseButton::Other;
   }
+}
+
+void set_icon(SDL_Window* window, std::span<const unsigned char> png) {
+  if (png.empty()) return;
+  PixelImage image;
+  std::string error;
+  if (!decode_png(png, image, &error)) {
+    log_warning("window icon: " + error);
+    return;
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image.rgba.data(), image.width, image.height, 32,
+                                                            image.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    log_warning(std::string("window icon: ") + SDL_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window, surface);  // SDL copies the pixels
+  SDL_FreeSurface(surface);
 }
 
 }  // namespace
@@ -121,6 +141,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* 
     if (error) *error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
+  set_icon(impl->window, options.icon_png);
   impl->context = SDL_GL_CreateContext(impl->window);
   if (!impl->context) {
     if (error) *error = std::string("cannot create an OpenGL 3.3 context: ") + SDL_GetError();

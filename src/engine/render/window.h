@@ -12,7 +12,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+
+#include "engine/render/window_icon.h"
 
 namespace rw::render {
 
@@ -27,6 +30,9 @@ struct WindowOptions {
   /// desktop's screen saver runs as usual.
   bool keep_screen_on = false;
   int msaa_samples = 0;
+  /// PNG bytes of the window's icon (the caller keeps them alive while
+  /// opening); empty leaves the desktop's default icon.
+  std::span<const unsigned char> icon_png = builtin_icon_png();
 };
 
 enum class Key : uint8_t {
