@@ -7,6 +7,7 @@
 // (the renderer's and UI's pixels), origin top-left. Game controllers are
 // opened when SDL reports them added. Without an X11 or Wayland display,
 // opening fails (SDL's offscreen driver only when SDL_VIDEODRIVER names it).
+// The window shows the program's built-in icon unless told otherwise.
 // No SDL types in this header.
 #pragma once
 
