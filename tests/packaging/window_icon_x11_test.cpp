@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/render/virtual_display.h"
+#include "testing/virtual_display.h"
 #include "engine/render/window.h"
 #include "engine/render/window_icon.h"
 
