@@ -157,7 +157,9 @@ TEST_F(LevelTasks, Level6ArrowLeadsToTheNextLampToPlaceAllTheWayThrough) {
     EXPECT_TRUE(lamps->streetLamps[i]->active_self()) << "lamp " << i;
     EXPECT_LT(planar_distance(lamp, pressed_at[i]), 10.0f) << "lamp " << i;
     for (size_t j = 0; j < pressed_at.size(); ++j)
-      if (j != i) EXPECT_GT(planar_distance(lamp, pressed_at[j]), 20.0f) << "lamp " << i << " press " << j;
+      if (j != i) {
+        EXPECT_GT(planar_distance(lamp, pressed_at[j]), 20.0f) << "lamp " << i << " press " << j;
+      }
   }
   EXPECT_GT(aimed_frames, 60);
 }

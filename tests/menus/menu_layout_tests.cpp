@@ -173,7 +173,9 @@ TEST_P(VehicleSelectionLayout, EveryVehicleLockedOrNotShowsItsNameAndNothingOver
   rw::Text* name = screen->NameText.get();
   ASSERT_NE(name, nullptr);
   for (size_t v = 0; v < screen->Players.size(); ++v) {
-    if (v > 0) ASSERT_TRUE(click("NextBtn")) << "vehicle " << v;
+    if (v > 0) {
+      ASSERT_TRUE(click("NextBtn")) << "vehicle " << v;
+    }
     frames(1);
     const std::string where = std::to_string(size.w) + "x" + std::to_string(size.h) + " " + screen->Players[v].Name;
     EXPECT_EQ(name->text, screen->Players[v].Name);
@@ -208,8 +210,9 @@ TEST_P(LevelSelectionLayout, ButtonsLabelsAndPadlocksStayApart) {
     const rw::GameObject* level_button = o->parent()->parent();
     EXPECT_TRUE(inside(lock, ui().rect_of(*level_button->get_component<rw::Button>()))) << where;
     for (rw::GameObject* child : level_button->children())
-      if (auto* label = child->get_component<rw::Text>())
+      if (auto* label = child->get_component<rw::Text>()) {
         EXPECT_FALSE(overlap(lock, ink(*label))) << where << ": the padlock covers \"" << label->text << "\"";
+      }
   }
 }
 
