@@ -14,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import Scene, button, comp, hide, op, panel_comp, rect, show, stretch, text_comp
+from machines import MACHINES, machine_materials
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes", "gameplay.json")
 
@@ -176,11 +177,12 @@ HANDLING = {
 }
 
 
-def vehicle(s, oid, name, shape, material, mass, top_speed, box, camera, chain, handling, extra=None,
-            six=None, three=None, visual_scale=(1, 1, 1), visual_y=-0.75):
+def vehicle(s, oid, name, paint, mass, top_speed, box, camera, chain, handling, extra=None,
+            six=None, three=None, visual_y=-0.75):
     """A player vehicle root: tag "Player", inactive until the controller spawns it,
     one box collider on the root (the one that touches triggers), a visual child and
-    the guidance arrow. `handling` = (engine, brake, rolling resistance), each an
+    the guidance arrow. The visual child is the machine built by MACHINES[oid] in
+    `paint`, standing on the ground. `handling` = (engine, brake, rolling resistance), each an
     acceleration in m/s², so that light and heavy vehicles each feel right."""
     v = s.obj(oid, name=name, tag="Player", active=False, position=(0, 1.2, 0), components=[
         comp("Rigidbody", mass=mass),
@@ -190,8 +192,8 @@ def vehicle(s, oid, name, shape, material, mass, top_speed, box, camera, chain, 
         comp("Player", distance=camera[0], height=camera[1], cameraAngle=camera[2], arrowPointing=chain,
              arrow=oid + "_arrow", arrowPointingLevelSix=six or [], arrowPointingLevel3_2=three or []),
     ] + (extra or []))
-    body = s.obj(oid + "_body", name=name + "Body", parent=v, position=(0, visual_y, 0), scale=visual_scale,
-                 components=[comp("MeshRenderer", shape=shape, material=material)])
+    body = s.obj(oid + "_body", name=name + "Body", parent=v, position=(0, visual_y, 0))
+    MACHINES[oid](s, body, paint)
     arrow = s.obj(oid + "_arrow", name="Arrow", parent=v, active=False, position=(0, box[1] + 1.6, 0),
                   components=[comp("DirectionalArrow")])
     s.obj(oid + "_arrow_mesh", name="ArrowMesh", parent=arrow, scale=(1.2, 1.8, 1.2),
@@ -626,8 +628,6 @@ def assets(s):
     s.material("fence", "#c8402c")
     s.material("hut", "#d8c9a3")
     s.material("beacon", "#ffcc00", emissive=True)
-    s.material("tank", "#3d7ec9")
-    s.material("steel", "#7d858c")
     s.material("spray", "#9fd3ff", emissive=True)
     s.material("pickup", "#d94c3d")
     s.material("tanker", "#2e6fbf")
@@ -638,6 +638,7 @@ def assets(s):
     s.material("lamp_truck", "#3b8f5a")
     s.material("concrete_truck", "#e07b20")
     s.material("load_lamp", "#c0c6cc")
+    machine_materials(s)
     s.clip("music", "music_level", 12.0, loop=True)
     s.clip("countdown", "countdown", 1.0, loop=True)
     s.clip("sprinkler", "sprinkler", 2.0, loop=True)
@@ -677,28 +678,20 @@ def build():
                     lastParkingPoint=spot, lastParkingPointLevel3=spot)
 
     # Camera framing per vehicle: distance, height, pitch (degrees).
-    vehicle(s, "pickup", "PickupTruck", "Vehicle", "pickup", 2200, 55, (1.9, 1.0, 4.0), (8, 2.5, 15), chain1,
+    vehicle(s, "pickup", "PickupTruck", "pickup", 2200, 55, (1.9, 1.0, 4.0), (8, 2.5, 15), chain1,
             HANDLING["pickup"])
-    tanker, tanker_body = vehicle(s, "tanker", "TankerTruck", "Vehicle", "tanker", 7000, 40, (2.2, 1.4, 5.6),
-                                  (11, 3.5, 18), chain2, HANDLING["tanker"], extra=[surfacing(patches2, spot2)],
-                                  visual_scale=(1.15, 1.3, 1.4))
-    s.obj("tanker_tank", name="Tank", parent=tanker_body, position=(0, 1.6, -0.6), rotation=(90, 0, 0),
-          scale=(1.5, 2.4, 1.5), components=[comp("MeshRenderer", shape="Cylinder", material="tank")])
+    tanker, _ = vehicle(s, "tanker", "TankerTruck", "tanker", 7000, 40, (2.2, 1.4, 5.6),
+                        (11, 3.5, 18), chain2, HANDLING["tanker"], extra=[surfacing(patches2, spot2)])
     s.obj("tanker_spray", name="WaterSpray", parent=tanker, active=False, position=(0, 0.2, -3.6),
           scale=(3.5, 0.6, 2.0), components=[comp("MeshRenderer", shape="Sphere", material="spray")])
-    _, paver_body = vehicle(s, "paver", "Truck1", "TrackedVehicle", "paver", 8000, 35, (2.4, 1.4, 5.0),
-                            (12, 4, 20), chain3, HANDLING["paver"], three=chain3)
-    # The tracks scroll on renderers of their own, so the hull keeps its paint.
-    for side, x in (("L", -1.02), ("R", 1.02)):
-        s.obj("paver_track" + side, name="Track" + side, parent=paver_body, position=(x, 0.36, 0),
-              scale=(0.42, 0.72, 4.05), components=[comp("MeshRenderer", shape="Box", material="tracks"),
-                                                   comp("MoveTextureUV", x=0, y=0.6)])
-    vehicle(s, "roller", "RoadRoller", "Roller", "roller", 9000, 25, (2.2, 1.4, 4.4),
+    vehicle(s, "paver", "Truck1", "paver", 8000, 35, (2.4, 1.4, 5.0), (12, 4, 20), chain3, HANDLING["paver"],
+            three=chain3)
+    vehicle(s, "roller", "RoadRoller", "roller", 9000, 25, (2.2, 1.4, 4.4),
             (10, 3.5, 18), chain4, HANDLING["roller"], extra=[surfacing(patches4, spot4)])
-    vehicle(s, "marking", "Truck2", "Vehicle", "marking_truck", 5000, 45, (2.0, 1.2, 4.6),
-            (10, 3, 16), chain5, HANDLING["marking"], extra=[surfacing(patches5, spot5)], visual_scale=(1.05, 1.1, 1.15))
-    lamp_truck, _ = vehicle(s, "lamp_truck", "Truck1", "Vehicle", "lamp_truck", 6000, 40, (2.1, 1.3, 5.0),
-                            (11, 3.5, 18), chain6, HANDLING["lamp_truck"], six=chain6, visual_scale=(1.1, 1.2, 1.25))
+    vehicle(s, "marking", "Truck2", "marking_truck", 5000, 45, (2.0, 1.2, 4.6),
+            (10, 3, 16), chain5, HANDLING["marking"], extra=[surfacing(patches5, spot5)])
+    lamp_truck, _ = vehicle(s, "lamp_truck", "Truck1", "lamp_truck", 6000, 40, (2.1, 1.3, 5.0),
+                            (11, 3.5, 18), chain6, HANDLING["lamp_truck"], six=chain6)
     load = s.obj("lamp_load", name="LampLoad", parent=lamp_truck, position=(0, 1.4, -1.2))
     for i, lamp in enumerate(LAMP_LOAD):
         s.obj(lamp, name="LoadedLamp", parent=load, position=(-0.6 + 0.6 * i, 0, 0), rotation=(90, 0, 0),

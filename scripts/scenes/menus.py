@@ -6,6 +6,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import (Scene, dumps, button, button_comp, comp, hide, op, panel_comp, rect, show, stretch, text_comp)
+from machines import MACHINES, machine_materials
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes")
 
@@ -205,13 +206,13 @@ def main_menu():
 
 
 VEHICLES = [
-    # name, info, speed, handling, acceleration, level required, shape, colour
-    ("Pickup", "", 70, 80, 75, 1, "Vehicle", "#e94f37"),
-    ("Water tanker", "Finish level 1 to unlock the water tanker.", 45, 55, 40, 2, "Vehicle", "#3f88c5"),
+    # name, info, speed, handling, acceleration, level required, machine (or shape), colour
+    ("Pickup", "", 70, 80, 75, 1, "pickup", "#e94f37"),
+    ("Water tanker", "Finish level 1 to unlock the water tanker.", 45, 55, 40, 2, "tanker", "#3f88c5"),
     ("Concrete truck", "Finish level 2 to unlock the concrete truck.", 40, 45, 35, 3, "ConcreteTruck", "#f6ae2d"),
-    ("Road roller", "Finish level 3 to unlock the road roller.", 25, 40, 30, 4, "Roller", "#f26419"),
-    ("Line painter", "Finish level 4 to unlock the line painter.", 55, 65, 50, 5, "Vehicle", "#ffffff"),
-    ("Lamp truck", "Finish level 5 to unlock the lamp truck.", 50, 50, 45, 6, "Vehicle", "#44af69"),
+    ("Road roller", "Finish level 3 to unlock the road roller.", 25, 40, 30, 4, "roller", "#f26419"),
+    ("Line painter", "Finish level 4 to unlock the line painter.", 55, 65, 50, 5, "marking", "#ffffff"),
+    ("Lamp truck", "Finish level 5 to unlock the lamp truck.", 50, 50, 45, 6, "lamp_truck", "#44af69"),
 ]
 
 
@@ -223,11 +224,14 @@ def player_selection():
           components=[comp("Camera", fieldOfView=50)])
     s.obj("floor", name="Floor", scale=(40, 1, 40), components=[comp("MeshRenderer", shape="Plane", material="ground")])
     models = []
+    machine_materials(s)
     for i, (name, _info, *_rest, shape, color) in enumerate(VEHICLES):
         mid = s.material("paint%d" % i, color)
+        mesh = [] if shape in MACHINES else [comp("MeshRenderer", shape=shape, material=mid)]
         m = s.obj("model%d" % i, name=name, active=(i == 0), position=(0, 0, 0), rotation=(0, 210, 0),
-                  components=[comp("MeshRenderer", shape=shape, material=mid),
-                                                     comp("RotatableObject", angleY=25)])
+                  components=mesh + [comp("RotatableObject", angleY=25)])
+        if shape in MACHINES:
+            MACHINES[shape](s, m, mid)
         models.append(m)
     c = s.obj("canvas", name="Canvas", components=[comp("Canvas")])
     # Laid out for windows from 800 x 600 up: the title and the vehicle's name at

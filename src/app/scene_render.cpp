@@ -66,6 +66,7 @@ constexpr float kDrumTurn_deg_s = 90.0f;
 // Rolling radii at scale 1, m (mesh_builder's props).
 constexpr float kVehicleWheel_m = 0.45f;
 constexpr float kRollerDrum_m = 0.75f;
+constexpr float kWheel_m = 0.5f;
 // A jump further than this in one frame is a teleport (respawn), not rolling.
 constexpr float kMaxRollPerFrame_m = 5.0f;
 
@@ -74,13 +75,15 @@ constexpr float kMaxRollPerFrame_m = 5.0f;
 float PropMotion::part_angle(const MeshRenderer& r, MeshShape shape, Vec3 position, Vec3 forward, float scale,
                              float time_s) {
   if (shape == MeshShape::ConcreteTruck) return std::fmod(time_s * kDrumTurn_deg_s, 360.0f);
-  if (shape != MeshShape::Vehicle && shape != MeshShape::Roller) return 0;
+  if (shape != MeshShape::Vehicle && shape != MeshShape::Roller && shape != MeshShape::Wheel) return 0;
   auto [it, fresh] = entries_.try_emplace(&r, Entry{position});
   Entry& e = it->second;
   e.seen = true;
   if (!fresh) {
     const float along_m = dot(position - e.last_position, forward);
-    const float radius_m = (shape == MeshShape::Vehicle ? kVehicleWheel_m : kRollerDrum_m) * scale;
+    const float radius_m =
+        (shape == MeshShape::Vehicle ? kVehicleWheel_m : shape == MeshShape::Wheel ? kWheel_m : kRollerDrum_m) *
+        scale;
     if (std::fabs(along_m) < kMaxRollPerFrame_m && radius_m > 0)
       e.angle_deg = std::fmod(e.angle_deg + along_m / radius_m * kRadToDeg, 360.0f);
     e.last_position = position;

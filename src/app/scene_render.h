@@ -29,8 +29,8 @@ render::MaterialDesc material_desc(const Material* material, render::MeshShape s
 
 class MeshRenderer;
 
-/// The moving parts of props from frame to frame: a Vehicle's wheels and a
-/// Roller's drum roll with the distance their object covers along its
+/// The moving parts of props from frame to frame: a Vehicle's wheels, a
+/// Wheel and a Roller's drum roll with the distance their object covers along its
 /// forward axis (backwards when reversing); a ConcreteTruck's drum turns
 /// steadily with game time. Keeps one entry per renderer seen last frame.
 class PropMotion {

@@ -144,6 +144,18 @@ TEST_F(SceneRender, WheelsRollWithTheDistanceCoveredAndTheConcreteDrumKeepsTurni
   EXPECT_EQ(motion.tracked(), 0u);
 }
 
+TEST_F(SceneRender, AWheelRollsByItsScaledRadius) {
+  MeshRenderer* wheel = renderer("Wheel", "Wheel");
+  wheel->game_object().transform().set_local_scale({0.4f, 1.2f, 1.2f});
+  PropMotion motion;
+  render::RenderList list;
+  build_render_list(engine, list, &motion);
+  // 0.6 m forward on a wheel 1.2 m across: one radian.
+  wheel->game_object().transform().set_local_position({0, 0, 0.6f});
+  build_render_list(engine, list, &motion);
+  EXPECT_NEAR(list.instances[0].part_angle_deg, 57.3f, 0.1f);
+}
+
 TEST_F(SceneRender, TranslucentMaterialsAreBlended) {
   renderer("Spray", "Cylinder", material({0.6f, 0.8f, 1, 0.4f}));
   render::RenderList list = frame();

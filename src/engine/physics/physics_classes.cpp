@@ -1,6 +1,7 @@
 // physics_classes: scene-data names and fields of the physics components.
 #include "engine/field_readers.h"
 #include "engine/physics/physics.h"
+#include "engine/physics/steered_wheel.h"
 #include "engine/registry.h"
 
 namespace rw {
@@ -80,6 +81,7 @@ void register_physics_classes() {
   register_class<CapsuleCollider>("CapsuleCollider");
   register_class<MeshCollider>("MeshCollider");
   register_class<VehicleController>("VehicleController");
+  register_class<SteeredWheel>("SteeredWheel");
 }
 
 }  // namespace rw

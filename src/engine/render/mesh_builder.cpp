@@ -311,6 +311,19 @@ void build_cone(Builder& b) {
   b.frustum({0, 0.5f, 0}, 0.135f, 0.105f, 0.15f, 1, 10, kGlass);
 }
 
+// A road wheel on its axle: rubber tyre, a rim disc on each face and two
+// dark spokes across it so that rolling reads at a glance.
+void build_wheel(Builder& b) {
+  Part tyre{1, SpinAxis::X, {}};
+  Part rim{0, SpinAxis::X, {}};
+  b.cylinder({}, 0.5f, 0.9f, 0, 16, tyre);
+  for (float side : {-1.0f, 1.0f}) {
+    b.cylinder({side * 0.46f, 0, 0}, 0.31f, 0.04f, 0, 12, rim, false);
+    b.box({side * 0.48f - 0.02f, -0.28f, -0.05f}, {side * 0.48f + 0.02f, 0.28f, 0.05f}, tyre);
+    b.box({side * 0.48f - 0.02f, -0.05f, -0.28f}, {side * 0.48f + 0.02f, 0.05f, 0.28f}, tyre);
+  }
+}
+
 }  // namespace
 
 Bounds MeshData::bounds() const {
@@ -372,6 +385,7 @@ MeshData build_mesh(MeshShape shape) {
     case MeshShape::Marker: build_marker(b); break;
     case MeshShape::Tree: build_tree(b); break;
     case MeshShape::Cone: build_cone(b); break;
+    case MeshShape::Wheel: build_wheel(b); break;
   }
   b.fix_winding();
   return m;
@@ -386,7 +400,7 @@ Color default_secondary_color(MeshShape shape) {
 const char* mesh_shape_name(MeshShape shape) {
   static const char* names[kMeshShapeCount] = {
       "Box",    "Cylinder",   "Plane",  "Ramp", "Arrow", "Sphere", "Vehicle", "TrackedVehicle",
-      "ConcreteTruck", "Roller", "StreetLamp", "Marker", "Tree", "Cone"};
+      "ConcreteTruck", "Roller", "StreetLamp", "Marker", "Tree", "Cone", "Wheel"};
   int i = static_cast<int>(shape);
   return i >= 0 && i < kMeshShapeCount ? names[i] : "?";
 }

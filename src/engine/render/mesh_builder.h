@@ -22,6 +22,7 @@
 //   Marker         x, z [-1, 1], y [0, 2.3]                 ring on the ground, post
 //   Tree           x, z [-1.2, 1.2], y [0, 4]
 //   Cone           x, z [-0.25, 0.25], y [0, 0.8]
+//   Wheel          [-0.5, 0.5]^3, axle along x     tyre slot 1, rim slot 0; rolls
 #pragma once
 
 #include <cstdint>

@@ -32,8 +32,9 @@ enum class MeshShape : uint8_t {
   Marker,
   Tree,
   Cone,
+  Wheel,
 };
-inline constexpr int kMeshShapeCount = 14;
+inline constexpr int kMeshShapeCount = 15;
 
 /// Procedural textures made at start-up; None samples plain white.
 enum class TextureKind : uint8_t {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "physics_test_support.h"
+#include "engine/physics/steered_wheel.h"
 
 namespace rw {
 namespace {
@@ -257,6 +258,28 @@ TEST_F(VehicleFixture, SteeringRightTurnsTowardsPlusXAndLeftTowardsMinusX) {
   EXPECT_GT(heading_x(), 0.2f);
   drive(1, -1, 80);
   EXPECT_LT(heading_x(), -0.2f);
+}
+
+TEST_F(VehicleFixture, SteeredWheelVisualsPointIntoTheTurnAndBackStraight) {
+  GameObject* body = engine.create_object("Body", truck);
+  GameObject* wheel = engine.create_object("WheelFL", body);
+  auto* steered = wheel->add_component<SteeredWheel>();
+  GameObject* loose = engine.create_object("Loose");
+  loose->add_component<SteeredWheel>();
+  loose->transform().set_local_rotation(Quat::euler(0, 10, 0));
+  EXPECT_EQ(steered->controller(), vc);
+  auto wheel_x = [&] { return (wheel->transform().local_rotation() * Vec3::forward()).x; };
+  auto heading_x = [&] { return (truck->transform().rotation() * Vec3::forward()).x; };
+  for (float steer : {1.0f, -1.0f}) {
+    drive(1, steer, 60);
+    EXPECT_GT(wheel_x() * steer, 0.2f) << steer;
+    EXPECT_GT(heading_x() * steer, 0.0f) << "the truck turns the way its wheels point";
+    EXPECT_NEAR(std::asin(wheel_x()) * kRadToDeg, vc->steer_angle_deg(), 0.5f);
+  }
+  drive(0, 0, 60);
+  EXPECT_NEAR(wheel_x(), 0.0f, 1e-4f);
+  // With no vehicle above it, a wheel keeps the turn it was given.
+  EXPECT_NEAR((loose->transform().local_rotation() * Vec3::forward()).x, std::sin(10 * kDegToRad), 1e-4f);
 }
 
 TEST_F(VehicleFixture, AKeyPressEasesTheWheelsToFullLockOverAFifthOfASecondAndBack) {

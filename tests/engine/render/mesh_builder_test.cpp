@@ -27,6 +27,7 @@ const ShapeCase kShapes[] = {
     {MeshShape::Marker, {{-1, 0, -1}, {1, 2.3f, 1}}},
     {MeshShape::Tree, {{-1.2f, 0, -1.2f}, {1.2f, 4, 1.2f}}},
     {MeshShape::Cone, {{-0.25f, 0, -0.25f}, {0.25f, 0.8f, 0.25f}}},
+    {MeshShape::Wheel, {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}},
 };
 
 class EveryShape : public ::testing::TestWithParam<ShapeCase> {};
@@ -126,6 +127,7 @@ const PropCase kProps[] = {
     {MeshShape::StreetLamp, {0, 1, 2}, SpinAxis::None, 0},
     {MeshShape::Tree, {0, 1}, SpinAxis::None, 0},
     {MeshShape::Cone, {0, 1, 2}, SpinAxis::None, 0},
+    {MeshShape::Wheel, {0, 1}, SpinAxis::X, 1},
 };
 
 class EveryProp : public ::testing::TestWithParam<PropCase> {};
