@@ -692,7 +692,7 @@ def build():
             (10, 3, 16), chain5, HANDLING["marking"], extra=[surfacing(patches5, spot5)])
     lamp_truck, _ = vehicle(s, "lamp_truck", "Truck1", "lamp_truck", 6000, 40, (2.1, 1.3, 5.0),
                             (11, 3.5, 18), chain6, HANDLING["lamp_truck"], six=chain6)
-    load = s.obj("lamp_load", name="LampLoad", parent=lamp_truck, position=(0, 1.4, -1.2))
+    load = s.obj("lamp_load", name="LampLoad", parent=lamp_truck, position=(0, 0.32, -1.2))
     for i, lamp in enumerate(LAMP_LOAD):
         s.obj(lamp, name="LoadedLamp", parent=load, position=(-0.6 + 0.6 * i, 0, 0), rotation=(90, 0, 0),
               scale=(0.5, 0.5, 0.5), components=[comp("MeshRenderer", shape="StreetLamp", material="load_lamp")])

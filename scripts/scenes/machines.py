@@ -55,8 +55,11 @@ def axle(s, prefix, parent, z, track, radius, width, front, arch, rim="chrome"):
               rim=rim, arch=arch, steers=front)
 
 
-def cab(s, prefix, parent, paint, z_front, depth, width, y0, height):
-    """A cab facing +z: windscreen, side windows, roof, bumper, lights and mirrors."""
+def cab(s, prefix, parent, paint, z_front, depth, width, y0, height, nose=None):
+    """A cab facing +z: windscreen, side windows, roof, bumper, lights and mirrors.
+    `nose` (z, y) puts grille, lights and bumper on a bonnet in front of the cab
+    instead of on the cab's face (cab-over trucks)."""
+    nose_z, nose_y = nose or (z_front, y0)
     zc = z_front - depth / 2
     part(s, prefix + "_cab", "Cab", parent, "Box", paint, (0, y0 + height / 2, zc), (width, height, depth))
     part(s, prefix + "_roof", "Roof", parent, "Box", paint, (0, y0 + height + 0.04, zc - 0.05),
@@ -76,10 +79,10 @@ def cab(s, prefix, parent, paint, z_front, depth, width, y0, height):
         part(s, prefix + "_mirror" + side, "Mirror", parent, "Box", "dark_steel",
              (x * (width / 2 + 0.25), glass_y - 0.02, z_front - 0.12), (0.06, 0.32, 0.18))
         part(s, prefix + "_headlight" + side, "Headlight", parent, "Box", "headlight",
-             (x * (width / 2 - 0.25), y0 + 0.28, z_front + 0.02), (0.3, 0.16, 0.04))
-    part(s, prefix + "_grille", "Grille", parent, "Box", "dark_steel", (0, y0 + 0.28, z_front + 0.015),
+             (x * (width / 2 - 0.25), nose_y + 0.28, nose_z + 0.02), (0.3, 0.16, 0.04))
+    part(s, prefix + "_grille", "Grille", parent, "Box", "dark_steel", (0, nose_y + 0.28, nose_z + 0.015),
          (width * 0.36, 0.26, 0.03))
-    part(s, prefix + "_bumper", "Bumper", parent, "Box", "chrome", (0, y0 + 0.05, z_front + 0.08),
+    part(s, prefix + "_bumper", "Bumper", parent, "Box", "chrome", (0, nose_y + 0.05, nose_z + 0.08),
          (width + 0.06, 0.2, 0.16))
 
 
@@ -108,7 +111,7 @@ def pickup(s, body, paint):
     chassis(s, p, body, -1.9, 1.9, 0.45)
     part(s, p + "_hull", "Hull", body, "Box", paint, (0, 0.75, 0), (1.84, 0.4, 4.0))
     part(s, p + "_bonnet", "Bonnet", body, "Box", paint, (0, 0.99, 1.45), (1.78, 0.1, 1.1))
-    cab(s, p, body, paint, 0.9, 1.45, 1.76, 0.95, 0.8)
+    cab(s, p, body, paint, 0.9, 1.45, 1.76, 0.95, 0.8, nose=(2.0, 0.55))
     # Open load bed: side walls and tailgate.
     for side, x in (("L", -0.88), ("R", 0.88)):
         part(s, p + "_bed_wall" + side, "BedWall", body, "Box", paint, (x, 1.15, -1.15), (0.08, 0.4, 1.7))

@@ -256,6 +256,10 @@ void build_concrete_truck(Builder& b) {
   b.cylinder(pivot, 1.05f, 3.0f, 2, 12, drum, false);
   b.frustum(pivot + Vec3{0, 0, -1.9f}, 0.6f, 1.05f, 0.8f, 2, 12, drum, false);
   b.frustum(pivot + Vec3{0, 0, 1.9f}, 1.05f, 0.55f, 0.8f, 2, 12, drum, false);
+  // Feed funnel over the drum's mouth and the delivery chute below it, at the rear.
+  b.frustum({0, 2.6f, -3.1f}, 0.15f, 0.4f, 0.5f, 1, 10, kSecondary, false);
+  b.box({-0.22f, 1.05f, -3.5f}, {0.22f, 1.15f, -2.75f}, kSecondary);
+  for (float x : {-0.22f, 0.22f}) b.box({x - 0.03f, 1.15f, -3.5f}, {x + 0.03f, 1.3f, -2.75f}, kSecondary);
   // Fins on the drum make its turning visible.
   Part fin{1, SpinAxis::Z, pivot};
   for (int k = 0; k < 3; ++k) {
