@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import Scene, button, comp, hide, op, panel_comp, rect, show, stretch, text_comp
-from machines import MACHINES, machine_materials
+from machines import MACHINE_PAINT_SHINE, MACHINES, machine_materials
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes", "gameplay.json")
 
@@ -629,14 +629,14 @@ def assets(s):
     s.material("hut", "#d8c9a3")
     s.material("beacon", "#ffcc00", emissive=True)
     s.material("spray", "#9fd3ff", emissive=True)
-    s.material("pickup", "#d94c3d")
-    s.material("tanker", "#2e6fbf")
+    s.material("pickup", "#d94c3d", shininess=MACHINE_PAINT_SHINE)
+    s.material("tanker", "#2e6fbf", shininess=MACHINE_PAINT_SHINE)
     s.material("tracks", "#9a9a9a", "Tracks", tiling=[1, 4])
-    s.material("paver", "#e0a526")
-    s.material("roller", "#f0c419")
-    s.material("marking_truck", "#f4f4f4")
-    s.material("lamp_truck", "#3b8f5a")
-    s.material("concrete_truck", "#e07b20")
+    s.material("paver", "#e0a526", shininess=MACHINE_PAINT_SHINE)
+    s.material("roller", "#f0c419", shininess=MACHINE_PAINT_SHINE)
+    s.material("marking_truck", "#f4f4f4", shininess=MACHINE_PAINT_SHINE)
+    s.material("lamp_truck", "#3b8f5a", shininess=MACHINE_PAINT_SHINE)
+    s.material("concrete_truck", "#e07b20", shininess=MACHINE_PAINT_SHINE)
     s.material("load_lamp", "#c0c6cc")
     machine_materials(s)
     s.clip("music", "music_level", 12.0, loop=True)

@@ -5,25 +5,29 @@ Shared by the game-play scene and the vehicle selection."""
 
 from scenelib import comp
 
-# Materials every machine uses besides its paint: (id, colour, emissive).
+# Machines' paint is glossier than the site's props (0.5).
+MACHINE_PAINT_SHINE = 0.7
+
+# Materials every machine uses besides its paint: (id, colour, emissive, shininess).
+# Shininess sets the light's highlight: rubber is matte, glass and chrome polished.
 MACHINE_MATERIALS = [
-    ("glass", "#2c3e4f", False),
-    ("rubber", "#1b1b1d", False),
-    ("chrome", "#e4e8ee", False),
-    ("steel", "#7d858c", False),
-    ("dark_steel", "#41464c", False),
-    ("headlight", "#fff4c8", True),
-    ("taillight", "#e0261c", True),
-    ("beacon_lens", "#ffb000", True),
-    ("yellow_paint", "#f2c400", False),
-    ("white_paint", "#f7f7f4", False),
-    ("tank", "#3d7ec9", False),
+    ("glass", "#2c3e4f", False, 1.0),
+    ("rubber", "#1b1b1d", False, 0.0),
+    ("chrome", "#e4e8ee", False, 1.0),
+    ("steel", "#7d858c", False, 0.8),
+    ("dark_steel", "#41464c", False, 0.6),
+    ("headlight", "#fff4c8", True, None),
+    ("taillight", "#e0261c", True, None),
+    ("beacon_lens", "#ffb000", True, None),
+    ("yellow_paint", "#f2c400", False, MACHINE_PAINT_SHINE),
+    ("white_paint", "#f7f7f4", False, MACHINE_PAINT_SHINE),
+    ("tank", "#3d7ec9", False, 0.7),
 ]
 
 
 def machine_materials(s):
-    for mid, color, emissive in MACHINE_MATERIALS:
-        s.material(mid, color, emissive=emissive)
+    for mid, color, emissive, shininess in MACHINE_MATERIALS:
+        s.material(mid, color, emissive=emissive, shininess=shininess)
 
 
 def part(s, oid, name, parent, shape, material, position, scale, rotation=None, secondary=None, extra=None):

@@ -6,7 +6,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import (Scene, dumps, button, button_comp, comp, hide, op, panel_comp, rect, show, stretch, text_comp)
-from machines import MACHINES, machine_materials
+from machines import MACHINE_PAINT_SHINE, MACHINES, machine_materials
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes")
 
@@ -226,7 +226,7 @@ def player_selection():
     models = []
     machine_materials(s)
     for i, (name, _info, *_rest, shape, color) in enumerate(VEHICLES):
-        mid = s.material("paint%d" % i, color)
+        mid = s.material("paint%d" % i, color, shininess=MACHINE_PAINT_SHINE)
         mesh = [] if shape in MACHINES else [comp("MeshRenderer", shape=shape, material=mid)]
         m = s.obj("model%d" % i, name=name, active=(i == 0), position=(0, 0, 0), rotation=(0, 210, 0),
                   components=mesh + [comp("RotatableObject", angleY=25)])

@@ -16,8 +16,10 @@ class Scene:
         self._ids = set()
 
     # -- assets ---------------------------------------------------------------
-    def material(self, mid, color, texture=None, tiling=None, emissive=False):
+    def material(self, mid, color, texture=None, tiling=None, emissive=False, shininess=None):
         m = {"color": color}
+        if shininess is not None:
+            m["shininess"] = shininess
         if texture:
             m["texture"] = texture
         if tiling:

@@ -1,5 +1,6 @@
 #include "app/scene_render.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -54,6 +55,7 @@ render::MaterialDesc material_desc(const Material* material, MeshShape shape) {
   d.texture_tiling = material->tiling;
   d.texture_offset = material->offset;
   d.emissive = material->emissive;
+  d.shininess = std::clamp(material->shininess, 0.0f, 1.0f);
   // The current target and the guidance arrow breathe so the eye finds them.
   d.pulse = material->emissive && (shape == MeshShape::Marker || shape == MeshShape::Arrow);
   return d;

@@ -21,6 +21,8 @@ struct Material {
   Vec2 offset{0, 0};
   /// Drawn bright and unlit so that markers and arrows stand out.
   bool emissive = false;
+  /// Strength of the light's highlight: 0 matte (rubber), 0.5 paint, 1 polished (chrome, glass).
+  float shininess = 0.5f;
 };
 
 struct AudioClip {

@@ -289,6 +289,7 @@ class SceneBuilder : public LoadContext {
               else if (k == "tiling") read_value(m->tiling, f.value(), *this);
               else if (k == "offset") read_value(m->offset, f.value(), *this);
               else if (k == "emissive") read_value(m->emissive, f.value(), *this);
+              else if (k == "shininess") read_value(m->shininess, f.value(), *this);
               else fail("no such field");
             } catch (const SceneDataError& err) {
               throw SceneDataError(detail::with_context(k, err.what()));

@@ -144,6 +144,20 @@ TEST_F(SceneRender, WheelsRollWithTheDistanceCoveredAndTheConcreteDrumKeepsTurni
   EXPECT_EQ(motion.tracked(), 0u);
 }
 
+TEST_F(SceneRender, MaterialShininessReachesTheRendererWithinItsRange) {
+  for (float shine : {0.0f, 1.0f, 3.0f}) {
+    auto m = material({0.5f, 0.5f, 0.5f, 1});
+    m->shininess = shine;
+    renderer("Part", "Box", m);
+  }
+  render::RenderList list = frame();
+  ASSERT_EQ(list.instances.size(), 3u);
+  EXPECT_FLOAT_EQ(list.instances[0].material.shininess, 0.0f);
+  EXPECT_FLOAT_EQ(list.instances[1].material.shininess, 1.0f);
+  EXPECT_FLOAT_EQ(list.instances[2].material.shininess, 1.0f) << "clamped to polished";
+  EXPECT_FLOAT_EQ(material_desc(nullptr, MeshShape::Box).shininess, 0.5f) << "no material draws as paint";
+}
+
 TEST_F(SceneRender, AWheelRollsByItsScaledRadius) {
   MeshRenderer* wheel = renderer("Wheel", "Wheel");
   wheel->game_object().transform().set_local_scale({0.4f, 1.2f, 1.2f});

@@ -359,7 +359,8 @@ struct GlRenderer::Impl {
          mode(m.material), c1.r, c1.g, c1.b, m.has_secondary ? mode(s) : 0.0f, m.material.texture_offset.x,
          m.material.texture_offset.y, m.material.texture_tiling.x, m.material.texture_tiling.y,
          s.texture_offset.x, s.texture_offset.y, s.texture_tiling.x, s.texture_tiling.y,
-         float(static_cast<int>(m.material.texture)), float(static_cast<int>(s.texture)), 0.0f, 0.0f});
+         float(static_cast<int>(m.material.texture)), float(static_cast<int>(s.texture)),
+         2 * std::clamp(m.material.shininess, 0.0f, 1.0f), 2 * std::clamp(s.shininess, 0.0f, 1.0f)});
   }
 
   void draw_scene(const RenderList& scene) {

@@ -60,6 +60,7 @@ struct MaterialDesc {
   bool emissive = false;      // drawn unlit and bright, pulsing when pulse is set
   bool pulse = false;         // emissive brightness breathes at about 1.5 Hz
   float alpha = 1.0f;         // < 1 draws blended after the opaque pass
+  float shininess = 0.5f;     // highlight strength: 0 matte, 0.5 paint, 1 polished
 };
 
 /// One drawn shape. Material slots of composed props: slot 0 takes `material`,

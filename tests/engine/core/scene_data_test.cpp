@@ -87,7 +87,7 @@ json limited_scene(const json& fields) {
 json good_scene() {
   return json::parse(R"({
     "name": "T",
-    "assets": {"materials": {"road": {"color": "#ff0000", "texture": "Asphalt"}}},
+    "assets": {"materials": {"road": {"color": "#ff0000", "texture": "Asphalt", "shininess": 0.9}}},
     "objects": [
       {"id": "h", "name": "Holder", "tag": "GameController", "position": [1, 2, 3],
        "components": [{"class": "Holder", "fields": {
@@ -134,6 +134,7 @@ TEST(SceneData, FieldsRecordsListsReferencesAndAssetsAreRead) {
   EXPECT_EQ(holder->Other.get(), e.find("Pointer"));
   ASSERT_TRUE(holder->Mat);
   EXPECT_EQ(holder->Mat->texture, "Asphalt");
+  EXPECT_FLOAT_EQ(holder->Mat->shininess, 0.9f);
   EXPECT_EQ(holder->Blocks.bits, (1u << 0) | (1u << 8) | (1u << 31));
   EXPECT_TRUE(holder->Blocks.contains(8));
   EXPECT_FALSE(holder->Blocks.contains(9));

@@ -159,6 +159,30 @@ TEST_F(GlRendererTest, LitSideOfABoxIsBrighterThanItsShadedSide) {
   EXPECT_GT(lit_sum / n, shaded_sum / n + 40) << "lit " << lit_sum / n << " shaded " << shaded_sum / n;
 }
 
+TEST_F(GlRendererTest, PolishedMaterialsShowABrighterHighlightThanPaint) {
+  // A sphere lit from the camera: the highlight sits at its centre.
+  auto peak = [&](float shininess) {
+    RenderList s;
+    MaterialDesc m{{0.4f, 0.4f, 0.4f, 1}};
+    m.shininess = shininess;
+    s.add(MeshShape::Sphere, {0, 1, 6}, {3, 3, 3}, m);
+    s.camera.position = {0, 1, 0};
+    s.camera.rotation = Quat::look_rotation({0, 0, 1});
+    s.light.direction = {0, 0, 1};
+    PixelImage img = draw(s, {});
+    Luma luma;
+    float best = 0;
+    for (int y = 160; y < 200; ++y)
+      for (int x = 300; x < 340; ++x) best = std::max(best, luma(img.pixel(x, y)));
+    return best;
+  };
+  // Plain paint keeps the look untextured shapes always had; steel and chrome shine.
+  const float matte = peak(0), paint = peak(0.5f), steel = peak(0.8f), chrome = peak(1);
+  EXPECT_NEAR(matte, paint, 1.0f);
+  EXPECT_GT(steel, paint + 20) << "paint " << paint << " steel " << steel;
+  EXPECT_GT(chrome, steel + 10) << "steel " << steel << " chrome " << chrome;
+}
+
 TEST_F(GlRendererTest, TextIsDrawnInItsColourInsideItsRect) {
   UiDrawList ui;
   ui.add_rect({100, 100, 300, 60}, {1, 1, 1, 1});

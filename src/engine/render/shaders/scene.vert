@@ -2,7 +2,9 @@
 // spin pivot (w = axis: 0 none, 1 x, 2 z). Per instance: position (w = part
 // angle, radians), rotation quaternion, scale (w = alpha), two slot colours
 // (a = 0 lit, 1 emissive, 2 emissive pulsing), two uv transforms (offset xy,
-// tiling zw) and texture layers (x slot 0, y slot 1).
+// tiling zw), texture layers (x slot 0, y slot 1) and highlight strengths
+// (z slot 0, w slot 1; 1 is painted, 0 matte, 2 polished: scales a textured
+// layer's gloss and, above 1, gives an untextured one a highlight).
 layout(location = 0) in vec4 a_pos;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -59,7 +61,9 @@ void main() {
   vec4 uvt = i_uv0;
   float layer = i_layers.x;
   float gloss = 0.0;
+  float shine = i_layers.z;
   if (slot > 1.5) {
+    shine = 1.0;
     colour = vec4(0.78, 0.86, 0.95, 0.0);
     uvt = vec4(0.0, 0.0, 1.0, 1.0);
     layer = 0.0;
@@ -68,6 +72,7 @@ void main() {
     colour = i_color1;
     uvt = i_uv1;
     layer = i_layers.y;
+    shine = i_layers.w;
   }
   float unlit = colour.a > 0.5 ? 1.0 : (slot > 1.5 ? 0.35 : 0.0);
   float bright = colour.a > 1.5 ? 1.05 + 0.3 * sin(u_time * 9.42) : 1.1;
@@ -81,7 +86,10 @@ void main() {
   float nh = max(dot(normal, h), 0.0);
   float nh4 = nh * nh * nh * nh;
   float nh16 = nh4 * nh4 * nh4 * nh4;
-  float specular = nh16 * ndl * 0.5 * (1.0 - unlit);
+  float specular = nh16 * ndl * 0.5 * shine * (1.0 - unlit);
+  // Untextured surfaces have no gloss in their layer: a material polished
+  // beyond paint (shine > 1) brings its own highlight.
+  if (layer < 0.5 && slot < 1.5) gloss = 0.7 * max(shine - 1.0, 0.0);
 
   v_uv = a_uv * uvt.zw + uvt.xy;
   v_layer = layer;
