@@ -32,6 +32,7 @@ GameObject* Engine::create_object(std::string name, GameObject* parent) {
   GameObject* o = owned.get();
   register_object(o);
   objects_.push_back(std::move(owned));
+  structure_changed();
   if (parent) {
     bool was_loading = loading_;
     loading_ = true;  // attach without activation; done below
@@ -122,12 +123,14 @@ void Engine::run_start_phase() {
 void Engine::destroy(GameObject* object) {
   if (!object || object->destroy_pending_) return;
   object->destroy_pending_ = true;
+  structure_changed();
   destroy_queue_.push_back(object);
 }
 
 void Engine::destroy(Component* component) {
   if (!component || component->destroy_pending_) return;
   component->destroy_pending_ = true;
+  structure_changed();
   destroy_component_queue_.push_back(component);
 }
 
@@ -147,6 +150,7 @@ void Engine::dont_destroy_on_load(GameObject* object) {
 
 void Engine::destroy_now(GameObject* o) {
   if (!o->alive()) return;
+  structure_changed();
   deactivate_hierarchy(o);
   std::vector<GameObject*> children = o->children_;
   for (auto* child : children) destroy_now(child);
@@ -170,6 +174,7 @@ void Engine::destroy_now(GameObject* o) {
 
 void Engine::flush_destroyed() {
   if (destroy_component_queue_.empty() && destroy_queue_.empty()) return;
+  structure_changed();
   auto components = std::move(destroy_component_queue_);
   destroy_component_queue_.clear();
   for (Component* c : components) {

@@ -39,6 +39,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/object.h"
@@ -138,6 +139,10 @@ class Engine {
   /// Every live object in creation order (including inactive ones).
   std::vector<GameObject*> objects() const;
   size_t object_count() const { return objects_.size(); }
+  /// Changes whenever an object or component is added, destroyed, enabled,
+  /// disabled, activated, deactivated or re-parented: what the look-ups by
+  /// kind and the UI walk cache against, so that a frame need not scan again.
+  uint64_t structure_generation() const { return structure_generation_; }
 
   // --- scenes --------------------------------------------------------------
   void add_scene(SceneEntry entry) { scenes_.add(std::move(entry)); }
@@ -217,6 +222,11 @@ class Engine {
   bool perform_scene_load(int index);
   void stop_routines_of(Component* c) { scheduler_.stop_routines_of(*c); }
   void destroy_now(GameObject* object);
+  void structure_changed() { ++structure_generation_; }
+  /// Live, active and enabled components of kind T (as T*), recomputed only
+  /// when the structure changed.
+  template <class T>
+  const std::vector<void*>& live_of_type() const;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   // Components by the frame callback they override; null slots are compacted at frame end.
@@ -225,6 +235,12 @@ class Engine {
   std::vector<Component*> start_queue_;
   std::vector<GameObject*> destroy_queue_;
   std::vector<Component*> destroy_component_queue_;
+  uint64_t structure_generation_ = 1;
+  struct KindLookup {
+    uint64_t generation = 0;
+    std::vector<void*> found;
+  };
+  mutable std::unordered_map<std::type_index, KindLookup> kind_lookups_;
 
   SceneList scenes_;
   bool loading_ = false;  // a scene is being built: objects are not activated yet
@@ -256,25 +272,33 @@ class Engine {
 };
 
 template <class T>
-T* Engine::find_object_of_type() const {
-  for (const auto& o : objects_) {
-    if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
-    for (const auto& c : o->components())
-      if (c->enabled() && !c->destroy_pending_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+const std::vector<void*>& Engine::live_of_type() const {
+  KindLookup& l = kind_lookups_[typeid(T)];
+  if (l.generation != structure_generation_) {
+    l.found.clear();
+    for (const auto& o : objects_) {
+      if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
+      for (const auto& c : o->components())
+        if (c->enabled() && !c->destroy_pending_)
+          if (auto* t = dynamic_cast<T*>(c.get())) l.found.push_back(t);
+    }
+    l.generation = structure_generation_;
   }
-  return nullptr;
+  return l.found;
+}
+
+template <class T>
+T* Engine::find_object_of_type() const {
+  const auto& found = live_of_type<T>();
+  return found.empty() ? nullptr : static_cast<T*>(found.front());
 }
 
 template <class T>
 std::vector<T*> Engine::find_objects_of_type() const {
+  const auto& found = live_of_type<T>();
   std::vector<T*> out;
-  for (const auto& o : objects_) {
-    if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
-    for (const auto& c : o->components())
-      if (c->enabled() && !c->destroy_pending_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-  }
+  out.reserve(found.size());
+  for (void* p : found) out.push_back(static_cast<T*>(p));
   return out;
 }
 

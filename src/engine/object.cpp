@@ -97,6 +97,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   parent_ = parent;
+  engine_->structure_changed();
   if (parent_) {
     parent_->children_.push_back(this);
     persistent_ = parent_->persistent_;
@@ -118,6 +119,7 @@ Component* GameObject::attach(std::unique_ptr<Component> c, const ClassInfo* inf
   raw->class_info_ = info;
   raw->callback_mask_ = callback_mask;
   components_.push_back(std::move(c));
+  engine_->structure_changed();
   if (active_in_hierarchy_) {
     raw->awoken_ = true;
     raw->awake();
@@ -164,6 +166,7 @@ void Engine::activate_hierarchy(GameObject* root) {
   auto enter = [this](GameObject* o) {
     if (o->active_in_hierarchy_ || o->destroy_pending_) return false;
     o->active_in_hierarchy_ = true;
+    structure_changed();
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component* c = o->components_[i].get();
       if (c->destroy_pending_) continue;
@@ -197,6 +200,7 @@ void Engine::deactivate_hierarchy(GameObject* root) {
   auto leave = [this](GameObject* o) {
     if (!o->active_in_hierarchy_) return false;
     o->active_in_hierarchy_ = false;
+    structure_changed();
     for (size_t i = 0; i < o->components_.size(); ++i) {
       Component* c = o->components_[i].get();
       stop_routines_of(c);
@@ -226,6 +230,7 @@ Component::~Component() = default;
 void Component::set_enabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  engine().structure_changed();
   if (!object_->active_in_hierarchy_) return;
   if (enabled) {
     if (!awoken_) {

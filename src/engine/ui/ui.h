@@ -251,10 +251,22 @@ class UiSystem {
   ScreenRect alert_button_rect() const;
 
  private:
+  /// A widget's concrete kind, found once per structure change instead of by casts each frame.
+  enum class Kind : uint8_t { Panel, Image, Slider, Button, Text, Other };
   struct Entry {
     Widget* widget;
     ScreenRect rect;
+    Kind kind;
   };
+  /// An active object of the UI tree with its widgets and its active children (node indices).
+  struct Node {
+    GameObject* object;
+    std::vector<std::pair<Widget*, Kind>> widgets;
+    bool canvas;
+    std::vector<size_t> children;
+  };
+  /// Rebuilds the tree when the engine's structure changed since the last walk.
+  void refresh_tree() const;
   /// Shown widgets in draw order with resolved rects.
   std::vector<Entry> collect() const;
   static Widget* hit_test_in(const std::vector<Entry>& entries, Vec2 px);
@@ -266,6 +278,9 @@ class UiSystem {
   int width_ = 1280, height_ = 720;
   Ref<Button> pressed_;
   bool alert_pressed_ = false;
+  mutable uint64_t tree_generation_ = 0;
+  mutable std::vector<Node> nodes_;
+  mutable std::vector<size_t> roots_;
 };
 
 /// Registers the UI classes and the UiSystem service (owned by the engine).

@@ -11,30 +11,6 @@ namespace {
 /// The widget that gives an object its rect: its first widget component.
 Widget* layout_widget(const GameObject& o) { return o.get_component<Widget>(); }
 
-int order_of(const GameObject* o) {
-  const Widget* w = layout_widget(*o);
-  return w ? w->order : 0;
-}
-
-std::vector<GameObject*> by_order(const std::vector<GameObject*>& objects) {
-  if (objects.size() < 2) return objects;
-  // Each object's order is looked up once; most siblings come in order already.
-  std::vector<std::pair<int, GameObject*>> keyed;
-  keyed.reserve(objects.size());
-  bool in_order = true;
-  for (GameObject* o : objects) {
-    const int order = order_of(o);
-    if (!keyed.empty() && order < keyed.back().first) in_order = false;
-    keyed.emplace_back(order, o);
-  }
-  if (in_order) return objects;
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<GameObject*> out;
-  out.reserve(keyed.size());
-  for (const auto& k : keyed) out.push_back(k.second);
-  return out;
-}
-
 ScreenRect own_rect(const GameObject& o, const ScreenRect& parent, const ScreenRect& screen) {
   const Widget* w = layout_widget(o);
   if (!w) return parent;
@@ -84,38 +60,87 @@ ScreenRect UiSystem::rect_of(const Widget& widget) const {
   return r;
 }
 
+void UiSystem::refresh_tree() const {
+  if (tree_generation_ == engine_.structure_generation()) return;
+  tree_generation_ = engine_.structure_generation();
+  nodes_.clear();
+  roots_.clear();
+  auto shown = [](const GameObject* o) { return o->active_in_hierarchy() && !o->destroy_pending(); };
+  auto add = [this](GameObject* o) {
+    Node n{o, {}, false, {}};
+    for (Widget* w : o->get_components<Widget>()) {
+      Kind k = Kind::Other;
+      if (dynamic_cast<Panel*>(w)) k = Kind::Panel;
+      else if (dynamic_cast<Image*>(w)) k = Kind::Image;
+      else if (dynamic_cast<Slider*>(w)) k = Kind::Slider;
+      else if (dynamic_cast<Button*>(w)) k = Kind::Button;
+      else if (dynamic_cast<Text*>(w)) k = Kind::Text;
+      n.widgets.emplace_back(w, k);
+    }
+    n.canvas = !n.widgets.empty() && dynamic_cast<const Canvas*>(n.widgets.front().first);
+    nodes_.push_back(std::move(n));
+    return nodes_.size() - 1;
+  };
+  // With a stack of its own: the tree comes from scene data.
+  std::vector<size_t> pending;
+  for (GameObject* o : engine_.objects())
+    if (!o->parent() && shown(o)) {
+      roots_.push_back(add(o));
+      pending.push_back(roots_.back());
+    }
+  while (!pending.empty()) {
+    const size_t i = pending.back();
+    pending.pop_back();
+    for (GameObject* child : nodes_[i].object->children())
+      if (shown(child)) {
+        const size_t c = add(child);
+        nodes_[i].children.push_back(c);
+        pending.push_back(c);
+      }
+  }
+}
+
 std::vector<UiSystem::Entry> UiSystem::collect() const {
+  refresh_tree();
   std::vector<Entry> out;
   const ScreenRect screen = screen_rect();
-  std::vector<GameObject*> roots;
-  for (GameObject* o : engine_.objects())
-    if (!o->parent() && !o->destroy_pending() && o->active_in_hierarchy()) roots.push_back(o);
+  // Siblings in drawing order; each one's order looked up once, most come in order already.
+  auto by_order = [this](const std::vector<size_t>& ids) {
+    std::vector<size_t> sorted = ids;
+    auto order = [this](size_t i) { return nodes_[i].widgets.empty() ? 0 : nodes_[i].widgets.front().first->order; };
+    bool in_order = true;
+    for (size_t k = 1; k < sorted.size() && in_order; ++k) in_order = order(sorted[k - 1]) <= order(sorted[k]);
+    if (!in_order) {
+      std::vector<std::pair<int, size_t>> keyed;
+      keyed.reserve(sorted.size());
+      for (size_t i : sorted) keyed.emplace_back(order(i), i);
+      std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+      for (size_t k = 0; k < keyed.size(); ++k) sorted[k] = keyed[k].second;
+    }
+    return sorted;
+  };
 
-  // Depth first in drawing order, with a stack of its own: the tree comes
-  // from scene data.
+  // Depth first in drawing order.
   struct Open {
-    std::vector<GameObject*> children;
+    std::vector<size_t> children;
     size_t next;
     ScreenRect rect;
   };
   std::vector<Open> open;
-  open.push_back({by_order(roots), 0, screen});
+  open.push_back({by_order(roots_), 0, screen});
   while (!open.empty()) {
     Open& top = open.back();
     if (top.next == top.children.size()) {
       open.pop_back();
       continue;
     }
-    GameObject* o = top.children[top.next++];
-    if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
-    // One look at the components gives the rect (the first widget's) and the widgets.
-    const std::vector<Widget*> widgets = o->get_components<Widget>();
-    const ScreenRect r = widgets.empty()                                ? top.rect
-                         : dynamic_cast<const Canvas*>(widgets.front()) ? screen
-                                                                        : resolve_rect(widgets.front()->rect, top.rect);
-    for (auto* w : widgets)
-      if (w->shown()) out.push_back({w, r});
-    if (!o->children().empty()) open.push_back({by_order(o->children()), 0, r});
+    const Node& n = nodes_[top.children[top.next++]];
+    const ScreenRect r = n.widgets.empty() ? top.rect
+                         : n.canvas        ? screen
+                                           : resolve_rect(n.widgets.front().first->rect, top.rect);
+    for (const auto& [w, kind] : n.widgets)
+      if (w->shown()) out.push_back({w, r, kind});
+    if (!n.children.empty()) open.push_back({by_order(n.children), 0, r});
   }
   return out;
 }
@@ -125,7 +150,7 @@ Widget* UiSystem::hit_test(Vec2 px) const { return hit_test_in(collect(), px); }
 Widget* UiSystem::hit_test_in(const std::vector<Entry>& entries, Vec2 px) {
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     if (!it->rect.contains(px)) continue;
-    if (dynamic_cast<Button*>(it->widget)) return it->widget;
+    if (it->kind == Kind::Button) return it->widget;
     if (it->widget->raycast_target) {
       // A raycast image that carries a button is that button's face.
       for (auto* b : it->widget->game_object().get_components<Button>())
@@ -213,9 +238,11 @@ UiSnapshot UiSystem::snapshot() const {
   // against the same list instead of laying the screen out again per button.
   const std::vector<Entry> entries = collect();
   for (const Entry& e : entries) {
-    if (auto* t = dynamic_cast<Text*>(e.widget)) {
+    if (e.kind == Kind::Text) {
+      auto* t = static_cast<Text*>(e.widget);
       s.texts.push_back({t->game_object().name(), t->text, e.rect});
-    } else if (auto* b = dynamic_cast<Button*>(e.widget)) {
+    } else if (e.kind == Kind::Button) {
+      auto* b = static_cast<Button*>(e.widget);
       UiSnapshot::ButtonEntry be;
       be.object = b->game_object().name();
       if (const Text* label = label_of(b->game_object())) be.label = label->text;
@@ -248,25 +275,29 @@ std::vector<UiDrawItem> UiSystem::build_draw_items() const {
   };
   for (const Entry& e : collect()) {
     Widget* w = e.widget;
-    if (auto* p = dynamic_cast<Panel*>(w)) {
-      rect_item(e.rect, p->color);
-    } else if (auto* img = dynamic_cast<Image*>(w)) {
+    if (e.kind == Kind::Panel) {
+      rect_item(e.rect, static_cast<Panel*>(w)->color);
+    } else if (e.kind == Kind::Image) {
+      auto* img = static_cast<Image*>(w);
       UiDrawItem& i = items.emplace_back();
       i.kind = UiDrawItem::Kind::Image;
       i.rect = e.rect;
       i.color = img->sprite ? times(img->color, img->sprite->color) : img->color;
       i.fill_amount = clampf(img->fill_amount, 0, 1);
       if (img->sprite) i.sprite_name = img->sprite->image;
-    } else if (auto* s = dynamic_cast<Slider*>(w)) {
+    } else if (e.kind == Kind::Slider) {
+      auto* s = static_cast<Slider*>(w);
       rect_item(e.rect, s->back_color);
       ScreenRect fill = e.rect;
       fill.width *= clampf(s->value, 0, 1);
       rect_item(fill, s->fill_color);
-    } else if (auto* b = dynamic_cast<Button*>(w)) {
+    } else if (e.kind == Kind::Button) {
+      auto* b = static_cast<Button*>(w);
       Color c = b->color;
       if (!b->interactable) c = {c.r * 0.55f, c.g * 0.55f, c.b * 0.55f, c.a};  // disabled tint
       rect_item(e.rect, c);
-    } else if (auto* t = dynamic_cast<Text*>(w)) {
+    } else if (e.kind == Kind::Text) {
+      auto* t = static_cast<Text*>(w);
       text_item(e.rect, t->text, t->font_size, t->alignment, t->bold, t->color);
     }
   }
