@@ -112,16 +112,17 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
   out.time_s = static_cast<float>(engine.time_s());
   for (MeshRenderer* r : engine.find_objects_of_type<MeshRenderer>()) {
     const std::optional<MeshShape> shape = mesh_shape_from_name(r->shape);
-    const Transform& t = r->game_object().transform();
+    const Transform::Pose pose = r->game_object().transform().world_pose();
     render::MeshInstance& m =
-        out.add(shape.value_or(MeshShape::Box), t.position(), t.lossy_scale(),
-                material_desc(r->material.get(), shape.value_or(MeshShape::Box)), t.rotation());
+        out.add(shape.value_or(MeshShape::Box), pose.position, pose.scale,
+                material_desc(r->material.get(), shape.value_or(MeshShape::Box)), pose.rotation);
     if (r->secondary_material) {
       m.has_secondary = true;
       m.secondary = material_desc(r->secondary_material.get(), m.shape);
     }
     if (motion)
-      m.part_angle_deg = motion->part_angle(*r, m.shape, m.position, t.forward(), m.scale.y, out.time_s);
+      m.part_angle_deg =
+          motion->part_angle(*r, m.shape, m.position, pose.rotation * Vec3::forward(), m.scale.y, out.time_s);
   }
   if (motion) motion->end_frame();
   if (Camera* cam = main_camera(engine)) {

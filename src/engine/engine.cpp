@@ -201,10 +201,25 @@ void Engine::flush_destroyed() {
 
 // --- look-ups -------------------------------------------------------------------
 
+namespace {
+// Distinct names remembered per generation; host messages may name anything.
+constexpr size_t kMaxRememberedNames = 512;
+}  // namespace
+
 GameObject* Engine::find(std::string_view name) const {
+  if (found_by_name_generation_ != structure_generation_ || found_by_name_.size() >= kMaxRememberedNames) {
+    found_by_name_.clear();
+    found_by_name_generation_ = structure_generation_;
+  }
+  if (auto it = found_by_name_.find(name); it != found_by_name_.end()) return it->second;
+  GameObject* found = nullptr;
   for (const auto& o : objects_)
-    if (o->active_in_hierarchy_ && !o->destroy_pending_ && o->name_ == name) return o.get();
-  return nullptr;
+    if (o->active_in_hierarchy_ && !o->destroy_pending_ && o->name_ == name) {
+      found = o.get();
+      break;
+    }
+  found_by_name_.emplace(std::string(name), found);
+  return found;
 }
 
 GameObject* Engine::find_any(std::string_view name) const {

@@ -241,6 +241,13 @@ class Engine {
     std::vector<void*> found;
   };
   mutable std::unordered_map<std::type_index, KindLookup> kind_lookups_;
+  // find() answers for the current generation (game code looks the same names up every frame).
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  mutable std::unordered_map<std::string, GameObject*, NameHash, std::equal_to<>> found_by_name_;
+  mutable uint64_t found_by_name_generation_ = 0;
 
   SceneList scenes_;
   bool loading_ = false;  // a scene is being built: objects are not activated yet

@@ -28,6 +28,14 @@ Vec3 Transform::lossy_scale() const {
   return scale(p->transform().lossy_scale(), local_scale_);
 }
 
+Transform::Pose Transform::world_pose() const {
+  const GameObject* p = owner_->parent();
+  if (!p) return {local_position_, local_rotation_, local_scale_};
+  const Pose up = p->transform().world_pose();
+  return {up.position + up.rotation * scale(up.scale, local_position_), (up.rotation * local_rotation_).normalized(),
+          scale(up.scale, local_scale_)};
+}
+
 void Transform::set_position(Vec3 world) {
   const GameObject* p = owner_->parent();
   if (!p) {
@@ -76,6 +84,11 @@ void GameObject::set_active(bool active) {
   } else {
     engine_->deactivate_hierarchy(this);
   }
+}
+
+void GameObject::set_name(std::string name) {
+  name_ = std::move(name);
+  engine_->structure_changed();  // find() answers by name
 }
 
 GameObject* GameObject::find_child(std::string_view name) const {

@@ -54,6 +54,13 @@ class Transform {
   Quat rotation() const;
   /// Product of the scales up the hierarchy (ignores skew from rotated parents).
   Vec3 lossy_scale() const;
+  struct Pose {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;  // lossy, as lossy_scale()
+  };
+  /// position(), rotation() and lossy_scale() in one walk up the hierarchy.
+  Pose world_pose() const;
   void set_position(Vec3 world);
   void set_rotation(Quat world);
   Vec3 euler_angles() const { return rotation().euler_angles(); }
@@ -87,7 +94,7 @@ class GameObject : public Trackable {
   const Transform& transform() const { return transform_; }
 
   const std::string& name() const { return name_; }
-  void set_name(std::string name) { name_ = std::move(name); }
+  void set_name(std::string name);
   const std::string& tag() const { return tag_; }
   void set_tag(std::string tag) { tag_ = std::move(tag); }
   bool compare_tag(std::string_view tag) const { return tag_ == tag; }

@@ -98,49 +98,59 @@ void UiSystem::refresh_tree() const {
         pending.push_back(c);
       }
   }
+  // Subtrees without a widget draw nothing and take no click: the walk skips
+  // them (the game world's objects). Children come after their parents.
+  std::vector<char> drawn(nodes_.size(), 0);
+  for (size_t i = nodes_.size(); i-- > 0;) {
+    Node& n = nodes_[i];
+    std::erase_if(n.children, [&](size_t c) { return !drawn[c]; });
+    drawn[i] = !n.widgets.empty() || !n.children.empty();
+  }
+  std::erase_if(roots_, [&](size_t r) { return !drawn[r]; });
 }
 
 std::vector<UiSystem::Entry> UiSystem::collect() const {
   refresh_tree();
   std::vector<Entry> out;
   const ScreenRect screen = screen_rect();
-  // Siblings in drawing order; each one's order looked up once, most come in order already.
-  auto by_order = [this](const std::vector<size_t>& ids) {
-    std::vector<size_t> sorted = ids;
-    auto order = [this](size_t i) { return nodes_[i].widgets.empty() ? 0 : nodes_[i].widgets.front().first->order; };
-    bool in_order = true;
-    for (size_t k = 1; k < sorted.size() && in_order; ++k) in_order = order(sorted[k - 1]) <= order(sorted[k]);
-    if (!in_order) {
-      std::vector<std::pair<int, size_t>> keyed;
-      keyed.reserve(sorted.size());
-      for (size_t i : sorted) keyed.emplace_back(order(i), i);
-      std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-      for (size_t k = 0; k < keyed.size(); ++k) sorted[k] = keyed[k].second;
-    }
-    return sorted;
-  };
-
-  // Depth first in drawing order.
+  auto order = [this](size_t i) { return nodes_[i].widgets.empty() ? 0 : nodes_[i].widgets.front().first->order; };
+  // Depth first in drawing order. Most siblings come in order already and are
+  // walked where they are; the others are sorted into a list of the level's own.
   struct Open {
-    std::vector<size_t> children;
+    const std::vector<size_t>* children;
+    std::vector<size_t> sorted;
     size_t next;
     ScreenRect rect;
+    const std::vector<size_t>& list() const { return children ? *children : sorted; }
+  };
+  auto level = [&](const std::vector<size_t>& ids, ScreenRect rect) {
+    bool in_order = true;
+    for (size_t k = 1; k < ids.size() && in_order; ++k) in_order = order(ids[k - 1]) <= order(ids[k]);
+    if (in_order) return Open{&ids, {}, 0, rect};
+    std::vector<std::pair<int, size_t>> keyed;
+    keyed.reserve(ids.size());
+    for (size_t i : ids) keyed.emplace_back(order(i), i);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    Open o{nullptr, {}, 0, rect};
+    o.sorted.reserve(keyed.size());
+    for (const auto& k : keyed) o.sorted.push_back(k.second);
+    return o;
   };
   std::vector<Open> open;
-  open.push_back({by_order(roots_), 0, screen});
+  open.push_back(level(roots_, screen));
   while (!open.empty()) {
     Open& top = open.back();
-    if (top.next == top.children.size()) {
+    if (top.next == top.list().size()) {
       open.pop_back();
       continue;
     }
-    const Node& n = nodes_[top.children[top.next++]];
+    const Node& n = nodes_[top.list()[top.next++]];
     const ScreenRect r = n.widgets.empty() ? top.rect
                          : n.canvas        ? screen
                                            : resolve_rect(n.widgets.front().first->rect, top.rect);
     for (const auto& [w, kind] : n.widgets)
       if (w->shown()) out.push_back({w, r, kind});
-    if (!n.children.empty()) open.push_back({by_order(n.children), 0, r});
+    if (!n.children.empty()) open.push_back(level(n.children, r));
   }
   return out;
 }

@@ -130,3 +130,50 @@ TEST(KindLookupAcrossFrames, TheGenerationMovesOnlyWhenTheStructureChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NameCase {
+  const char* name;
+  std::function<void(World&)> change;
+  const char* expected;  // object found as "B", or "" for none
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class FindAfterAChange : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(FindAfterAChange, SeesTheChangeMadeAfterAnEarlierFind) {
+  World w;
+  ASSERT_EQ(w.e.find("B"), w.b);
+  ASSERT_EQ(w.e.find("Missing"), nullptr);
+  GetParam().change(w);
+  GameObject* found = w.e.find("B");
+  EXPECT_EQ(found ? found->name() + "@" + (found == w.b ? "b" : "other") : "", GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FindAfterAChange,
+    ::testing::Values(NameCase{"Renamed", [](World& w) { w.b->set_name("Bee"); }, ""},
+                      NameCase{"AnotherRenamedToIt", [](World& w) {
+                                 w.b->set_active(false);
+                                 w.a->set_name("B");
+                               },
+                               "B@other"},
+                      NameCase{"Deactivated", [](World& w) { w.b->set_active(false); }, ""},
+                      NameCase{"Destroyed", [](World& w) { w.e.destroy(w.b); }, ""},
+                      NameCase{"ALaterOneOfTheSameNameMade", [](World& w) {
+                                 w.e.create_object("B");
+                                 w.e.step(0.01f);
+                               },
+                               "B@b"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FindAcrossChanges, AMissingNameIsFoundOnceCreated) {
+  Engine e;
+  ASSERT_EQ(e.find("Late"), nullptr);
+  GameObject* late = e.create_object("Late");
+  EXPECT_EQ(e.find("Late"), late);
+}
+
+}  // namespace

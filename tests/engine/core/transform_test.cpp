@@ -66,3 +66,34 @@ TEST(SmoothDampAngle, TurnsThroughTheSmallerAngleWithoutOvershoot) {
   }
   EXPECT_NEAR(delta_angle(angle, target), 0, 1e-2);
 }
+
+TEST(Transform, WorldPoseGivesExactlyTheSeparateWorldValues) {
+  Engine e;
+  GameObject* root = e.create_object("Root");
+  root->transform().set_local_position({1, 2, 3});
+  root->transform().set_local_euler_angles({10, 40, 0});
+  root->transform().set_local_scale({2, 2, 2});
+  GameObject* mid = e.create_object("Mid", root);
+  mid->transform().set_local_position({0.5f, 0, -4});
+  mid->transform().set_local_euler_angles({0, -75, 20});
+  mid->transform().set_local_scale({1, 0.5f, 3});
+  GameObject* leaf = e.create_object("Leaf", mid);
+  leaf->transform().set_local_position({3, 1, 0.25f});
+  leaf->transform().set_local_euler_angles({5, 0, 90});
+  for (const GameObject* o : {root, mid, leaf}) {
+    const Transform& t = o->transform();
+    const Transform::Pose pose = t.world_pose();
+    const Vec3 p = t.position(), s = t.lossy_scale();
+    const Quat q = t.rotation();
+    EXPECT_EQ(pose.position.x, p.x);
+    EXPECT_EQ(pose.position.y, p.y);
+    EXPECT_EQ(pose.position.z, p.z);
+    EXPECT_EQ(pose.rotation.x, q.x);
+    EXPECT_EQ(pose.rotation.y, q.y);
+    EXPECT_EQ(pose.rotation.z, q.z);
+    EXPECT_EQ(pose.rotation.w, q.w);
+    EXPECT_EQ(pose.scale.x, s.x);
+    EXPECT_EQ(pose.scale.y, s.y);
+    EXPECT_EQ(pose.scale.z, s.z);
+  }
+}
