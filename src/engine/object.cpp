@@ -172,6 +172,25 @@ struct OpenNode {
   std::vector<GameObject*> children;
   size_t next = 0;
 };
+
+// `enter(parent, object)` (parent null for the root) handles one object and
+// says whether its children follow; a child moved elsewhere meanwhile is skipped.
+template <class Enter>
+void walk_down(GameObject* root, Enter enter) {
+  if (!enter(nullptr, root)) return;
+  std::vector<OpenNode> open;
+  open.push_back({root, root->children()});
+  while (!open.empty()) {
+    OpenNode& top = open.back();
+    if (top.next == top.children.size()) {
+      open.pop_back();
+      continue;
+    }
+    GameObject* parent = top.object;
+    GameObject* child = top.children[top.next++];
+    if (child->parent() == parent && enter(parent, child)) open.push_back({child, child->children()});
+  }
+}
 }  // namespace
 
 void Engine::activate_hierarchy(GameObject* root) {
@@ -193,20 +212,9 @@ void Engine::activate_hierarchy(GameObject* root) {
     }
     return true;
   };
-  if (!enter(root)) return;
-  std::vector<OpenNode> open;
-  open.push_back({root, root->children_});
-  while (!open.empty()) {
-    OpenNode& top = open.back();
-    if (top.next == top.children.size()) {
-      open.pop_back();
-      continue;
-    }
-    GameObject* parent = top.object;
-    GameObject* child = top.children[top.next++];
-    if (child->parent_ == parent && child->active_self_ && parent->active_in_hierarchy_ && enter(child))
-      open.push_back({child, child->children_});
-  }
+  walk_down(root, [&](GameObject* parent, GameObject* o) {
+    return (!parent || (o->active_self_ && parent->active_in_hierarchy_)) && enter(o);
+  });
 }
 
 void Engine::deactivate_hierarchy(GameObject* root) {
@@ -221,19 +229,7 @@ void Engine::deactivate_hierarchy(GameObject* root) {
     }
     return true;
   };
-  if (!leave(root)) return;
-  std::vector<OpenNode> open;
-  open.push_back({root, root->children_});
-  while (!open.empty()) {
-    OpenNode& top = open.back();
-    if (top.next == top.children.size()) {
-      open.pop_back();
-      continue;
-    }
-    GameObject* parent = top.object;
-    GameObject* child = top.children[top.next++];
-    if (child->parent_ == parent && leave(child)) open.push_back({child, child->children_});
-  }
+  walk_down(root, [&](GameObject*, GameObject* o) { return leave(o); });
 }
 
 // --- Component --------------------------------------------------------------
