@@ -305,8 +305,9 @@ TEST(Messages, AFloodFromManyThreadsIsCappedReportedAtMostOncePerSecondAndDelive
   EXPECT_EQ(accepted.load(), static_cast<int>(Engine::kMaxPostedMessages));
   const auto warnings = log.texts(LogLevel::Warning);
   ASSERT_GE(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0], "1 messages from other threads dropped: the queue holds 1024 at most")
-      << "the first drop is reported at once";
+  // Reported during the flood, before any frame; other threads may have dropped
+  // a few more by the time the first warning is written.
+  EXPECT_GE(dropped_in({warnings[0]}), 1u) << "the first drop is reported at once: " << warnings[0];
   EXPECT_LE(static_cast<double>(warnings.size()), 1.0 + flood_s) << "one warning per second at most";
 
   e.step(0.01f);
