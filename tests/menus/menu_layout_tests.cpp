@@ -3,7 +3,6 @@
 // the game's own font), locked levels show a padlock that answers a click, and
 // the store's icons and balance read clearly.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "menus/ZEP_PlayerSelection.h"
 #include "menus/ZEP_StoreManager.h"
 #include "support/process_state.h"
+#include "support/temp_folder.h"
 
 #ifndef RW_TEST_ASSETS
 #error "RW_TEST_ASSETS names the assets folder"
@@ -53,10 +53,7 @@ bool inside(const rw::ScreenRect& in, const rw::ScreenRect& out, float slack = 0
 class MenuScreens : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("rw_menu_layout_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    rw::set_data_folder_override(dir_);
+    rw::set_data_folder_override(data_.path);
     reset_process_state();
     rw::GameConfig config;
     config.assets_dir = RW_TEST_ASSETS;
@@ -71,7 +68,6 @@ class MenuScreens : public ::testing::Test {
     game_.reset();
     reset_process_state();
     rw::set_data_folder_override({});
-    std::filesystem::remove_all(dir_);
   }
 
   rw::Engine& engine() { return game_->engine(); }
@@ -156,7 +152,7 @@ class MenuScreens : public ::testing::Test {
     }
   }
 
-  std::filesystem::path dir_;
+  TempFolder data_;
   std::unique_ptr<rw::Game> game_;
   std::unique_ptr<rw::render::FontAtlas> font_;
 };
