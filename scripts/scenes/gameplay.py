@@ -16,6 +16,19 @@ sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import Scene, button, comp, hide, op, panel_comp, rect, show, stretch, text_comp
 from machines import MACHINE_PAINT_SHINE, MACHINES, machine_materials
 
+
+def _site_module():
+    """scripts/scenes/site.py: loaded from its file, as Python's own "site" module
+    already holds the name."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("roadworks_site", os.path.join(os.path.dirname(__file__), "site.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+site = _site_module()
+
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes", "gameplay.json")
 
 LEVEL_SPACING = 200.0
@@ -77,8 +90,9 @@ def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
     return out
 
 
-# What wheels meet off the road: less grip, more rolling resistance (m/s²).
-GRASS = {"surfaceGrip": 0.6, "surfaceRollingResistance": 1.5}
+GRASS = site.GRASS
+# Every road built, for the ground to be shaped round: {"points": [(x, y, z) world], "width": m}.
+ROADS = []
 
 
 def road(s, oid, parent, points, width=8.0, material="asphalt"):
@@ -94,6 +108,9 @@ def road(s, oid, parent, points, width=8.0, material="asphalt"):
               rotation=(0, round(yaw, 3), 0), scale=(width, 1, length + width * 0.5),
               components=[comp("MeshRenderer", shape="Plane", material=material),
                           comp("BoxCollider", size=[1, 0.02, 1], center=[0, -0.01, 0])])
+    ox, oy, oz = parent.get("position", (0, 0, 0)) if parent else (0, 0, 0)
+    ROADS.append({"points": [(ox + x, oy, oz + z) for x, z in points], "width": width})
+    site.road_edges(s, oid, parent, points, width)
 
 
 # Fixed viewpoints of the level being played, gathered while the levels are built.
@@ -134,35 +151,23 @@ def solid(size, center_y=None):
 
 
 def trees(s, prefix, parent, xs, zs):
+    """A grid of trees of mixed kinds and sizes."""
     for i, (x, z) in enumerate((x, z) for x in xs for z in zs):
-        # The trunk is what a vehicle runs into; the foliage stands above the cabs.
-        s.obj("%s%d" % (prefix, i), name="Tree", parent=parent, position=(x, 0, z), scale=(1.6, 1.6, 1.6),
-              components=[comp("MeshRenderer", shape="Tree", material="tree"), solid((0.5, 3.5, 0.5))])
+        site.tree(s, "%s%d" % (prefix, i), parent, x, z, kind=i % site.TREE_KINDS, scale=(0.85, 1.0, 1.2)[i * 7 % 3])
 
 
-CONE_MASS = 3.0  # kg: knocked aside by any vehicle without unsettling it
-# The cone's collider stands taller than the cone (0.75 m), up into the vehicle
-# bodies floating on their suspension, so the body pushes it before a wheel can ride onto it.
-CONE_COLLIDER = (0.5, 1.2, 0.5)
+CONE_MASS = site.CONE_MASS
+CONE_COLLIDER = site.CONE_COLLIDER
 
 
 def cones(s, prefix, parent, points):
     for i, (x, z) in enumerate(points):
-        s.obj("%s%d" % (prefix, i), name="Cone", parent=parent, position=(x, 0.01, z),
-              components=[comp("MeshRenderer", shape="Cone", material="cone"),
-                          comp("Rigidbody", mass=CONE_MASS, drag=0.2, angularDrag=0.2),
-                          solid(CONE_COLLIDER)])
+        site.cone(s, "%s%d" % (prefix, i), parent, x, z)
 
 
 def site_hut(s, oid, parent, x, z, yaw=0):
     """A site office that blocks the camera's view, with a turning beacon on its roof."""
-    hut = s.obj(oid, name="SiteHut", parent=parent, layer=WALL_LAYER, position=(x, 1.5, z), rotation=(0, yaw, 0),
-                scale=(6, 3, 3), components=[comp("MeshRenderer", shape="Box", material="hut"),
-                                              comp("BoxCollider", size=[1, 1, 1])])
-    s.obj(oid + "_beacon", name="Beacon", parent=hut, position=(0, 0.6, 0), scale=(0.05, 0.1, 0.1),
-          components=[comp("MeshRenderer", shape="Cylinder", material="beacon"),
-                      comp("ObjectRotator", RotateAxis="Y", RotarSpeed=180)])
-    return hut
+    return site.site_hut(s, oid, parent, x, z, yaw)
 
 
 # Per vehicle: engine, full brake and rolling resistance, m/s². Heavier ones pull
@@ -589,26 +594,14 @@ def level6(s):
 
 GROUND_CENTER = (500, 0, 90)
 GROUND_SIZE = (1300, 420)  # m along x and z
-FENCE_HEIGHT = 1.0         # m: low enough to see over
-FENCE_WALL = 4.0           # m: the collider's height, more than any vehicle can climb
 
 
 def fence(s):
-    """A low barrier round the ground's edge; its collider stands taller than it
-    looks, so that nothing driven or knocked off the site falls off the world."""
-    cx, _, cz = GROUND_CENTER
-    w, d = GROUND_SIZE
-    sides = [("north", (cx, cz + d / 2 - 0.5), (w, 1)), ("south", (cx, cz - d / 2 + 0.5), (w, 1)),
-             ("east", (cx + w / 2 - 0.5, cz), (1, d)), ("west", (cx - w / 2 + 0.5, cz), (1, d))]
-    for side, (x, z), (sx, sz) in sides:
-        s.obj("fence_" + side, name="Fence", position=(x, FENCE_HEIGHT / 2, z), scale=(sx, FENCE_HEIGHT, sz),
-              components=[comp("MeshRenderer", shape="Box", material="fence"),
-                          comp("BoxCollider", size=[1, FENCE_WALL / FENCE_HEIGHT, 1],
-                               center=[0, (FENCE_WALL / FENCE_HEIGHT - 1) / 2, 0])])
+    """The site fence round the ground's edge."""
+    site.fence(s, GROUND_CENTER, GROUND_SIZE)
 
 
 def assets(s):
-    s.material("grass", "#5f8f3e", "Grass", tiling=[130, 40])
     s.material("asphalt", "#8c8c8c", "Asphalt", tiling=[1, 8])
     s.material("gravel", "#8a7f6a", "Sand", tiling=[1, 8])
     s.material("road_done", "#e6e6e6", "Asphalt")
@@ -623,11 +616,8 @@ def assets(s):
     s.material("lamp_marker", "#ffe27a", emissive=True)
     s.material("spot", "#3fdc5a", emissive=True)
     s.material("arrow", "#ff7a00", emissive=True)
-    s.material("tree", "#2f6b2a")
-    s.material("cone", "#ff6a00")
-    s.material("fence", "#c8402c")
-    s.material("hut", "#d8c9a3")
-    s.material("beacon", "#ffcc00", emissive=True)
+    # The site: ground, fence, road edges and dressing.
+    site.materials(s)
     s.material("spray", "#9fd3ff", emissive=True)
     s.material("pickup", "#d94c3d", shininess=MACHINE_PAINT_SHINE)
     s.material("tanker", "#2e6fbf", shininess=MACHINE_PAINT_SHINE)
@@ -658,11 +648,9 @@ def build():
     s.obj("countdown", name="CountDown", active=False,
           components=[comp("AudioSource", clip="countdown", loop=True, playOnAwake=True)])
     s.obj("drive_controls", name="DriveControls", components=[comp("VehicleChainRotation")])
-    s.obj("ground", name="Ground", position=GROUND_CENTER, scale=(GROUND_SIZE[0], 1, GROUND_SIZE[1]), components=[
-        comp("MeshRenderer", shape="Plane", material="grass"),
-        comp("BoxCollider", size=[1, 2, 1], center=[0, -1, 0], **GRASS)])
     fence(s)
     del CAMERA_VIEWS[:]
+    del ROADS[:]
 
     elements, star_ids, tip_ids = hud(s)
 
@@ -672,6 +660,8 @@ def build():
     d4, chain4, spot4, patches4 = level4(s)
     d5, chain5, spot5, patches5 = level5(s)
     d6, chain6 = level6(s)
+    # After every level: the ground is shaped round all the roads.
+    site.ground(s, ROADS, GROUND_CENTER, GROUND_SIZE)
 
     def surfacing(patches, spot):
         return comp("CollideWithRoadPatch", patchParent=patches, newRoadMaterial="road_done",

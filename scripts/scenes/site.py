@@ -1,0 +1,231 @@
+"""The building site's look: the ground, the fence, road edges and the dressing.
+
+Used by gameplay.py. Every builder takes the scene, a unique object id, the
+parent object (usually a level's root) and a position in the parent's frame;
+objects stand on the ground: their height is filled in by ground(), once every
+road is known and the ground's heights with them (`y` given means "this far
+above the ground"). Units are metres, yaw in degrees about +y (0 faces +z).
+Standard library only.
+"""
+import math
+
+from scenelib import comp
+
+WALL_LAYER = 8  # blocks the camera's view (the same layer as in gameplay.py)
+
+# What wheels meet off the road: less grip, more rolling resistance (m/s²).
+GRASS = {"surfaceGrip": 0.6, "surfaceRollingResistance": 1.5}
+
+# Objects whose height follows the ground: (object, parent, height above the ground).
+_ON_GROUND = []
+
+
+def _stand(obj, parent, above=0.0):
+    """Lets ground() put `obj` on the ground, `above` metres over it."""
+    _ON_GROUND.append((obj, parent, above))
+    return obj
+
+
+def _solid(size, center_y=None):
+    """A static box collider standing on the object's origin, `size` before its scale."""
+    return comp("BoxCollider", size=list(size), center=[0, size[1] / 2 if center_y is None else center_y, 0])
+
+
+def _mesh(shape, material, secondary=None):
+    fields = {"shape": shape, "material": material}
+    if secondary:
+        fields["secondaryMaterial"] = secondary
+    return {"class": "MeshRenderer", "fields": fields}
+
+
+def _part(s, oid, parent, shape, material, position, scale, rotation=None, name=None, secondary=None):
+    return s.obj(oid, name=name or "Part", parent=parent, position=position, rotation=rotation, scale=scale,
+                 components=[_mesh(shape, material, secondary)])
+
+
+def materials(s):
+    """The site's materials (added to the scene's assets by gameplay.py)."""
+    s.material("grass", "#5f8f3e", "Grass", tiling=[130, 40])
+    s.material("fence", "#c8402c")
+    s.material("fence_mesh", "#b9c0c4", "Checker", tiling=[400, 1])
+    s.material("fence_post", "#e0e0e0")
+    s.material("tree", "#2f6b2a")
+    s.material("tree_pine", "#24502a")
+    s.material("tree_birch", "#6f9a3a")
+    s.material("trunk", "#6b4a2b")
+    s.material("cone", "#ff6a00")
+    s.material("hut", "#d8c9a3")
+    s.material("hut_trim", "#3d5566")
+    s.material("window", "#9fc4dc", shininess=1.0)
+    s.material("door", "#5a4a3a")
+    s.material("beacon", "#ffcc00", emissive=True)
+    s.material("barrier", "#d8342a", "Checker", tiling=[4, 1])
+    s.material("barrier_foot", "#e8e8e8")
+    s.material("sign_board", "#f2b01e")
+    s.material("sign_post", "#9aa0a6")
+    s.material("gravel_pile", "#8a8072", "Sand", tiling=[2, 2])
+    s.material("crane", "#f0b400", shininess=0.6)
+    s.material("crane_weight", "#9a9a9a", "Concrete")
+    s.material("water_tank", "#4f7fa8", shininess=0.6)
+    s.material("site_steel", "#8d959c", shininess=0.8)
+
+
+# -- the ground and its edge ----------------------------------------------------------
+
+def _world_offsets(s):
+    """World position of every object by id (the scene's roots are neither turned
+    nor scaled where dressing stands, which is checked)."""
+    out = {}
+
+    def walk(objs, base, plain):
+        for o in objs:
+            p = o.get("position", [0, 0, 0])
+            w = (base[0] + p[0], base[1] + p[1], base[2] + p[2])
+            turned = any(o.get("rotation", [0, 0, 0])) or any(v != 1 for v in o.get("scale", [1, 1, 1]))
+            out[o["id"]] = (w, plain)
+            walk(o.get("children", []), w, plain and not turned)
+
+    walk(s.objects, (0.0, 0.0, 0.0), True)
+    return out
+
+
+def height_at(x, z):
+    """The ground's height at world (x, z): flat until the hills come."""
+    return 0.0
+
+
+def ground(s, roads, center, size):
+    """The ground of the whole site with its collider, and every dressing object
+    set on it. `roads` are {"points": [(x, y, z) world], "width": w}."""
+    g = s.obj("ground", name="Ground", position=center, scale=(size[0], 1, size[1]), components=[
+        _mesh("Plane", "grass"),
+        comp("BoxCollider", size=[1, 2, 1], center=[0, -1, 0], **GRASS)])
+    where = _world_offsets(s)
+    for obj, parent, above in _ON_GROUND:
+        (px, py, pz), plain = where[parent["id"]] if parent else ((0.0, 0.0, 0.0), True)
+        if not plain:
+            raise ValueError("%s: dressing stands on the ground only under unturned, unscaled parents" % obj["id"])
+        p = obj.setdefault("position", [0, 0, 0])
+        p[1] = round(height_at(px + p[0], pz + p[2]) + above - py, 3)
+    del _ON_GROUND[:]
+    return g
+
+
+FENCE_HEIGHT = 1.0  # m: low enough to see over
+FENCE_WALL = 4.0    # m: the collider's height, more than any vehicle can climb
+
+
+def fence(s, center, size):
+    """A site fence round the ground's edge: mesh panels between a top and a foot
+    rail; its collider stands taller than it looks, so that nothing driven or
+    knocked off the site falls off the world."""
+    cx, _, cz = center
+    w, d = size
+    sides = [("north", (cx, cz + d / 2 - 0.5), (w, 0.1)), ("south", (cx, cz - d / 2 + 0.5), (w, 0.1)),
+             ("east", (cx + w / 2 - 0.5, cz), (0.1, d)), ("west", (cx - w / 2 + 0.5, cz), (0.1, d))]
+    for side, (x, z), (sx, sz) in sides:
+        f = s.obj("fence_" + side, name="Fence", layer=None, position=(x, 0, z), components=[
+            comp("BoxCollider", size=[max(sx, 1), FENCE_WALL, max(sz, 1)], center=[0, FENCE_WALL / 2, 0])])
+        _part(s, "fence_%s_mesh" % side, f, "Box", "fence_mesh", (0, FENCE_HEIGHT / 2, 0),
+              (sx, FENCE_HEIGHT, sz), name="FencePanel")
+        _part(s, "fence_%s_rail" % side, f, "Box", "fence", (0, FENCE_HEIGHT, 0),
+              (max(sx, 0.12), 0.08, max(sz, 0.12)), name="FenceRail")
+
+
+# -- road edges -------------------------------------------------------------------------
+
+def road_edges(s, oid, parent, points, width):
+    """Shoulders, kerbs and lane markings along a road of (x, z) points in the
+    parent's frame (drawn by later versions; nothing yet)."""
+    return []
+
+
+# -- dressing -------------------------------------------------------------------------
+
+TREE_KINDS = 3  # 0 broadleaf, 1 pine, 2 birch
+
+
+def tree(s, oid, parent, x, z, kind=0, scale=1.0):
+    """A tree whose trunk is what a vehicle runs into; the crown stands above the cabs."""
+    kind %= TREE_KINDS
+    t = s.obj(oid, name="Tree", parent=parent, position=(x, 0, z), scale=(scale, scale, scale),
+              components=[_solid((0.8, 3.5, 0.8))])
+    if kind == 0:
+        _part(s, oid + "_crown", t, "Tree", "tree", (0, 0, 0), (1.6, 1.6, 1.6), secondary="trunk")
+    elif kind == 1:
+        _part(s, oid + "_trunk", t, "Cylinder", "trunk", (0, 1.0, 0), (0.4, 2.0, 0.4))
+        _part(s, oid + "_crown", t, "Cone", "tree_pine", (0, 1.4, 0), (9.0, 7.5, 9.0))
+    else:
+        _part(s, oid + "_trunk", t, "Cylinder", "barrier_foot", (0, 1.8, 0), (0.3, 3.6, 0.3))
+        _part(s, oid + "_crown", t, "Sphere", "tree_birch", (0, 4.2, 0), (2.4, 3.2, 2.4))
+    return _stand(t, parent)
+
+
+CONE_MASS = 3.0  # kg: knocked aside by any vehicle without unsettling it
+# The cone's collider stands taller than the cone (0.75 m), up into the vehicle
+# bodies floating on their suspension, so the body pushes it before a wheel can ride onto it.
+CONE_COLLIDER = (0.5, 1.2, 0.5)
+
+
+def cone(s, oid, parent, x, z, yaw=0):
+    """A traffic cone, a light body that any vehicle knocks aside."""
+    c = s.obj(oid, name="Cone", parent=parent, position=(x, 0, z), rotation=(0, yaw, 0) if yaw else None,
+              components=[_mesh("Cone", "cone"), comp("Rigidbody", mass=CONE_MASS, drag=0.2, angularDrag=0.2),
+                          _solid(CONE_COLLIDER)])
+    return _stand(c, parent, 0.01)
+
+
+def barrier(s, oid, parent, x, z, yaw=0):
+    """A striped works barrier, 2 m long, on two feet."""
+    b = s.obj(oid, name="Barrier", parent=parent, position=(x, 0, z), rotation=(0, yaw, 0),
+              components=[_solid((2.0, 1.0, 0.3))])
+    _part(s, oid + "_board", b, "Box", "barrier", (0, 0.8, 0), (2.0, 0.3, 0.06))
+    for i, side in enumerate((-0.8, 0.8)):
+        _part(s, "%s_leg%d" % (oid, i), b, "Box", "barrier_foot", (side, 0.4, 0), (0.08, 0.8, 0.08))
+        _part(s, "%s_foot%d" % (oid, i), b, "Box", "barrier_foot", (side, 0.04, 0), (0.15, 0.08, 0.6))
+    return _stand(b, parent)
+
+
+def sign(s, oid, parent, x, z, yaw=0, kind="works"):
+    """A road sign: a post and a board facing +z (turned by `yaw`)."""
+    g = s.obj(oid, name="Sign", parent=parent, position=(x, 0, z), rotation=(0, yaw, 0),
+              components=[_solid((0.2, 2.6, 0.2))])
+    _part(s, oid + "_post", g, "Cylinder", "sign_post", (0, 1.1, 0), (0.1, 2.2, 0.1))
+    _part(s, oid + "_board", g, "Box", "sign_board", (0, 2.2, 0.06), (1.0, 0.9, 0.05))
+    return _stand(g, parent)
+
+
+def gravel_pile(s, oid, parent, x, z, size=1.0):
+    """A heap of gravel about 4 m across and 1.4 m high at size 1."""
+    p = s.obj(oid, name="GravelPile", parent=parent, position=(x, 0, z), scale=(size, size, size),
+              components=[_solid((3.0, 1.0, 3.0))])
+    _part(s, oid + "_heap", p, "Sphere", "gravel_pile", (0, 0, 0), (4.0, 2.8, 4.0))
+    return _stand(p, parent)
+
+
+def site_hut(s, oid, parent, x, z, yaw=0):
+    """A site office that blocks the camera's view, with a turning beacon on its roof."""
+    hut = s.obj(oid, name="SiteHut", parent=parent, layer=WALL_LAYER, position=(x, 1.5, z), rotation=(0, yaw, 0),
+                scale=(6, 3, 3), components=[_mesh("Box", "hut"), comp("BoxCollider", size=[1, 1, 1])])
+    s.obj(oid + "_beacon", name="Beacon", parent=hut, position=(0, 0.6, 0), scale=(0.05, 0.1, 0.1),
+          components=[_mesh("Cylinder", "beacon"), comp("ObjectRotator", RotateAxis="Y", RotarSpeed=180)])
+    return _stand(hut, parent, 1.5)
+
+
+def tower_crane(s, oid, parent, x, z, yaw=0):
+    """A tower crane: a 24 m mast, a jib towards +z and a counterweight behind."""
+    c = s.obj(oid, name="TowerCrane", parent=parent, position=(x, 0, z), rotation=(0, yaw, 0),
+              components=[_solid((2.0, 24.0, 2.0))])
+    _part(s, oid + "_mast", c, "Box", "crane", (0, 12, 0), (1.6, 24, 1.6))
+    _part(s, oid + "_jib", c, "Box", "crane", (0, 24.6, 9), (1.0, 1.0, 30))
+    _part(s, oid + "_weight", c, "Box", "crane_weight", (0, 24.0, -6), (2.2, 1.6, 3))
+    return _stand(c, parent)
+
+
+def water_point(s, oid, parent, x, z, yaw=0):
+    """A water tank on legs with a fill pipe; blocks the camera's view."""
+    w = s.obj(oid, name="WaterTank", parent=parent, layer=WALL_LAYER, position=(x, 0, z), rotation=(0, yaw, 0),
+              components=[_solid((3.0, 5.5, 3.0))])
+    _part(s, oid + "_tank", w, "Cylinder", "water_tank", (0, 3.8, 0), (3.0, 3.2, 3.0))
+    _part(s, oid + "_legs", w, "Box", "site_steel", (0, 1.1, 0), (2.4, 2.2, 2.4))
+    return _stand(w, parent)
