@@ -238,10 +238,11 @@ def reward_bands(edges, amounts):
 # -- HUD and panels ----------------------------------------------------------------
 
 def hud_button(s, oid, parent, label, r, on_click=None, name=None, active=True, color=ACCENT, report=False,
-               on_press=None, on_release=None, size=26):
+               on_press=None, on_release=None, size=26, icon=None):
+    """A game-play button; `icon` names its vector icon (engine/ui/icons.h)."""
     extra = [comp("CustomClickEvent")] if report else None
     return button(s, oid, parent, label, r, on_click, color=color, name=name or oid, active=active, extra=extra,
-                  on_press=on_press, on_release=on_release, size=size)
+                  on_press=on_press, on_release=on_release, size=size, icon=icon)
 
 
 def outcome_panel(s, oid, name, parent, title, order=60):
@@ -272,27 +273,31 @@ def hud(s):
     s.obj("instruction", name="InstructionText", parent=c, components=[
         text_comp("", rect((0, 0), (760, 120), (20, 96), pivot=(0, 0)), 28, "#ffffff", align="Left", bold=True)])
 
-    hud_button(s, "pause_btn", c, "II", rect((1, 0), (76, 76), (-20, 16)), [op("controller", "PauseGame"),
-                                                                           show("pause_menu")], name="PauseBtn")
+    hud_button(s, "pause_btn", c, "", rect((1, 0), (76, 76), (-20, 16)), [op("controller", "PauseGame"),
+                                                                         show("pause_menu")], name="PauseBtn",
+               icon="pause")
     # Reading the controls mid-level stops the clock, as the pause menu does.
-    hud_button(s, "help_btn", c, "?", rect((1, 0), (76, 76), (-108, 16)),
-               [op("controller", "PauseGame"), show("help_screen")], name="HelpBtn")
+    hud_button(s, "help_btn", c, "", rect((1, 0), (76, 76), (-108, 16)),
+               [op("controller", "PauseGame"), show("help_screen")], name="HelpBtn", icon="help")
     hud_button(s, "camera_btn", c, "Camera", rect((1, 1), (170, 76), (-20, -20)),
-               [op("main_camera", "CameraSwitch")], name="CameraBtn", report=True)
+               [op("main_camera", "CameraSwitch")], name="CameraBtn", report=True, icon="camera")
     # The on-screen pedals tell the tracks which way to scroll.
     hud_button(s, "forward_btn", c, "Forward", rect((0, 1), (150, 96), (190, -20)), name="ForwardBtn",
-               on_press=[op("drive_controls", "ForwardDown")], on_release=[op("drive_controls", "ForwardUp")])
+               on_press=[op("drive_controls", "ForwardDown")], on_release=[op("drive_controls", "ForwardUp")], icon="forward")
     hud_button(s, "backward_btn", c, "Reverse", rect((0, 1), (150, 96), (20, -20)), name="BackwardBtn",
                color="#9aa5ad", on_press=[op("drive_controls", "BackWardDown")],
-               on_release=[op("drive_controls", "BackWardUp")])
+               on_release=[op("drive_controls", "BackWardUp")], icon="reverse")
 
     # Task buttons: hidden until a construction area or a truck shows them.
     hud_button(s, "sprinkler_btn", c, "Sprinkler", rect((0.5, 1), (240, 90), (-150, -40)),
-               [op("l2_water_area", "WaterSplitterMethod")], name="SprinklerBtn", active=False, color="#3fa7f5")
+               [op("l2_water_area", "WaterSplitterMethod")], name="SprinklerBtn", active=False, color="#3fa7f5",
+               icon="sprinkler")
     hud_button(s, "unload_btn", c, "Unload", rect((0.5, 1), (240, 90), (0, -40)),
-               [op("l3_delivery", "UnloadTruck")], name="UnloadBtn", active=False, color="#c9c2b2")
+               [op("l3_delivery", "UnloadTruck")], name="UnloadBtn", active=False, color="#c9c2b2",
+               icon="unload")
     hud_button(s, "lamp_btn", c, "Place lamp", rect((0.5, 1), (240, 90), (150, -40)),
-               [op("l6_lamps", "LampPlacement")], name="LampBtn", active=False, color="#ffe27a")
+               [op("l6_lamps", "LampPlacement")], name="LampBtn", active=False, color="#ffe27a",
+               icon="lamp")
 
     # Level 1's tips, one at a time; GameTutorial shows the panel.
     msg = s.obj("msg_panel", name="MsgPanel", parent=c, active=False,
@@ -309,7 +314,7 @@ def hud(s):
         s.obj("tip%d_text" % i, name="TutorialText%d" % i, parent=t,
               components=[text_comp(tip, rect((0.5, 0), (680, 160), (0, 30)), 28)])
         button(s, "tip%d_ok" % i, t, "OK", rect((0.5, 1), (200, 64), (0, -28)),
-               [op("l1_tutorial", "ShowInstruction", i)], name="TutorialOk%d" % i)
+               [op("l1_tutorial", "ShowInstruction", i)], name="TutorialOk%d" % i, icon="check")
         tip_ids.append("tip%d" % i)
 
     lc, card = outcome_panel(s, "level_complete", "LevelComplete", c, "Level complete!")
@@ -340,17 +345,17 @@ def hud(s):
 
     pm, card = outcome_panel(s, "pause_menu", "PauseMenu", c, "Paused", order=70)
     button(s, "pm_resume", card, "Resume", rect((0.5, 0), (300, 70), (0, 140)),
-           [op("controller", "ResumeGame"), hide("pause_menu")], name="ResumeBtn")
+           [op("controller", "ResumeGame"), hide("pause_menu")], name="ResumeBtn", icon="play")
     button(s, "pm_retry", card, "Retry", rect((0.5, 0), (300, 64), (0, 230)), [op("controller", "RetryLevel")],
-           name="RetryBtn", color="#9aa5ad")
+           name="RetryBtn", color="#9aa5ad", icon="retry")
     button(s, "pm_menu", card, "Main menu", rect((0.5, 0), (300, 64), (0, 314)), [op("controller", "MainMenu")],
-           name="MainMenu", color="#9aa5ad")
+           name="MainMenu", color="#9aa5ad", icon="home")
 
     ge, card = outcome_panel(s, "game_exit", "GameExit", c, "Leave this job?", order=80)
     button(s, "ge_yes", card, "Leave", rect((0.5, 1), (220, 64), (-130, -40)), [op("controller", "MainMenu")],
-           name="MainMenu")
+           name="MainMenu", icon="home")
     button(s, "ge_no", card, "Stay", rect((0.5, 1), (220, 64), (130, -40)), [hide("game_exit")], name="StayBtn",
-           color="#9aa5ad")
+           color="#9aa5ad", icon="close")
 
     hs, card = outcome_panel(s, "help_screen", "HelpScreen", c, "Controls", order=80)
     s.obj("hs_text", name="HelpText", parent=card, components=[text_comp(
@@ -358,7 +363,7 @@ def hud(s):
         "Press the task buttons when they appear.",
         rect((0.5, 0), (700, 280), (0, 100)), 28)])
     button(s, "hs_close", card, "Got it", rect((0.5, 1), (220, 64), (0, -30)),
-           [op("controller", "ResumeGame"), hide("help_screen")], name="HelpCloseBtn")
+           [op("controller", "ResumeGame"), hide("help_screen")], name="HelpCloseBtn", icon="check")
 
     ls = s.obj("loading", name="LoadingScreen", parent=c, active=False,
                components=[panel_comp(stretch(), "#0b141a", blocks=True, order=100)])

@@ -151,11 +151,40 @@ def hide(target):
     return {"target": target, "hide": True}
 
 
+def icon_comp(name, r, color="#1b1b1b"):
+    """A vector icon by name (engine/ui/icons.h) in the largest square of `r`."""
+    return comp("Icon", rect=r, icon=name, color=color)
+
+
 def button(scene, oid, parent, label, r, on_click=None, color="#f5a623", text_color="#1b1b1b",
-           size=26, name=None, active=True, extra=None, on_press=None, on_release=None, interactable=True):
-    """A button object with a centred label child."""
+           size=26, name=None, active=True, extra=None, on_press=None, on_release=None, interactable=True,
+           icon=None):
+    """A button object with a centred label child and, with `icon`, an icon child.
+
+    With an icon, a label is kept beside it on a wide button and below it on a
+    squarer one; an empty label leaves the icon alone in the middle."""
     b = scene.obj(oid, name=name, parent=parent, active=active,
                   components=[button_comp(r, on_click, color, interactable, on_press, on_release)] + (extra or []))
-    scene.obj(oid + "_label", name=oid + "Label", parent=b,
-              components=[text_comp(label, stretch(), size, text_color, bold=True)])
+    label_rect = stretch()
+    if icon:
+        w, h = r["size"]
+        if not label:
+            icon_rect = stretch(max(6, round(h * 0.18)))
+        elif w >= 2.1 * h:
+            pad = round(h * 0.2)
+            side = h - 2 * pad
+            icon_rect = rect((0, 0.5), (side, side), (pad + 6, 0))
+            inset = side + pad + 6
+            label_rect = {"anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+                          "size": [-inset, 0], "position": [inset / 2, 0]}
+        else:
+            side = round(h * 0.5)
+            icon_rect = rect((0.5, 0), (side, side), (0, round(h * 0.1)))
+            label_rect = {"anchorMin": [0, 0.6], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+                          "size": [0, 0], "position": [0, -round(h * 0.04)]}
+            size = min(size, round(h * 0.26))
+        scene.obj(oid + "_icon", name=oid + "Icon", parent=b, components=[icon_comp(icon, icon_rect, text_color)])
+    if label or not icon:
+        scene.obj(oid + "_label", name=oid + "Label", parent=b,
+                  components=[text_comp(label, label_rect, size, text_color, bold=True)])
     return b

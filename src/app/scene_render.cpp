@@ -185,6 +185,9 @@ void build_ui_list(Engine& engine, render::UiDrawList& out) {
         case UiDrawItem::Kind::Image:
           add_image(item, out);
           break;
+        case UiDrawItem::Kind::Triangles:
+          out.add_triangles(item.triangles, item.color);
+          break;
         case UiDrawItem::Kind::Text: {
           if (item.text.empty() || item.color.a <= 0) break;
           // Texts with line breaks of their own keep them; others wrap to their rect.

@@ -11,6 +11,7 @@
 #include "engine/render/mesh_builder.h"
 #include "engine/render/shader_sources.h"
 #include "engine/render/texture_gen.h"
+#include "engine/render/ui_triangles.h"
 
 namespace rw::render {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 constexpr int kVertexFloats = 13;    // pos+slot 4, normal 3, uv 2, spin 4
 constexpr int kInstanceFloats = 32;  // eight vec4, see scene.vert
 constexpr int kUiFloats = 16;        // pos 2, uv 2, colour 4, rect 4, params 4
+static_assert(kUiFloats == kUiVertexFloats, "ui_triangles writes the same vertex");
 
 struct Mat4 {
   float m[16] = {};  // column-major
@@ -538,6 +540,9 @@ struct GlRenderer::Impl {
             quad(g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, cmd.text.color, 0, 1, 0);
           break;
         }
+        case UiCommand::Kind::Triangles:
+          append_ui_triangles(cmd.triangles, ui_data);
+          break;
         case UiCommand::Kind::Fade: {
           if (cmd.fade.alpha <= 0) break;
           Color c = cmd.fade.color;

@@ -159,6 +159,13 @@ struct UiText {
   bool wrap = false;
 };
 
+/// Filled triangles in one colour, three vertices each, in screen pixels
+/// (vector icons). A trailing incomplete triangle is not drawn.
+struct UiTriangles {
+  std::vector<Vec2> vertices;
+  Color color = Color::white();
+};
+
 /// Covers the whole screen; alpha 0 is invisible.
 struct UiFade {
   Color color = Color::black();
@@ -166,11 +173,12 @@ struct UiFade {
 };
 
 struct UiCommand {
-  enum class Kind : uint8_t { Rect, Image, Text, Fade } kind = Kind::Rect;
+  enum class Kind : uint8_t { Rect, Image, Text, Fade, Triangles } kind = Kind::Rect;
   UiFilledRect rect;
   UiImage image;
   UiText text;
   UiFade fade;
+  UiTriangles triangles;
 };
 
 struct UiDrawList {
@@ -194,6 +202,11 @@ struct UiDrawList {
   void add_text(UiRect r, std::string text, float size_px, Color c,
                 TextAlign align = TextAlign::Left, bool bold = false) {
     add_text(UiText{r, std::move(text), size_px, c, align, bold, false});
+  }
+  void add_triangles(std::vector<Vec2> vertices, Color c) {
+    UiCommand& cmd = commands.emplace_back();
+    cmd.kind = UiCommand::Kind::Triangles;
+    cmd.triangles = {std::move(vertices), c};
   }
   void add_fade(float alpha, Color c = Color::black()) {
     UiCommand& cmd = commands.emplace_back();

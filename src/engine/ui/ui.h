@@ -21,8 +21,13 @@
 // While an alert is showing it is modal: only its button reacts (it dismisses
 // the alert) and every other click is swallowed.
 //
-// Limits: no rotation or scale of widgets, no text measuring (texts fill their
-// rect), no keyboard focus. Depends on the engine core only; no SDL or GL here:
+// Scale: an object's own local scale (x, y) draws its widgets bigger or
+// smaller about their rect's centre, and a widget drawn larger than its rect
+// fades by the same factor (alpha / scale), so one that pops in from large
+// lands solid; layout, children and clicks ignore scale.
+//
+// Limits: no rotation of widgets, no text measuring (texts fill their rect),
+// no keyboard focus. Depends on the engine core only; no SDL or GL here:
 // the renderer translates build_draw_items().
 #pragma once
 
@@ -117,6 +122,15 @@ class Image : public Widget {
   static void reflect(ClassBuilder<Image>& c);
 };
 
+/// A named vector picture (engine/ui/icons.h) in the largest square centred
+/// in its rect, in one colour. Scene data with a name that no icon has is refused.
+class Icon : public Widget {
+ public:
+  std::string icon;
+  Color color = Color::white();
+  static void reflect(ClassBuilder<Icon>& c);
+};
+
 class Slider : public Widget {
  public:
   float value = 0;  // 0..1
@@ -172,7 +186,7 @@ class Button : public Widget {
   static void reflect(ClassBuilder<Button>& c);
 };
 
-/// Registers "Canvas", "Panel", "Text", "Image", "Slider" and "Button" with the class registry.
+/// Registers "Canvas", "Panel", "Text", "Image", "Icon", "Slider" and "Button" with the class registry.
 void register_ui_classes();
 
 // --- the UI service ----------------------------------------------------------
@@ -187,6 +201,7 @@ struct UiSnapshot {
   struct ButtonEntry {
     std::string object;
     std::string label;  // text of the first shown Text among its children, or ""
+    std::string icon;   // name of the first shown Icon on it or among its children, or ""
     bool interactable = false;
     bool reachable = false;  // a click at its centre reaches it (nothing covers it)
     ScreenRect rect;
@@ -202,7 +217,7 @@ struct UiSnapshot {
 
 /// One thing to draw, in screen pixels; the renderer translates these.
 struct UiDrawItem {
-  enum class Kind { Rect, Image, Text };
+  enum class Kind { Rect, Image, Text, Triangles };
   Kind kind = Kind::Rect;
   ScreenRect rect;
   Color color = Color::white();
@@ -212,6 +227,7 @@ struct UiDrawItem {
   bool bold = false;
   float fill_amount = 1;    // images: 0..1 of the width from the left
   std::string sprite_name;  // images: the sprite's built-in picture ("" for a flat colour)
+  std::vector<Vec2> triangles;  // icons: filled triangles in screen pixels, three vertices each
 };
 
 class UiSystem {
@@ -252,7 +268,7 @@ class UiSystem {
 
  private:
   /// A widget's concrete kind, found once per structure change instead of by casts each frame.
-  enum class Kind : uint8_t { Panel, Image, Slider, Button, Text, Other };
+  enum class Kind : uint8_t { Panel, Image, Slider, Button, Text, Icon, Other };
   struct Entry {
     Widget* widget;
     ScreenRect rect;
@@ -270,6 +286,7 @@ class UiSystem {
   /// Shown widgets in draw order with resolved rects.
   std::vector<Entry> collect() const;
   static Widget* hit_test_in(const std::vector<Entry>& entries, Vec2 px);
+  static void add_icon_item(const Icon& icon, const ScreenRect& rect, std::vector<UiDrawItem>& items);
   /// The button a click at `px` lands on (interactable or not), or null.
   Button* button_at(Vec2 px) const;
   Dialogs* dialogs() const;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/log.h"
+#include "engine/ui/icons.h"
 #include "engine/ui/ui.h"
 
 namespace rw {
@@ -34,6 +35,40 @@ const Text* label_of(const GameObject& button) {
     for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
   }
   return nullptr;
+}
+
+/// The first shown Icon on the button or below it, found as the label is.
+const Icon* icon_of(const GameObject& button) {
+  std::vector<const GameObject*> pending{&button};
+  while (!pending.empty()) {
+    const GameObject* o = pending.back();
+    pending.pop_back();
+    if (!o->active_in_hierarchy()) continue;
+    for (auto* i : o->get_components<Icon>())
+      if (i->shown()) return i;
+    const auto& children = o->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+  }
+  return nullptr;
+}
+
+/// How a widget is drawn: its layout rect scaled about its centre by its
+/// object's own scale, with the alpha factor of a widget drawn large.
+struct Drawn {
+  ScreenRect rect;
+  float fade = 1;
+  float height_scale = 1;  // for font sizes
+};
+
+Drawn drawn(const Widget& w, const ScreenRect& r) {
+  const Vec3 s = w.game_object().transform().local_scale();
+  if (s.x == 1 && s.y == 1) return {r};
+  const float sx = std::max(0.0f, s.x), sy = std::max(0.0f, s.y);
+  const float grow = std::max(sx, sy);
+  const Vec2 c = r.center();
+  return {{c.x - r.width * sx * 0.5f, c.y - r.height * sy * 0.5f, r.width * sx, r.height * sy},
+          grow > 1 ? 1 / grow : 1.0f,
+          sy};
 }
 
 }  // namespace
@@ -75,6 +110,7 @@ void UiSystem::refresh_tree() const {
       else if (dynamic_cast<Slider*>(w)) k = Kind::Slider;
       else if (dynamic_cast<Button*>(w)) k = Kind::Button;
       else if (dynamic_cast<Text*>(w)) k = Kind::Text;
+      else if (dynamic_cast<Icon*>(w)) k = Kind::Icon;
       n.widgets.emplace_back(w, k);
     }
     n.canvas = !n.widgets.empty() && dynamic_cast<const Canvas*>(n.widgets.front().first);
@@ -256,6 +292,7 @@ UiSnapshot UiSystem::snapshot() const {
       UiSnapshot::ButtonEntry be;
       be.object = b->game_object().name();
       if (const Text* label = label_of(b->game_object())) be.label = label->text;
+      if (const Icon* icon = icon_of(b->game_object())) be.icon = icon->icon;
       be.interactable = b->interactable;
       be.rect = e.rect;
       be.reachable = !modal && dynamic_cast<Button*>(hit_test_in(entries, e.rect.center())) == b;
@@ -283,8 +320,11 @@ std::vector<UiDrawItem> UiSystem::build_draw_items() const {
     i.bold = bold;
     i.color = c;
   };
-  for (const Entry& e : collect()) {
+  for (Entry e : collect()) {
     Widget* w = e.widget;
+    const Drawn d = drawn(*w, e.rect);
+    e.rect = d.rect;
+    const size_t first = items.size();
     if (e.kind == Kind::Panel) {
       rect_item(e.rect, static_cast<Panel*>(w)->color);
     } else if (e.kind == Kind::Image) {
@@ -308,8 +348,11 @@ std::vector<UiDrawItem> UiSystem::build_draw_items() const {
       rect_item(e.rect, c);
     } else if (e.kind == Kind::Text) {
       auto* t = static_cast<Text*>(w);
-      text_item(e.rect, t->text, t->font_size, t->alignment, t->bold, t->color);
+      text_item(e.rect, t->text, t->font_size * d.height_scale, t->alignment, t->bold, t->color);
+    } else if (e.kind == Kind::Icon) {
+      add_icon_item(*static_cast<Icon*>(w), e.rect, items);
     }
+    for (size_t k = first; k < items.size(); ++k) items[k].color.a *= d.fade;
   }
   if (Dialogs* d = dialogs(); d && d->showing()) {
     const Dialogs::Alert& a = *d->current();
@@ -327,6 +370,16 @@ std::vector<UiDrawItem> UiSystem::build_draw_items() const {
     text_item(button, a.button, 24, TextAlign::Center, true, Color::white());
   }
   return items;
+}
+
+void UiSystem::add_icon_item(const Icon& icon, const ScreenRect& rect, std::vector<UiDrawItem>& items) {
+  const std::vector<Vec2>* unit = icon_triangles(icon.icon);
+  if (!unit || icon.color.a <= 0) return;  // names from scene data were checked when it was read
+  UiDrawItem& i = items.emplace_back();
+  i.kind = UiDrawItem::Kind::Triangles;
+  i.rect = rect;
+  i.color = icon.color;
+  i.triangles = place_icon(*unit, rect.x, rect.y, rect.width, rect.height);
 }
 
 // --- snapshot look-ups ---------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "engine/field_readers.h"
 #include "engine/log.h"
+#include "engine/ui/icons.h"
 #include "engine/ui/ui.h"
 
 namespace rw {
@@ -53,6 +54,22 @@ void Image::reflect(ClassBuilder<Image>& c) {
   c.field("sprite", &Image::sprite).field("color", &Image::color).field("fillAmount", &Image::fill_amount);
 }
 
+void Icon::reflect(ClassBuilder<Icon>& c) {
+  reflect_widget(c);
+  c.field_fn("icon",
+             [](Icon& i, const nlohmann::json& j, LoadContext& ctx) {
+               if (!j.is_string()) ctx.fail("expected an icon name, got " + detail::json_type_name(j));
+               const std::string name = j.get<std::string>();
+               if (!icon_triangles(name)) {
+                 std::string known;
+                 for (const std::string& n : icon_names()) known += (known.empty() ? "" : ", ") + n;
+                 ctx.fail("unknown icon \"" + name + "\" (known: " + known + ")");
+               }
+               i.icon = name;
+             })
+      .field("color", &Icon::color);
+}
+
 void Slider::reflect(ClassBuilder<Slider>& c) {
   reflect_widget(c);
   c.field("value", &Slider::value).field("fillColor", &Slider::fill_color).field("backColor", &Slider::back_color);
@@ -80,6 +97,7 @@ void register_ui_classes() {
   register_class<Panel>("Panel");
   register_class<Text>("Text");
   register_class<Image>("Image");
+  register_class<Icon>("Icon");
   register_class<Slider>("Slider");
   register_class<Button>("Button");
 }

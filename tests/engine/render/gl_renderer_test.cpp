@@ -224,6 +224,27 @@ TEST_F(GlRendererTest, ProgressImageFillsFromTheLeft) {
   EXPECT_FALSE(blue(450));
 }
 
+TEST_F(GlRendererTest, UiTrianglesFillTheirAreaInTheirColourOverTheRectsBelow) {
+  UiDrawList ui;
+  ui.add_rect({100, 100, 200, 200}, {1, 1, 1, 1});
+  // A right triangle over the square's lower-left half, and an incomplete one.
+  ui.add_triangles({{100, 100}, {100, 300}, {300, 300}, {400, 20}, {500, 20}}, {1, 0, 0, 1});
+  PixelImage img = draw(small_scene(), ui);
+  auto red = [&](int x, int y) {
+    const uint8_t* p = img.pixel(x, y);
+    return p[0] > 230 && p[1] < 20 && p[2] < 20;
+  };
+  auto white = [&](int x, int y) {
+    const uint8_t* p = img.pixel(x, y);
+    return p[0] > 230 && p[1] > 230 && p[2] > 230;
+  };
+  EXPECT_TRUE(red(120, 280));
+  EXPECT_TRUE(red(150, 200));
+  EXPECT_TRUE(white(280, 120));  // above the diagonal
+  EXPECT_TRUE(white(200, 150));
+  EXPECT_FALSE(red(450, 22));    // two vertices make no triangle
+}
+
 TEST_F(GlRendererTest, SpritesAreStretchedOverTheirRectAndCutByFill) {
   PixelImage two{2, 1, {255, 0, 0, 255, 0, 255, 0, 255}};  // red | green
   int id = renderer_->create_sprite(two);
