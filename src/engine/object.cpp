@@ -31,7 +31,11 @@ Vec3 Transform::lossy_scale() const {
 Transform::Pose Transform::world_pose() const {
   const GameObject* p = owner_->parent();
   if (!p) return {local_position_, local_rotation_, local_scale_};
-  const Pose up = p->transform().world_pose();
+  return world_pose_under(p->transform().world_pose());
+}
+
+Transform::Pose Transform::world_pose_under(const Pose& up) const {
+  if (!owner_->parent()) return {local_position_, local_rotation_, local_scale_};
   return {up.position + up.rotation * scale(up.scale, local_position_), (up.rotation * local_rotation_).normalized(),
           scale(up.scale, local_scale_)};
 }

@@ -61,6 +61,10 @@ class Transform {
   };
   /// position(), rotation() and lossy_scale() in one walk up the hierarchy.
   Pose world_pose() const;
+  /// world_pose() given the parent's world pose (ignored without a parent):
+  /// the same arithmetic, so callers that keep parents' poses get the same
+  /// numbers without walking up again.
+  Pose world_pose_under(const Pose& parent_pose) const;
   void set_position(Vec3 world);
   void set_rotation(Quat world);
   Vec3 euler_angles() const { return rotation().euler_angles(); }

@@ -73,6 +73,37 @@ TEST_F(SceneRender, ShownRenderersAreDrawnAtTheirWorldPoseAndScale) {
   EXPECT_EQ(null.count(MeshShape::TrackedVehicle), 1);
 }
 
+TEST_F(SceneRender, PartsSharingAncestorsGetExactlyTheirOwnWorldPoseFrameAfterFrame) {
+  // A rig: two siblings and a grandchild under turned, scaled parents.
+  GameObject* root = engine.create_object("Rig");
+  root->transform().set_local_position({3, 1, -2});
+  root->transform().set_local_euler_angles({0, 30, 10});
+  root->transform().set_local_scale({1.5f, 1.5f, 1.5f});
+  GameObject* arm = engine.create_object("Arm", root);
+  arm->transform().set_local_position({0, 2, 0});
+  arm->transform().set_local_euler_angles({45, 0, 0});
+  std::vector<MeshRenderer*> parts = {renderer("Base", "Box", nullptr, root), renderer("Left", "Cylinder", nullptr, arm),
+                                      renderer("Right", "Sphere", nullptr, arm)};
+  parts.push_back(renderer("Tip", "Cone", nullptr, &parts[1]->game_object()));
+  parts[1]->game_object().transform().set_local_position({-1, 0.5f, 0});
+  parts[2]->game_object().transform().set_local_position({1, 0.5f, 0});
+  parts[3]->game_object().transform().set_local_position({0, 1, 0.25f});
+  for (int f = 0; f < 3; ++f) {
+    // Between frames the parents move: no pose may be kept from a frame before.
+    root->transform().set_local_position({3.0f + f, 1, -2});
+    arm->transform().set_local_euler_angles({45.0f + 20 * f, 0, 0});
+    const render::RenderList list = frame();
+    ASSERT_EQ(list.instances.size(), parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const Transform::Pose want = parts[i]->game_object().transform().world_pose();
+      const render::MeshInstance& got = list.instances[i];
+      EXPECT_EQ(got.position, want.position) << parts[i]->game_object().name() << " frame " << f;
+      EXPECT_EQ(got.scale, want.scale) << parts[i]->game_object().name() << " frame " << f;
+      EXPECT_EQ(got.rotation, want.rotation) << parts[i]->game_object().name() << " frame " << f;
+    }
+  }
+}
+
 TEST_F(SceneRender, HiddenObjectsAndDisabledRenderersAreNotDrawn) {
   renderer("Road", "Box");
   MeshRenderer* off = renderer("Switched off", "Cone");
