@@ -104,30 +104,7 @@ void PropMotion::end_frame() {
   }
 }
 
-namespace {
-
-/// World poses of the parents met while building one list: a vehicle's or a
-/// prop's parts share their ancestors, which are then walked up once.
-class ParentPoses {
- public:
-  void clear() { poses_.clear(); }
-  Transform::Pose of(const GameObject& object) {
-    const GameObject* parent = object.parent();
-    if (!parent) return object.transform().world_pose_under({});
-    auto it = poses_.find(parent);
-    if (it == poses_.end()) it = poses_.emplace(parent, of(*parent)).first;
-    return object.transform().world_pose_under(it->second);
-  }
-
- private:
-  std::unordered_map<const GameObject*, Transform::Pose> poses_;
-};
-
-}  // namespace
-
 void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion) {
-  thread_local ParentPoses parents;  // kept for its storage; cleared for every list
-  parents.clear();
   out.instances.clear();
   out.camera = {};
   out.light = {};
@@ -135,7 +112,7 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
   out.time_s = static_cast<float>(engine.time_s());
   for (MeshRenderer* r : engine.find_objects_of_type<MeshRenderer>()) {
     const std::optional<MeshShape> shape = mesh_shape_from_name(r->shape);
-    const Transform::Pose pose = parents.of(r->game_object());
+    const Transform::Pose pose = r->game_object().transform().world_pose();
     render::MeshInstance& m =
         out.add(shape.value_or(MeshShape::Box), pose.position, pose.scale,
                 material_desc(r->material.get(), shape.value_or(MeshShape::Box)), pose.rotation);

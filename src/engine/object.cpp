@@ -31,7 +31,14 @@ Vec3 Transform::lossy_scale() const {
 Transform::Pose Transform::world_pose() const {
   const GameObject* p = owner_->parent();
   if (!p) return {local_position_, local_rotation_, local_scale_};
-  return world_pose_under(p->transform().world_pose());
+  if (world_at_ != 0) {
+    bool kept = true;
+    for (const GameObject* o = owner_; o && kept; o = o->parent()) kept = o->transform().changed_at_ <= world_at_;
+    if (kept) return world_;
+  }
+  world_ = world_pose_under(p->transform().world_pose());
+  world_at_ = clock_;
+  return world_;
 }
 
 Transform::Pose Transform::world_pose_under(const Pose& up) const {
@@ -44,6 +51,7 @@ void Transform::set_position(Vec3 world) {
   const GameObject* p = owner_->parent();
   if (!p) {
     local_position_ = world;
+    changed();
     return;
   }
   const Transform& pt = p->transform();
@@ -51,11 +59,13 @@ void Transform::set_position(Vec3 world) {
   Vec3 s = pt.lossy_scale();
   local_position_ = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
                      s.z != 0 ? local.z / s.z : 0};
+  changed();
 }
 
 void Transform::set_rotation(Quat world) {
   const GameObject* p = owner_->parent();
   local_rotation_ = p ? (p->transform().rotation().conjugate() * world).normalized() : world.normalized();
+  changed();
 }
 
 void Transform::look_at(Vec3 target, Vec3 up) {
@@ -66,6 +76,7 @@ void Transform::look_at(Vec3 target, Vec3 up) {
 
 void Transform::rotate_local(Vec3 axis, float degrees) {
   local_rotation_ = (local_rotation_ * Quat::angle_axis(degrees, axis)).normalized();
+  changed();
 }
 
 Vec3 Transform::transform_point(Vec3 local) const {
@@ -114,6 +125,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   parent_ = parent;
+  transform_.changed();
   engine_->structure_changed();
   if (parent_) {
     parent_->children_.push_back(this);
