@@ -75,10 +75,11 @@ struct FpsOverlay {
 struct FrameDrawing {
   render::RenderList scene;
   PropMotion prop_motion;
+  RenderListCache kept;
   render::UiDrawList ui;
 
   void draw(Engine& engine, render::Renderer& renderer, const FpsOverlay* overlay) {
-    build_render_list(engine, scene, &prop_motion);
+    build_render_list(engine, scene, &prop_motion, &kept);
     build_ui_list(engine, ui);
     if (overlay) overlay->draw(ui);
     renderer.render(scene, ui);

@@ -2,6 +2,8 @@
 // running engine, checked through the NullRenderer.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/scene_render.h"
 #include "engine/components/camera.h"
 #include "engine/components/mesh_renderer.h"
@@ -101,6 +103,50 @@ TEST_F(SceneRender, PartsSharingAncestorsGetExactlyTheirOwnWorldPoseFrameAfterFr
       EXPECT_EQ(got.scale, want.scale) << parts[i]->game_object().name() << " frame " << f;
       EXPECT_EQ(got.rotation, want.rotation) << parts[i]->game_object().name() << " frame " << f;
     }
+  }
+}
+
+TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChangesBetweenFrames) {
+  auto paint = material({0.2f, 0.4f, 0.6f, 1}, "Asphalt");
+  MeshRenderer* road = renderer("Road", "Plane", paint);
+  MeshRenderer* truck = renderer("Truck", "Vehicle", material({1, 1, 0, 1}));
+  MeshRenderer* lamp = renderer("Lamp", "StreetLamp", material({0.5f, 0.5f, 0.5f, 1}), &truck->game_object());
+  lamp->secondary_material = material({1, 1, 1, 1}, "", true);
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}},
+      {"shared material scrolled in place", [&] { paint->offset.y += 0.25f; }},
+      {"shared material recoloured", [&] { paint->color = {0.9f, 0.1f, 0.1f, 0.5f}; }},
+      {"texture renamed", [&] { paint->texture = "Mud"; }},
+      {"material made emissive and shiny", [&] { paint->emissive = true; paint->shininess = 0.9f; }},
+      {"tiling changed", [&] { paint->tiling = {4, 2}; }},
+      {"material swapped", [&] { road->set_material(material({0, 1, 0, 1}, "Grass")); }},
+      {"material removed", [&] { road->set_material(nullptr); }},
+      {"shape renamed", [&] { road->shape = "Marker"; }},
+      {"shape unknown", [&] { road->shape = "Teapot"; }},
+      {"secondary recoloured", [&] { lamp->secondary_material->color = {0, 0, 1, 1}; }},
+      {"secondary dropped", [&] { lamp->secondary_material = nullptr; }},
+      {"parent moved", [&] { truck->game_object().transform().set_local_position({0, 0, 3}); }},
+      {"renderer disabled", [&] { truck->set_enabled(false); }},
+      {"renderer back", [&] { truck->set_enabled(true); }},
+      {"renderer added", [&] { renderer("Cone", "Cone", paint); }},
+      {"object destroyed", [&] { engine.destroy(&road->game_object()); }},
+  };
+  RenderListCache kept;
+  PropMotion kept_motion, fresh_motion;
+  for (const Change& c : changes) {
+    c.apply();
+    engine.step(1.0f / 60);
+    render::RenderList with_cache, fresh;
+    build_render_list(engine, with_cache, &kept_motion, &kept);
+    build_render_list(engine, fresh, &fresh_motion);
+    ASSERT_EQ(with_cache.instances.size(), fresh.instances.size()) << c.what;
+    for (size_t i = 0; i < fresh.instances.size(); ++i)
+      EXPECT_TRUE(with_cache.instances[i] == fresh.instances[i]) << c.what << ": instance " << i;
+    EXPECT_EQ(kept.size(), fresh.instances.size()) << c.what << ": only this frame's renderers are kept";
   }
 }
 
