@@ -101,6 +101,11 @@ void GameObject::set_active(bool active) {
   }
 }
 
+void GameObject::set_tag(std::string tag) {
+  tag_ = std::move(tag);
+  engine_->structure_changed();  // the tag look-ups answer by tag
+}
+
 void GameObject::set_name(std::string name) {
   name_ = std::move(name);
   engine_->structure_changed();  // find() answers by name
