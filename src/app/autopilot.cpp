@@ -25,6 +25,11 @@ Autopilot::Autopilot(int only_level)
 
 Autopilot::~Autopilot() = default;
 
+void Autopilot::set_hands(PlayerHands& hands) {
+  hands_ = &hands;
+  pilot_->set_hands(hands);
+}
+
 void Autopilot::restart() {
   finished_ = false;
   all_done_ = false;
@@ -44,7 +49,7 @@ bool Autopilot::click(Engine& engine, UiSystem& ui, const std::string& name) {
   Button* b = o ? o->get_component<Button>() : nullptr;
   if (!b) return false;
   auto at = ui.center_of(*b);
-  return at && ui.click_at(*at);
+  return at && hands_->click_at(ui, *at);
 }
 
 void Autopilot::finish_level(Engine& engine, bool won) {
@@ -103,7 +108,7 @@ void Autopilot::frame(Engine& engine) {
   UiSystem* ui = engine.service<UiSystem>();
   if (!ui) return;
   if (Dialogs* dialogs = engine.service<Dialogs>(); dialogs && dialogs->showing()) {
-    if (auto at = ui->alert_button_center()) ui->click_at(*at);
+    if (auto at = ui->alert_button_center()) hands_->click_at(*ui, *at);
     return;
   }
   const std::string scene = engine.active_scene_name();

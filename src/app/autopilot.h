@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/player_hands.h"
 #include "engine/engine.h"
 
 namespace rw {
@@ -36,6 +37,8 @@ class Autopilot {
   const std::vector<LevelResult>& results() const { return results_; }
   /// Starts again for another run from the splash screen (same process).
   void restart();
+  /// The hands it plays with (default: PlayerHands::direct()); kept, not owned.
+  void set_hands(PlayerHands& hands);
 
  private:
   bool click(Engine& engine, UiSystem& ui, const std::string& button);
@@ -54,6 +57,7 @@ class Autopilot {
   bool outcome_recorded_ = false;
   std::unique_ptr<LevelPilot> pilot_;
   std::vector<LevelResult> results_;
+  PlayerHands* hands_ = &PlayerHands::direct();
 };
 
 }  // namespace rw

@@ -38,11 +38,12 @@ void register_game_classes() {
 }
 
 Game::Game(GameConfig config) : config_(std::move(config)) {
-  // The sounds are synthesised once per process; doing it beside the start-up
-  // keeps the first scene with a sound from stalling on it.
-  sound_preload_ = std::thread([] { preload_sounds(); });
-  register_game_classes();
   audio_ = config_.audio ? std::move(config_.audio) : std::make_unique<HeadlessAudioDevice>();
+  // The sounds are synthesised once per process, and only for a device that
+  // plays them; doing it beside the start-up keeps the first scene with a
+  // sound from stalling on it.
+  if (audio_->plays_samples()) sound_preload_ = std::thread([] { preload_sounds(); });
+  register_game_classes();
   audio_->set_muted(config_.mute);
   HostOptions host_options;
   host_options.host_log = config_.host_log;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/game.h"
 #include "app/game_sound.h"
 #include "app/input_map.h"
+#include "app/recording.h"
 #include "app/run_setup.h"
 #include "app/scene_render.h"
 #include "engine/audio/audio_device.h"
@@ -75,10 +77,11 @@ struct FpsOverlay {
 struct FrameDrawing {
   render::RenderList scene;
   PropMotion prop_motion;
+  RenderListCache kept;
   render::UiDrawList ui;
 
   void draw(Engine& engine, render::Renderer& renderer, const FpsOverlay* overlay) {
-    build_render_list(engine, scene, &prop_motion);
+    build_render_list(engine, scene, &prop_motion, &kept);
     build_ui_list(engine, ui);
     if (overlay) overlay->draw(ui);
     renderer.render(scene, ui);
@@ -143,10 +146,13 @@ namespace {
 /// it, and what it shows, frame by frame.
 class LoopRun {
  public:
-  LoopRun(const Options& options, FrontEnd& front, Game& game, std::ostream& out)
+  LoopRun(const Options& options, FrontEnd& front, Game& game, std::ostream& out, RunReplay* replay,
+          RunRecorder* recorder)
       : options_(options), front_(front), game_(game), engine_(game.engine()), out_(out),
-        ui_(install_ui(engine_)), renderer_(front.renderer()), engine_sound_(game.audio()) {
+        ui_(install_ui(engine_)), renderer_(front.renderer()), engine_sound_(game.audio()), replay_(replay),
+        recorder_(recorder) {
     if (options.autoplay) pilot_ = std::make_unique<Autopilot>(options.level);
+    if (pilot_ && recorder_) pilot_->set_hands(*recorder_);
     if (const char* env = std::getenv("ROADWORKS_EXIT_ON_SCENE")) exit_scene_ = env;
     real_start_s_ = front.seconds();
   }
@@ -154,7 +160,11 @@ class LoopRun {
   /// Runs frames until the run ends; returns the exit status.
   int run() {
     while (stop_ == Stop::Running)
-      if (!frame()) return 1;
+      if (!frame()) {
+        if (recorder_) recorder_->finish(frames_);
+        return 1;
+      }
+    if (recorder_ && !recorder_->finish(frames_)) std::cerr << "roadworks: the recording could not be written\n";
     return finish();
   }
 
@@ -162,7 +172,12 @@ class LoopRun {
   /// One frame; false when a scene that failed to build ends the run.
   bool frame() {
     const double start_s = front_.seconds();
-    const float dt_s = front_.frame_time_s();
+    float dt_s = front_.frame_time_s();
+    if (replay_) replay_->before_step(frames_, dt_s, replayed_events_);
+    if (recorder_) {
+      recorder_->begin_frame(frames_);
+      recorder_->step(dt_s);
+    }
     take_events();
     const int loads_before = engine_.scene_loads();
     game_.step(dt_s);
@@ -170,6 +185,11 @@ class LoopRun {
     if (auto failure = game_.take_scene_failure())
       if (!recover_from_scene_failure(*failure, engine_, front_.fixed_step())) return false;
     const bool in_exit_scene = !exit_scene_.empty() && engine_.active_scene_name() == exit_scene_;
+    if (replay_) {
+      replay_->after_step(frames_, engine_, ui_, recorder_ ? *recorder_ : PlayerHands::direct());
+      watcher_.frame(engine_, frames_);
+      print_level_results(watcher_.results(), printed_, out_);
+    }
     if (pilot_ && !in_exit_scene) {
       pilot_->frame(engine_);
       print_level_results(*pilot_, printed_, out_);
@@ -201,15 +221,30 @@ class LoopRun {
   void take_events() {
     render::WindowEvent ev;
     while (front_.poll_event(ev)) {
-      if (ev.type == render::WindowEvent::Type::Quit) stop_ = Stop::Quit;
-      input_.handle(ev, engine_, ui_);
+      // A replay is watched: of the window's own events only closing it counts.
+      if (replay_) {
+        if (ev.type == render::WindowEvent::Type::Quit) stop_ = Stop::Quit;
+        continue;
+      }
+      take_event(ev);
     }
-    ui_.set_screen_size(renderer_.viewport_width(), renderer_.viewport_height());
-    if (pilot_) return;
+    if (replay_)
+      for (const render::WindowEvent& e : replayed_events_) take_event(e);
+    const auto [width, height] =
+        replay_ ? replay_->screen() : std::pair(renderer_.viewport_width(), renderer_.viewport_height());
+    if (recorder_) recorder_->screen(width, height);
+    ui_.set_screen_size(width, height);
+    if (pilot_ || (replay_ && replay_->recording().autopilot)) return;
     if (auto* vehicle = find_player_vehicle<VehicleController>(engine_)) {
       const DriveInput d = input_.drive();
       vehicle->set_input(d.throttle, d.brake, d.steer);
     }
+  }
+
+  void take_event(const render::WindowEvent& ev) {
+    if (recorder_) recorder_->event(ev);
+    if (ev.type == render::WindowEvent::Type::Quit) stop_ = Stop::Quit;
+    input_.handle(ev, engine_, ui_);
   }
 
   /// The drive buttons, the engine sound and the screen follow the game.
@@ -228,7 +263,8 @@ class LoopRun {
 
   void check_stop(double start_s, bool in_exit_scene) {
     if (stop_ == Stop::Running) {
-      if (engine_.quit_requested()) stop_ = Stop::Quit;
+      if (replay_ && replay_->done(frames_)) stop_ = Stop::Finished;
+      else if (engine_.quit_requested()) stop_ = Stop::Quit;
       else if (options_.frames > 0 && frames_ >= options_.frames) stop_ = Stop::Frames;
       else if (front_.fixed_step() && engine_.unscaled_time_s() > kMaxGameTime_s) {
         log_error("headless run stopped after " + fixed(kMaxGameTime_s, 1) + " s without an end");
@@ -246,9 +282,24 @@ class LoopRun {
       out_ << "frames " << frames_ << ", median " << fixed(percentile(frame_ms_, 0.5), 2) << " ms, p99 "
            << fixed(percentile(frame_ms_, 0.99), 2) << " ms, renderer " << renderer_.renderer_string() << "\n";
     }
+    if (replay_) return replay_summary();
     if (!pilot_ || stop_ == Stop::ExitScene) return 0;
     return autoplay_summary(*pilot_, stop_, frames_, engine_, front_.seconds() - real_start_s_, front_.fixed_step(),
                             out_);
+  }
+
+  /// The replay's summary line and exit status: 1 when a level was lost.
+  int replay_summary() {
+    const auto& results = watcher_.results();
+    int won = 0;
+    for (const LevelResult& r : results) won += r.won ? 1 : 0;
+    out_ << "replay: " << won << " of " << results.size() << " levels won";
+    for (size_t i = 0; i < results.size(); ++i)
+      if (!results[i].won)
+        out_ << " (level " << results[i].level << " lost at frame " << watcher_.outcome_frames()[i] << ")";
+    out_ << ", " << fixed(engine_.unscaled_time_s(), 1) << " s of game time, " << frames_ << " of "
+         << replay_->recording().frames << " frames\n";
+    return won < static_cast<int>(results.size()) ? 1 : 0;
   }
 
   const Options& options_;
@@ -259,6 +310,10 @@ class LoopRun {
   UiSystem& ui_;
   render::Renderer& renderer_;
   std::unique_ptr<Autopilot> pilot_;
+  RunReplay* replay_;
+  RunRecorder* recorder_;
+  std::vector<render::WindowEvent> replayed_events_;
+  OutcomeWatcher watcher_;
   std::string exit_scene_;
   double exit_scene_since_s_ = -1;
   InputMap input_;
@@ -277,6 +332,22 @@ class LoopRun {
 }  // namespace
 
 int run_game(const Options& options, const char* argv0, FrontEnd& front, std::ostream& out) {
+  std::string digest;
+  if (!options.record.empty() || !options.replay.empty())
+    digest = scene_data_digest(game_config(options, argv0).assets_dir);
+  std::unique_ptr<RunReplay> replay;
+  if (!options.replay.empty()) {
+    std::ifstream in(options.replay, std::ios::binary);
+    Recording recording;
+    std::string why;
+    if (!in) why = "cannot be read";
+    if (in && !read_recording(in, digest, recording, why) && why.empty()) why = "cannot be read";
+    if (!why.empty()) {
+      std::cerr << "roadworks: recording " << options.replay << " refused: " << why << "\n";
+      return 1;
+    }
+    replay = std::make_unique<RunReplay>(std::move(recording));
+  }
   DataFolderLock data_folder_lock;
   if (const int refused = begin_run(options, argv0, data_folder_lock, std::cerr)) return refused;
   GameConfig config = game_config(options, argv0);
@@ -287,8 +358,17 @@ int run_game(const Options& options, const char* argv0, FrontEnd& front, std::os
     std::cerr << "roadworks: " << error << "\n";
     return 1;
   }
-  start_at_level(game.engine(), options.level);
-  return LoopRun(options, front, game, out).run();
+  start_at_level(game.engine(), replay ? replay->recording().level : options.level);
+  RunRecorder recorder;
+  if (!options.record.empty()) {
+    const int level = replay ? replay->recording().level : options.level;
+    const bool autopilot = options.autoplay || (replay && replay->recording().autopilot);
+    if (!recorder.open(options.record, digest, level, autopilot, PlayerHands::direct(), error)) {
+      std::cerr << "roadworks: " << error << "\n";
+      return 1;
+    }
+  }
+  return LoopRun(options, front, game, out, replay.get(), options.record.empty() ? nullptr : &recorder).run();
 }
 
 }  // namespace rw

@@ -30,7 +30,7 @@ void GameSound::update(const Engine& engine, std::optional<float> vehicle_speed_
   }
   const float pitch = engine_pitch(*vehicle_speed_km_h);
   if (!device_.is_playing(voice_)) {
-    const SoundBuffer* engine_sound = find_sound("engine");
+    const SoundBuffer* engine_sound = find_sound("engine", device_.plays_samples());
     if (!engine_sound) return;
     PlayParams p;
     p.loop = true;

@@ -97,7 +97,7 @@ bool LevelPilot::click_task_button(Engine& engine, UiSystem& ui) {
     // The sprinkler is a switch: pressed once it runs; a second press stops it.
     if (name == "SprinklerBtn" && sprinkler_on_) continue;
     const auto at = ui.center_of(*b);
-    if (!at || !ui.click_at(*at)) continue;
+    if (!at || !hands_->click_at(ui, *at)) continue;
     if (name == "SprinklerBtn") sprinkler_on_ = true;
     clicks_.push_back(name);
     hold_s_ = std::max(hold_s_, task_button(name)->hold_s);
@@ -152,7 +152,7 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   if (reverse_s_ > 0) {
     reverse_s_ -= dt_s;
     goal_ = Goal::Reverse;
-    vc.set_input(-0.7f, 0, reverse_steer_);
+    hands_->drive(vc, -0.7f, 0, reverse_steer_);
     return;
   }
 
@@ -169,7 +169,7 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
     // Too close to turn round forwards: back up with the wheels turned away.
     reverse_s_ = kReverseFor_s;
     reverse_steer_ = -steer;
-    vc.set_input(-0.7f, 0, reverse_steer_);
+    hands_->drive(vc, -0.7f, 0, reverse_steer_);
     goal_ = Goal::Reverse;
     return;
   }
@@ -203,7 +203,7 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   } else {
     stuck_s_ = 0;
   }
-  vc.set_input(throttle, brake, steer);
+  hands_->drive(vc, throttle, brake, steer);
 }
 
 void LevelPilot::frame(Engine& engine, UiSystem& ui, float dt_s) {
@@ -223,7 +223,7 @@ void LevelPilot::frame(Engine& engine, UiSystem& ui, float dt_s) {
 
   target_name_.clear();
   if (click_task_button(engine, ui)) {
-    if (vc) vc->set_input(0, 1, 0);
+    if (vc) hands_->drive(*vc, 0, 1, 0);
     return;
   }
   if (!vc) {
@@ -234,7 +234,7 @@ void LevelPilot::frame(Engine& engine, UiSystem& ui, float dt_s) {
   if (hold_s_ > 0 || ScreenFade::instance(engine).cover() > 0) {
     hold_s_ = std::max(0.0f, hold_s_ - dt_s);
     goal_ = Goal::Hold;
-    vc->set_input(0, 1, 0);
+    hands_->drive(*vc, 0, 1, 0);
     return;
   }
 
@@ -242,7 +242,7 @@ void LevelPilot::frame(Engine& engine, UiSystem& ui, float dt_s) {
   if (!target.object) {
     goal_ = Goal::None;
     reverse_s_ = 0;
-    vc->set_input(0, 1, 0);
+    hands_->drive(*vc, 0, 1, 0);
     return;
   }
   goal_ = target.goal;

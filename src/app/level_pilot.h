@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/player_hands.h"
 #include "engine/engine.h"
 #include "engine/handle.h"
 
@@ -40,6 +41,8 @@ class LevelPilot {
   void reset();
   /// One frame of play; `dt_s` is the frame's game time (0 while paused: nothing happens).
   void frame(Engine& engine, UiSystem& ui, float dt_s);
+  /// The hands it plays with (default: PlayerHands::direct()); kept, not owned.
+  void set_hands(PlayerHands& hands) { hands_ = &hands; }
 
   /// What the last frame aimed at (for tests and the runner's diagnostics).
   Goal goal() const { return goal_; }
@@ -72,6 +75,7 @@ class LevelPilot {
   Goal goal_ = Goal::None;
   std::string target_name_;
   std::vector<std::string> clicks_;
+  PlayerHands* hands_ = &PlayerHands::direct();
 };
 
 }  // namespace rw

@@ -32,6 +32,8 @@ std::string usage_text() {
          "  --fullscreen         take the whole screen\n"
          "  --mute               no sound\n"
          "  --assets DIR         the game's assets folder\n"
+         "  --record FILE        write the run's inputs frame by frame to FILE\n"
+         "  --replay FILE        play the inputs recorded in FILE back (in the window or headless)\n"
          "  --version            print the version\n"
          "  --help               print this text\n";
 }
@@ -109,6 +111,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
       auto v = value("--assets");
       if (!v) return std::nullopt;
       o.assets_dir = *v;
+    } else if (a == "--record" || a == "--replay") {
+      auto v = value(a.c_str());
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = a + " needs a file";
+        return std::nullopt;
+      }
+      (a == "--record" ? o.record : o.replay) = *v;
     } else {
       error = "unknown option \"" + a + "\"";
       return std::nullopt;
@@ -116,6 +126,10 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
   }
   if (o.level > 0 && !o.autoplay) {
     error = "--level goes with --autoplay";
+    return std::nullopt;
+  }
+  if (!o.replay.empty() && o.autoplay) {
+    error = "--replay plays a recorded run; it does not go with --autoplay";
     return std::nullopt;
   }
   return o;

@@ -24,6 +24,8 @@ struct Options {
   bool fullscreen = false;
   bool mute = false;
   std::string assets_dir;  // --assets DIR: where scenes/ lives (default: found next to the program)
+  std::string record;  // --record FILE: write the run's inputs frame by frame
+  std::string replay;  // --replay FILE: play a recorded run's inputs back
 };
 
 /// Parses argv (without the program name). On bad usage returns nullopt and sets `error`.

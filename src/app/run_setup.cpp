@@ -142,8 +142,12 @@ void start_at_level(Engine& engine, int level) {
 }
 
 void print_level_results(const Autopilot& pilot, std::size_t& printed, std::ostream& out) {
-  for (; printed < pilot.results().size(); ++printed) {
-    const LevelResult& r = pilot.results()[printed];
+  print_level_results(pilot.results(), printed, out);
+}
+
+void print_level_results(const std::vector<LevelResult>& results, std::size_t& printed, std::ostream& out) {
+  for (; printed < results.size(); ++printed) {
+    const LevelResult& r = results[printed];
     if (r.won) {
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.1f", r.game_seconds);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "app/game.h"
 #include "app/options.h"
@@ -14,6 +15,7 @@
 namespace rw {
 
 class Autopilot;
+struct LevelResult;
 
 /// What a run checks and takes before the game is built, in the runners'
 /// start-up path: a --level beyond the playable levels is refused (exit 2);
@@ -45,5 +47,7 @@ void start_at_level(Engine& engine, int level);
 /// Prints `level N: won in S s` or `level N: lost` for each result of `pilot`
 /// from `printed` on, and advances `printed` past them.
 void print_level_results(const Autopilot& pilot, std::size_t& printed, std::ostream& out);
+/// The same for results told by someone else (a replay's outcome watcher).
+void print_level_results(const std::vector<LevelResult>& results, std::size_t& printed, std::ostream& out);
 
 }  // namespace rw

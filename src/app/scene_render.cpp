@@ -104,27 +104,76 @@ void PropMotion::end_frame() {
   }
 }
 
-void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion) {
+namespace {
+
+/// The instance `r` draws as, its pose aside.
+render::MeshInstance drawn_as(const MeshRenderer& r) {
+  render::MeshInstance m;
+  const std::optional<MeshShape> shape = mesh_shape_from_name(r.shape);
+  m.shape = shape.value_or(MeshShape::Box);
+  m.material = material_desc(r.material.get(), m.shape);
+  if (r.secondary_material) {
+    m.has_secondary = true;
+    m.secondary = material_desc(r.secondary_material.get(), m.shape);
+  }
+  return m;
+}
+
+/// Whether two materials draw alike (the id aside).
+bool same_look(const Material* kept, const Material& kept_look, const Material* now) {
+  if (kept != now) return false;
+  if (!now) return true;
+  return now->color == kept_look.color && now->texture == kept_look.texture && now->tiling == kept_look.tiling &&
+         now->offset == kept_look.offset && now->emissive == kept_look.emissive &&
+         now->shininess == kept_look.shininess;
+}
+
+}  // namespace
+
+const render::MeshInstance& RenderListCache::instance(size_t index, const MeshRenderer& r) {
+  if (index >= entries_.size()) entries_.resize(index + 1);
+  Entry& e = entries_[index];
+  const Material* material = r.material.get();
+  const Material* secondary = r.secondary_material.get();
+  if (e.renderer == &r && e.shape_name == r.shape && same_look(e.material, e.material_look, material) &&
+      same_look(e.secondary, e.secondary_look, secondary))
+    return e.instance;
+  e.renderer = &r;
+  e.shape_name = r.shape;
+  e.material = material;
+  e.secondary = secondary;
+  e.material_look = material ? *material : Material{};
+  e.secondary_look = secondary ? *secondary : Material{};
+  e.instance = drawn_as(r);
+  return e.instance;
+}
+
+void RenderListCache::keep(size_t count) {
+  if (entries_.size() > count) entries_.resize(count);
+}
+
+void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion, RenderListCache* cache) {
   out.instances.clear();
   out.camera = {};
   out.light = {};
   out.sky = {};
   out.time_s = static_cast<float>(engine.time_s());
-  for (MeshRenderer* r : engine.find_objects_of_type<MeshRenderer>()) {
-    const std::optional<MeshShape> shape = mesh_shape_from_name(r->shape);
+  const std::vector<MeshRenderer*> renderers = engine.find_objects_of_type<MeshRenderer>();
+  out.instances.reserve(renderers.size());
+  for (size_t i = 0; i < renderers.size(); ++i) {
+    const MeshRenderer* r = renderers[i];
     const Transform::Pose pose = r->game_object().transform().world_pose();
-    render::MeshInstance& m =
-        out.add(shape.value_or(MeshShape::Box), pose.position, pose.scale,
-                material_desc(r->material.get(), shape.value_or(MeshShape::Box)), pose.rotation);
-    if (r->secondary_material) {
-      m.has_secondary = true;
-      m.secondary = material_desc(r->secondary_material.get(), m.shape);
-    }
+    render::MeshInstance& m = cache ? out.instances.emplace_back(cache->instance(i, *r))
+                                    : out.instances.emplace_back(drawn_as(*r));
+    m.position = pose.position;
+    m.rotation = pose.rotation;
+    m.scale = pose.scale;
     if (motion)
       m.part_angle_deg =
           motion->part_angle(*r, m.shape, m.position, pose.rotation * Vec3::forward(), m.scale.y, out.time_s);
   }
   if (motion) motion->end_frame();
+  if (cache) cache->keep(renderers.size());
   if (Camera* cam = main_camera(engine)) {
     const Transform& t = cam->game_object().transform();
     out.camera.position = t.position();

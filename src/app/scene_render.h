@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/assets.h"
 #include "engine/engine.h"
@@ -51,11 +52,37 @@ class PropMotion {
   std::unordered_map<const MeshRenderer*, Entry> entries_;
 };
 
+/// What each renderer was drawn as in the last list built with it: its shape
+/// and materials as the renderer draws them are kept while the renderer's
+/// shape name and materials read as they did (the pose is taken every frame).
+class RenderListCache {
+ public:
+  /// The instance for `r` (at position `index` of this frame's renderers)
+  /// with its shape and materials, its pose left to the caller.
+  const render::MeshInstance& instance(size_t index, const MeshRenderer& r);
+  /// Forgets renderers beyond the first `count`.
+  void keep(size_t count);
+  size_t size() const { return entries_.size(); }
+
+ private:
+  struct Entry {
+    const MeshRenderer* renderer = nullptr;
+    std::string shape_name;
+    const Material* material = nullptr;
+    const Material* secondary = nullptr;
+    Material material_look, secondary_look;  // as they read when kept
+    render::MeshInstance instance;
+  };
+  std::vector<Entry> entries_;
+};
+
 /// Replaces `out` with this frame's scene: every enabled MeshRenderer on an
 /// active object at its world pose and lossy scale, the main camera (or the
 /// list's default when there is none) and the light, sky and game time.
-/// With `motion`, props' moving parts turn (see PropMotion).
-void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion = nullptr);
+/// With `motion`, props' moving parts turn (see PropMotion); with `cache`,
+/// what renderers are drawn as is taken from it while it holds.
+void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion = nullptr,
+                       RenderListCache* cache = nullptr);
 
 /// Replaces `out` with the UI's draw items in order, then the screen fade.
 /// Light texts come with a dark shadow drawn just before them, so HUD text

@@ -229,17 +229,23 @@ GameObject* Engine::find_any(std::string_view name) const {
 }
 
 GameObject* Engine::find_with_tag(std::string_view tag) const {
-  for (const auto& o : objects_)
-    if (o->active_in_hierarchy_ && !o->destroy_pending_ && o->tag_ == tag) return o.get();
-  return nullptr;
+  const std::vector<GameObject*>& all = tagged(tag);
+  return all.empty() ? nullptr : all.front();
 }
 
-std::vector<GameObject*> Engine::find_all_with_tag(std::string_view tag) const {
+const std::vector<GameObject*>& Engine::tagged(std::string_view tag) const {
+  if (found_by_tag_generation_ != structure_generation_ || found_by_tag_.size() >= kMaxRememberedNames) {
+    found_by_tag_.clear();
+    found_by_tag_generation_ = structure_generation_;
+  }
+  if (auto it = found_by_tag_.find(tag); it != found_by_tag_.end()) return it->second;
   std::vector<GameObject*> out;
   for (const auto& o : objects_)
     if (o->active_in_hierarchy_ && !o->destroy_pending_ && o->tag_ == tag) out.push_back(o.get());
-  return out;
+  return found_by_tag_.emplace(std::string(tag), std::move(out)).first->second;
 }
+
+std::vector<GameObject*> Engine::find_all_with_tag(std::string_view tag) const { return tagged(tag); }
 
 std::vector<GameObject*> Engine::objects() const {
   std::vector<GameObject*> out;

@@ -246,8 +246,13 @@ class Engine {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
+  /// The active objects tagged `tag`, in the engine's object order; kept per structure generation.
+  const std::vector<GameObject*>& tagged(std::string_view tag) const;
   mutable std::unordered_map<std::string, GameObject*, NameHash, std::equal_to<>> found_by_name_;
   mutable uint64_t found_by_name_generation_ = 0;
+  // find_all_with_tag's answers, by tag, for one structure generation.
+  mutable std::unordered_map<std::string, std::vector<GameObject*>, NameHash, std::equal_to<>> found_by_tag_;
+  mutable uint64_t found_by_tag_generation_ = 0;
 
   SceneList scenes_;
   bool loading_ = false;  // a scene is being built: objects are not activated yet

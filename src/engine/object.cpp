@@ -31,7 +31,18 @@ Vec3 Transform::lossy_scale() const {
 Transform::Pose Transform::world_pose() const {
   const GameObject* p = owner_->parent();
   if (!p) return {local_position_, local_rotation_, local_scale_};
-  const Pose up = p->transform().world_pose();
+  if (world_at_ != 0) {
+    bool kept = true;
+    for (const GameObject* o = owner_; o && kept; o = o->parent()) kept = o->transform().changed_at_ <= world_at_;
+    if (kept) return world_;
+  }
+  world_ = world_pose_under(p->transform().world_pose());
+  world_at_ = clock_;
+  return world_;
+}
+
+Transform::Pose Transform::world_pose_under(const Pose& up) const {
+  if (!owner_->parent()) return {local_position_, local_rotation_, local_scale_};
   return {up.position + up.rotation * scale(up.scale, local_position_), (up.rotation * local_rotation_).normalized(),
           scale(up.scale, local_scale_)};
 }
@@ -40,6 +51,7 @@ void Transform::set_position(Vec3 world) {
   const GameObject* p = owner_->parent();
   if (!p) {
     local_position_ = world;
+    changed();
     return;
   }
   const Transform& pt = p->transform();
@@ -47,11 +59,13 @@ void Transform::set_position(Vec3 world) {
   Vec3 s = pt.lossy_scale();
   local_position_ = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
                      s.z != 0 ? local.z / s.z : 0};
+  changed();
 }
 
 void Transform::set_rotation(Quat world) {
   const GameObject* p = owner_->parent();
   local_rotation_ = p ? (p->transform().rotation().conjugate() * world).normalized() : world.normalized();
+  changed();
 }
 
 void Transform::look_at(Vec3 target, Vec3 up) {
@@ -62,6 +76,7 @@ void Transform::look_at(Vec3 target, Vec3 up) {
 
 void Transform::rotate_local(Vec3 axis, float degrees) {
   local_rotation_ = (local_rotation_ * Quat::angle_axis(degrees, axis)).normalized();
+  changed();
 }
 
 Vec3 Transform::transform_point(Vec3 local) const {
@@ -84,6 +99,11 @@ void GameObject::set_active(bool active) {
   } else {
     engine_->deactivate_hierarchy(this);
   }
+}
+
+void GameObject::set_tag(std::string tag) {
+  tag_ = std::move(tag);
+  engine_->structure_changed();  // the tag look-ups answer by tag
 }
 
 void GameObject::set_name(std::string name) {
@@ -110,6 +130,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   parent_ = parent;
+  transform_.changed();
   engine_->structure_changed();
   if (parent_) {
     parent_->children_.push_back(this);

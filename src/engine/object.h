@@ -44,11 +44,23 @@ class Transform {
   Vec3 local_position() const { return local_position_; }
   Quat local_rotation() const { return local_rotation_; }
   Vec3 local_scale() const { return local_scale_; }
-  void set_local_position(Vec3 p) { local_position_ = p; }
-  void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
-  void set_local_scale(Vec3 s) { local_scale_ = s; }
+  void set_local_position(Vec3 p) {
+    local_position_ = p;
+    changed();
+  }
+  void set_local_rotation(Quat q) {
+    local_rotation_ = q.normalized();
+    changed();
+  }
+  void set_local_scale(Vec3 s) {
+    local_scale_ = s;
+    changed();
+  }
   Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
-  void set_local_euler_angles(Vec3 degrees) { local_rotation_ = Quat::euler(degrees); }
+  void set_local_euler_angles(Vec3 degrees) {
+    local_rotation_ = Quat::euler(degrees);
+    changed();
+  }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -59,8 +71,14 @@ class Transform {
     Quat rotation;
     Vec3 scale;  // lossy, as lossy_scale()
   };
-  /// position(), rotation() and lossy_scale() in one walk up the hierarchy.
+  /// position(), rotation() and lossy_scale() in one walk up the hierarchy;
+  /// kept and handed out again while neither this transform nor any above it
+  /// (values or parent) has changed.
   Pose world_pose() const;
+  /// world_pose() given the parent's world pose (ignored without a parent):
+  /// the same arithmetic, so callers that keep parents' poses get the same
+  /// numbers without walking up again.
+  Pose world_pose_under(const Pose& parent_pose) const;
   void set_position(Vec3 world);
   void set_rotation(Quat world);
   Vec3 euler_angles() const { return rotation().euler_angles(); }
@@ -78,10 +96,20 @@ class Transform {
   Vec3 transform_point(Vec3 local) const;
 
  private:
+  friend class GameObject;
+  /// Stamps a change of the local values or of the parent.
+  void changed() { changed_at_ = ++clock_; }
+
   GameObject* owner_;
   Vec3 local_position_{};
   Quat local_rotation_{};
   Vec3 local_scale_{1, 1, 1};
+  // One clock for every transform (main thread only): a kept world pose is
+  // good while no transform on its way up was stamped after it was worked out.
+  static inline std::uint64_t clock_ = 0;
+  std::uint64_t changed_at_ = ++clock_;
+  mutable Pose world_{};
+  mutable std::uint64_t world_at_ = 0;  // clock when world_ was worked out; 0 never
 };
 
 class GameObject : public Trackable {
@@ -96,7 +124,7 @@ class GameObject : public Trackable {
   const std::string& name() const { return name_; }
   void set_name(std::string name);
   const std::string& tag() const { return tag_; }
-  void set_tag(std::string tag) { tag_ = std::move(tag); }
+  void set_tag(std::string tag);
   bool compare_tag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void set_layer(int layer) { layer_ = layer; }

@@ -573,14 +573,22 @@ bool read_scene_file(const std::filesystem::path& file, std::string& out, std::s
     error = file.string() + ": cannot be opened";
     return false;
   }
-  // Read one byte past the limit, in case the file grew since its size was taken.
-  std::string text(static_cast<size_t>(kMaxSceneFileBytes) + 1, '\0');
+  // Read one byte past the size taken, in case the file grew since; if it
+  // did, on up to one byte past the limit.
+  const size_t expected = ec ? static_cast<size_t>(kMaxSceneFileBytes) : static_cast<size_t>(size);
+  std::string text(expected + 1, '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  size_t got = static_cast<size_t>(in.gcount());
+  if (!in.bad() && got == text.size() && got <= kMaxSceneFileBytes) {
+    text.resize(static_cast<size_t>(kMaxSceneFileBytes) + 1);
+    in.read(text.data() + got, static_cast<std::streamsize>(text.size() - got));
+    got += static_cast<size_t>(in.gcount());
+  }
   if (in.bad()) {
     error = file.string() + ": cannot be read";
     return false;
   }
-  text.resize(static_cast<size_t>(in.gcount()));
+  text.resize(got);
   if (text.size() > kMaxSceneFileBytes) {
     error = too_large;
     return false;
@@ -617,12 +625,30 @@ bool build_scene(Engine& engine, const json& doc, const std::string& source, std
 }
 
 SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
+  // The parsed document is kept with the text it came from: a later load
+  // whose file reads the same builds from it without parsing again.
   struct State {
     std::filesystem::path file;
     std::string text;
+    std::string parsed_text;  // what `doc` was parsed from
     json doc;
     int stage = 0;  // 0 nothing, 1 read, 2 parsed
     bool failed = false;
+
+    bool parse(std::string& error) {
+      if (!parsed_text.empty() && text == parsed_text) return true;
+      parsed_text.clear();
+      if (!parse_scene_text(text, file.string(), doc, error)) {
+        doc = json();
+        return false;
+      }
+      parsed_text = std::move(text);
+      return true;
+    }
+    void forget() {
+      parsed_text.clear();
+      doc = json();
+    }
   };
   auto state = std::make_shared<State>();
   state->file = std::move(file);
@@ -644,7 +670,7 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
         return false;
       }
       if (state->stage == 1) {
-        if (!parse_scene_text(state->text, state->file.string(), state->doc, error)) {
+        if (!state->parse(error)) {
           log_error(error);
           state->failed = true;
         }
@@ -656,6 +682,7 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
     } catch (const std::exception& e) {
       log_error(build_error_text(state->file.string(), e));
       state->text.clear();
+      state->forget();
       state->failed = true;
     }
     return true;
@@ -665,10 +692,12 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
     try {
       if (state->stage < 2 || state->failed) {
         // A direct load, or a failed background one: read the file now.
-        std::string text;
         state->failed = false;
-        if (!read_scene_file(state->file, text, error) ||
-            !parse_scene_text(text, state->file.string(), state->doc, error)) {
+        const bool read = read_scene_file(state->file, state->text, error);
+        const bool parsed = read && state->parse(error);
+        state->text.clear();
+        if (!parsed) {
+          if (!read) state->forget();
           engine.report_scene_error(error);
           state->stage = 0;
           return false;
@@ -676,12 +705,15 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
       }
       state->stage = 0;  // the next load reads the file again
       bool ok = build_scene(engine, state->doc, state->file.string(), error);
-      state->doc = json();
-      if (!ok) engine.report_scene_error(error);
+      if (!ok) {
+        state->forget();
+        engine.report_scene_error(error);
+      }
       return ok;
     } catch (const std::exception& e) {
       state->stage = 0;
-      state->doc = json();
+      state->text.clear();
+      state->forget();
       engine.report_scene_error(build_error_text(state->file.string(), e));
       return false;
     }

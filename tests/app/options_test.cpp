@@ -19,6 +19,14 @@ TEST(Options, ReadTheGameOptions) {
   EXPECT_TRUE(o->mute);
 }
 
+TEST(Options, RecordAndReplayTakeAFileEach) {
+  std::string error;
+  auto o = parse_options({"--headless", "--replay", "in.rec", "--record", "out.rec"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->replay, "in.rec");
+  EXPECT_EQ(o->record, "out.rec");
+}
+
 TEST(Options, ProgressTakesTheRestOfTheLine) {
   std::string error;
   auto o = parse_options({"progress", "--reset", "--data-dir", "d"}, error);
@@ -42,6 +50,9 @@ TEST(Options, BadUsageIsRefusedWithAReason) {
       {{"--bogus"}, "unknown option \"--bogus\""},
       {{"--data-dir", ""}, "--data-dir needs a folder"},
       {{"--data-dir"}, "--data-dir needs a value"},
+      {{"--record"}, "--record needs a value"},
+      {{"--replay", ""}, "--replay needs a file"},
+      {{"--autoplay", "--replay", "run.rec"}, "--replay plays a recorded run; it does not go with --autoplay"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -2,6 +2,8 @@
 // running engine, checked through the NullRenderer.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/scene_render.h"
 #include "engine/components/camera.h"
 #include "engine/components/mesh_renderer.h"
@@ -71,6 +73,81 @@ TEST_F(SceneRender, ShownRenderersAreDrawnAtTheirWorldPoseAndScale) {
   ASSERT_TRUE(m.has_secondary);
   EXPECT_EQ(m.secondary.texture, TextureKind::Tracks);
   EXPECT_EQ(null.count(MeshShape::TrackedVehicle), 1);
+}
+
+TEST_F(SceneRender, PartsSharingAncestorsGetExactlyTheirOwnWorldPoseFrameAfterFrame) {
+  // A rig: two siblings and a grandchild under turned, scaled parents.
+  GameObject* root = engine.create_object("Rig");
+  root->transform().set_local_position({3, 1, -2});
+  root->transform().set_local_euler_angles({0, 30, 10});
+  root->transform().set_local_scale({1.5f, 1.5f, 1.5f});
+  GameObject* arm = engine.create_object("Arm", root);
+  arm->transform().set_local_position({0, 2, 0});
+  arm->transform().set_local_euler_angles({45, 0, 0});
+  std::vector<MeshRenderer*> parts = {renderer("Base", "Box", nullptr, root), renderer("Left", "Cylinder", nullptr, arm),
+                                      renderer("Right", "Sphere", nullptr, arm)};
+  parts.push_back(renderer("Tip", "Cone", nullptr, &parts[1]->game_object()));
+  parts[1]->game_object().transform().set_local_position({-1, 0.5f, 0});
+  parts[2]->game_object().transform().set_local_position({1, 0.5f, 0});
+  parts[3]->game_object().transform().set_local_position({0, 1, 0.25f});
+  for (int f = 0; f < 3; ++f) {
+    // Between frames the parents move: no pose may be kept from a frame before.
+    root->transform().set_local_position({3.0f + f, 1, -2});
+    arm->transform().set_local_euler_angles({45.0f + 20 * f, 0, 0});
+    const render::RenderList list = frame();
+    ASSERT_EQ(list.instances.size(), parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const Transform::Pose want = parts[i]->game_object().transform().world_pose();
+      const render::MeshInstance& got = list.instances[i];
+      EXPECT_EQ(got.position, want.position) << parts[i]->game_object().name() << " frame " << f;
+      EXPECT_EQ(got.scale, want.scale) << parts[i]->game_object().name() << " frame " << f;
+      EXPECT_EQ(got.rotation, want.rotation) << parts[i]->game_object().name() << " frame " << f;
+    }
+  }
+}
+
+TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChangesBetweenFrames) {
+  auto paint = material({0.2f, 0.4f, 0.6f, 1}, "Asphalt");
+  MeshRenderer* road = renderer("Road", "Plane", paint);
+  MeshRenderer* truck = renderer("Truck", "Vehicle", material({1, 1, 0, 1}));
+  MeshRenderer* lamp = renderer("Lamp", "StreetLamp", material({0.5f, 0.5f, 0.5f, 1}), &truck->game_object());
+  lamp->secondary_material = material({1, 1, 1, 1}, "", true);
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}},
+      {"shared material scrolled in place", [&] { paint->offset.y += 0.25f; }},
+      {"shared material recoloured", [&] { paint->color = {0.9f, 0.1f, 0.1f, 0.5f}; }},
+      {"texture renamed", [&] { paint->texture = "Mud"; }},
+      {"material made emissive and shiny", [&] { paint->emissive = true; paint->shininess = 0.9f; }},
+      {"tiling changed", [&] { paint->tiling = {4, 2}; }},
+      {"material swapped", [&] { road->set_material(material({0, 1, 0, 1}, "Grass")); }},
+      {"material removed", [&] { road->set_material(nullptr); }},
+      {"shape renamed", [&] { road->shape = "Marker"; }},
+      {"shape unknown", [&] { road->shape = "Teapot"; }},
+      {"secondary recoloured", [&] { lamp->secondary_material->color = {0, 0, 1, 1}; }},
+      {"secondary dropped", [&] { lamp->secondary_material = nullptr; }},
+      {"parent moved", [&] { truck->game_object().transform().set_local_position({0, 0, 3}); }},
+      {"renderer disabled", [&] { truck->set_enabled(false); }},
+      {"renderer back", [&] { truck->set_enabled(true); }},
+      {"renderer added", [&] { renderer("Cone", "Cone", paint); }},
+      {"object destroyed", [&] { engine.destroy(&road->game_object()); }},
+  };
+  RenderListCache kept;
+  PropMotion kept_motion, fresh_motion;
+  for (const Change& c : changes) {
+    c.apply();
+    engine.step(1.0f / 60);
+    render::RenderList with_cache, fresh;
+    build_render_list(engine, with_cache, &kept_motion, &kept);
+    build_render_list(engine, fresh, &fresh_motion);
+    ASSERT_EQ(with_cache.instances.size(), fresh.instances.size()) << c.what;
+    for (size_t i = 0; i < fresh.instances.size(); ++i)
+      EXPECT_TRUE(with_cache.instances[i] == fresh.instances[i]) << c.what << ": instance " << i;
+    EXPECT_EQ(kept.size(), fresh.instances.size()) << c.what << ": only this frame's renderers are kept";
+  }
 }
 
 TEST_F(SceneRender, HiddenObjectsAndDisabledRenderersAreNotDrawn) {

@@ -65,6 +65,10 @@ class AudioDevice {
   virtual void update() = 0;
 
   virtual int voice_count() const = 0;
+
+  /// False for a device that only keeps time and never reads a sample: it
+  /// may be given length_only buffers, and nothing need be synthesised for it.
+  virtual bool plays_samples() const { return true; }
 };
 
 float clamp_volume(float volume);

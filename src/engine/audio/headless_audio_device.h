@@ -61,6 +61,7 @@ class HeadlessAudioDevice final : public AudioDevice {
   bool muted() const override { return muted_; }
   void update() override {}
   int voice_count() const override { return table_.slot_count(); }
+  bool plays_samples() const override { return false; }
 
   const std::vector<AudioEvent>& events() const { return events_; }
   /// The events of one kind, in order.

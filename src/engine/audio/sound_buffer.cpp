@@ -52,12 +52,22 @@ SoundBuffer SoundBuffer::from_int16(std::string name, std::vector<std::int16_t> 
   return b;
 }
 
+SoundBuffer SoundBuffer::length_only(std::string name, std::size_t frame_count, int channels, int sample_rate_hz) {
+  SoundBuffer b;
+  b.name_ = std::move(name);
+  b.channels_ = checked_channels(channels);
+  b.sample_rate_hz_ = checked_rate(sample_rate_hz);
+  b.frames_ = frame_count;
+  return b;
+}
+
 double SoundBuffer::duration_s() const {
   return static_cast<double>(frames_) / static_cast<double>(sample_rate_hz_);
 }
 
 float SoundBuffer::sample(std::size_t frame, int channel) const {
   const std::size_t i = frame * static_cast<std::size_t>(channels_) + static_cast<std::size_t>(channel);
+  if (!has_samples()) return 0.0f;
   if (format_ == SampleFormat::Float32) return floats_[i];
   return static_cast<float>(ints_[i]) / 32768.0f;
 }

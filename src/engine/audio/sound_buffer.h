@@ -29,6 +29,10 @@ class SoundBuffer {
                                 int sample_rate_hz = kAudioSampleRateHz);
   static SoundBuffer from_int16(std::string name, std::vector<std::int16_t> interleaved, int channels = 1,
                                 int sample_rate_hz = kAudioSampleRateHz);
+  /// A buffer that knows its length but holds no samples, for devices that
+  /// only keep time (they never read a sample). Every sample reads 0.
+  static SoundBuffer length_only(std::string name, std::size_t frame_count, int channels = 1,
+                                 int sample_rate_hz = kAudioSampleRateHz);
 
   const std::string& name() const { return name_; }
   std::uint64_t id() const { return id_; }
@@ -37,6 +41,8 @@ class SoundBuffer {
   int sample_rate_hz() const { return sample_rate_hz_; }
   std::size_t frame_count() const { return frames_; }
   bool empty() const { return frames_ == 0; }
+  /// False for a length_only buffer.
+  bool has_samples() const { return !floats_.empty() || !ints_.empty(); }
   /// Length at pitch 1, in seconds.
   double duration_s() const;
 

@@ -199,10 +199,16 @@ struct SongStyle {
   std::uint64_t seed;
 };
 
+constexpr int kBeatsPerBar = 4;
+
+std::size_t song_frames(const SongStyle& st) {
+  return static_cast<std::size_t>(st.samples_per_beat) * kBeatsPerBar * st.bars.size();
+}
+
 Samples song(const SongStyle& st) {
-  const int beats_per_bar = 4;
+  const int beats_per_bar = kBeatsPerBar;
   const double beat_s = st.samples_per_beat / kRate;
-  const std::size_t n = static_cast<std::size_t>(st.samples_per_beat) * beats_per_bar * st.bars.size();
+  const std::size_t n = song_frames(st);
   Samples out(n, 0.0f);
   for (std::size_t bar = 0; bar < st.bars.size(); ++bar) {
     const auto [root, minor] = st.bars[bar];
@@ -239,17 +245,22 @@ Samples song(const SongStyle& st) {
   return out;
 }
 
-Samples music_menu() {
+const SongStyle& menu_song() {
   // 100 beats per minute; C, A minor, F, G: calm.
-  return song({26460, {{60, false}, {57, true}, {53, false}, {55, false}}, 2, {0, 1, 2, 3, 2, 1, 0, 2}, 0.22f,
-               0.10f, 0.30f, 0.0f, 11});
+  static const SongStyle style{26460, {{60, false}, {57, true}, {53, false}, {55, false}}, 2, {0, 1, 2, 3, 2, 1, 0, 2},
+                               0.22f, 0.10f, 0.30f, 0.0f, 11};
+  return style;
 }
 
-Samples music_level() {
+const SongStyle& level_song() {
   // 126 beats per minute; G, D, E minor, C with off-beat hats: busier.
-  return song({21000, {{67, false}, {62, false}, {64, true}, {60, false}}, 4, {0, 2, 1, 2, 3, 2, 1, 2}, 0.16f,
-               0.08f, 0.32f, 0.10f, 12});
+  static const SongStyle style{21000, {{67, false}, {62, false}, {64, true}, {60, false}}, 4, {0, 2, 1, 2, 3, 2, 1, 2},
+                               0.16f, 0.08f, 0.32f, 0.10f, 12};
+  return style;
 }
+
+Samples music_menu() { return song(menu_song()); }
+Samples music_level() { return song(level_song()); }
 
 Samples level_complete() {
   Samples out(samples_for(2.0), 0.0f);
@@ -352,14 +363,19 @@ struct Recipe {
   SoundInfo info;
   Samples (*make)();
   float peak;
+  std::size_t (*frames)();  // the length make() gives, without making it
 };
 
 const Recipe kRecipes[] = {
-    {{"music_menu", true}, music_menu, 0.6f},   {{"music_level", true}, music_level, 0.6f},
-    {{"level_complete", false}, level_complete, 0.8f}, {{"level_failed", false}, level_failed, 0.8f},
-    {{"countdown", true}, countdown, 0.7f},     {{"sprinkler", true}, sprinkler, 0.5f},
-    {{"concrete", false}, concrete, 0.7f},      {{"engine", true}, engine, 0.6f},
-    {{"click", false}, click, 0.6f},
+    {{"music_menu", true}, music_menu, 0.6f, [] { return song_frames(menu_song()); }},
+    {{"music_level", true}, music_level, 0.6f, [] { return song_frames(level_song()); }},
+    {{"level_complete", false}, level_complete, 0.8f, [] { return samples_for(2.0); }},
+    {{"level_failed", false}, level_failed, 0.8f, [] { return samples_for(2.2); }},
+    {{"countdown", true}, countdown, 0.7f, [] { return samples_for(1.0); }},
+    {{"sprinkler", true}, sprinkler, 0.5f, [] { return samples_for(2.0); }},
+    {{"concrete", false}, concrete, 0.7f, [] { return samples_for(6.5); }},
+    {{"engine", true}, engine, 0.6f, [] { return samples_for(0.5); }},
+    {{"click", false}, click, 0.6f, [] { return samples_for(0.03); }},
 };
 
 const std::vector<SoundInfo>& catalog() {
@@ -386,6 +402,16 @@ const std::map<std::string, SoundBuffer, std::less<>>& registry() {
   return sounds;
 }
 
+const std::map<std::string, SoundBuffer, std::less<>>& length_registry() {
+  static const std::map<std::string, SoundBuffer, std::less<>> sounds = [] {
+    std::map<std::string, SoundBuffer, std::less<>> m;
+    for (const Recipe& r : kRecipes)
+      m.emplace(std::string(r.info.name), SoundBuffer::length_only(std::string(r.info.name), r.frames()));
+    return m;
+  }();
+  return sounds;
+}
+
 }  // namespace
 
 std::span<const SoundInfo> sound_catalog() { return catalog(); }
@@ -400,6 +426,13 @@ SoundBuffer synthesize_sound(std::string_view name) {
 
 const SoundBuffer* find_sound(std::string_view name) {
   const auto& m = registry();
+  const auto it = m.find(name);
+  return it == m.end() ? nullptr : &it->second;
+}
+
+const SoundBuffer* find_sound(std::string_view name, bool with_samples) {
+  if (with_samples) return find_sound(name);
+  const auto& m = length_registry();
   const auto it = m.find(name);
   return it == m.end() ? nullptr : &it->second;
 }

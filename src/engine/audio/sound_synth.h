@@ -1,4 +1,4 @@
-// sound_synth: the game's sounds, synthesised at start-up into SoundBuffers.
+// sound_synth: the game's sounds, synthesised on first use into SoundBuffers.
 //
 // No recorded assets: every sound is built from oscillators, envelopes and
 // filtered noise with a fixed seed, so the same program always makes the same
@@ -30,6 +30,9 @@ SoundBuffer synthesize_sound(std::string_view name);
 /// The shared registry, built on first use (thread-safe); nullptr for an
 /// unknown name. Buffers live until the program exits.
 const SoundBuffer* find_sound(std::string_view name);
+/// As find_sound, or with `with_samples` false a length_only buffer of the
+/// same length: for devices that only keep time, nothing is synthesised.
+const SoundBuffer* find_sound(std::string_view name, bool with_samples);
 /// Builds the registry now, so that the first play does not pay for it.
 void preload_sounds();
 /// False for unknown names.

@@ -22,7 +22,7 @@ void AudioService::sync(Engine& engine) {
 
 VoiceId AudioService::play(Engine& engine, const AudioClip& clip, const PlayParams& params) {
   sync(engine);
-  const SoundBuffer* buffer = find_sound(clip.sound);
+  const SoundBuffer* buffer = find_sound(clip.sound, device_->plays_samples());
   if (!buffer) {
     log_warning("AudioSource: clip \"" + clip.id + "\" names no known sound \"" + clip.sound + "\"");
     return kNoVoice;

@@ -61,6 +61,7 @@ struct MaterialDesc {
   bool pulse = false;         // emissive brightness breathes at about 1.5 Hz
   float alpha = 1.0f;         // < 1 draws blended after the opaque pass
   float shininess = 0.5f;     // highlight strength: 0 matte, 0.5 paint, 1 polished
+  friend bool operator==(const MaterialDesc&, const MaterialDesc&) = default;
 };
 
 /// One drawn shape. Material slots of composed props: slot 0 takes `material`,
@@ -79,6 +80,7 @@ struct MeshInstance {
   /// the drum and wheels of a Roller, the wheels of a Vehicle. Ignored by
   /// other shapes.
   float part_angle_deg = 0.0f;
+  friend bool operator==(const MeshInstance&, const MeshInstance&) = default;
 };
 
 struct CameraDesc {

@@ -47,6 +47,23 @@ TEST_P(NonLoopEnd, SoundEndsAfterItsDurationDividedByPitchAndRecordsTheExactMome
 INSTANTIATE_TEST_SUITE_P(Pitches, NonLoopEnd,
                          ::testing::Values(EndCase{1.0f, 2.0}, EndCase{2.0f, 1.0}, EndCase{0.5f, 4.0}));
 
+TEST_F(HeadlessDevice, KeepsTimeOnlySoALengthOnlyBufferPlaysAndEndsAsItsFullBufferWould) {
+  EXPECT_FALSE(device.plays_samples());
+  const SoundBuffer outline = SoundBuffer::length_only("two", two_seconds.frame_count());
+  const VoiceId full = device.play(two_seconds);
+  const VoiceId bare = device.play(outline);
+  ASSERT_NE(bare, kNoVoice);
+  device.set_time(1.99);
+  EXPECT_TRUE(device.is_playing(full));
+  EXPECT_TRUE(device.is_playing(bare));
+  EXPECT_DOUBLE_EQ(device.position_s(bare), device.position_s(full));
+  device.set_time(2.01);
+  EXPECT_FALSE(device.is_playing(bare));
+  const auto ends = device.events_of(AudioEventKind::End);
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_DOUBLE_EQ(ends[0].time_s, ends[1].time_s);
+}
+
 TEST_F(HeadlessDevice, LoopingSoundNeverEndsAndWrapsItsPosition) {
   const VoiceId v = device.play(one_second, {.loop = true});
   device.set_time(100.25);

@@ -70,6 +70,20 @@ TEST_P(EverySound, IsTheSameOnEverySynthesis) {
   EXPECT_EQ(samples_of(again), samples_of(sound()));
 }
 
+TEST_P(EverySound, HasALengthOnlyFormOfItsExactLengthWithoutSamples) {
+  const SoundBuffer* outline = find_sound(GetParam(), false);
+  ASSERT_NE(outline, nullptr);
+  EXPECT_EQ(outline->name(), GetParam());
+  EXPECT_EQ(outline->frame_count(), synthesize_sound(GetParam()).frame_count());
+  EXPECT_EQ(outline->channels(), sound().channels());
+  EXPECT_EQ(outline->sample_rate_hz(), sound().sample_rate_hz());
+  EXPECT_FALSE(outline->empty());
+  EXPECT_FALSE(outline->has_samples());
+  EXPECT_TRUE(sound().has_samples());
+  EXPECT_EQ(outline->sample(outline->frame_count() / 2, 0), 0.0f);
+  EXPECT_EQ(find_sound(GetParam(), true), &sound());
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalog, EverySound,
                          ::testing::Values("music_menu", "music_level", "level_complete", "level_failed", "countdown",
                                            "sprinkler", "concrete", "engine", "click"),
@@ -89,6 +103,7 @@ TEST(SoundSynth, CatalogListsEachSoundOnceWithTheLoopsTheGamePlaysLooping) {
 
 TEST(SoundSynth, UnknownNameHasNoSound) {
   EXPECT_EQ(find_sound("trumpet"), nullptr);
+  EXPECT_EQ(find_sound("trumpet", false), nullptr);
   EXPECT_TRUE(synthesize_sound("trumpet").empty());
   EXPECT_FALSE(sound_loops("trumpet"));
 }

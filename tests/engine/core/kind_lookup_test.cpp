@@ -177,3 +177,54 @@ TEST(FindAcrossChanges, AMissingNameIsFoundOnceCreated) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TagCase {
+  const char* name;
+  std::function<void(World&)> change;
+  const char* expected;  // names of the objects tagged "Player", in order
+};
+
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.name; }
+
+std::string tagged_names(Engine& e) {
+  std::string out;
+  for (GameObject* o : e.find_all_with_tag("Player")) out += (out.empty() ? "" : " ") + o->name();
+  GameObject* first = e.find_with_tag("Player");
+  EXPECT_EQ(first ? first->name() : "", out.substr(0, out.find(' '))) << "the first of them";
+  return out;
+}
+
+class TagLookupAfterAChange : public ::testing::TestWithParam<TagCase> {};
+
+TEST_P(TagLookupAfterAChange, SeesTheChangeMadeAfterAnEarlierLookup) {
+  World w;
+  w.a->set_tag("Player");
+  w.b->set_tag("Player");
+  ASSERT_EQ(tagged_names(w.e), "A B");
+  ASSERT_EQ(w.e.find_all_with_tag("Nobody").size(), 0u);
+  GetParam().change(w);
+  EXPECT_EQ(tagged_names(w.e), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, TagLookupAfterAChange,
+    ::testing::Values(TagCase{"Nothing", [](World&) {}, "A B"},
+                      TagCase{"Retagged", [](World& w) { w.a->set_tag("Untagged"); }, "B"},
+                      TagCase{"AnotherTagged", [](World& w) { w.e.create_object("C")->set_tag("Player"); }, "A B C"},
+                      TagCase{"Deactivated", [](World& w) { w.b->set_active(false); }, "A"},
+                      TagCase{"BackAgain", [](World& w) {
+                                w.a->set_active(false);
+                                w.a->set_active(true);
+                              },
+                              "A B"},
+                      TagCase{"Destroyed", [](World& w) { w.e.destroy(w.a); }, "B"},
+                      TagCase{"MovedAcrossFrames", [](World& w) {
+                                w.b->transform().set_position({5, 0, 0});
+                                w.e.step(0.01f);
+                              },
+                              "A B"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

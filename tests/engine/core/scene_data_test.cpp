@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "engine/field_readers.h"
@@ -491,4 +492,78 @@ TEST(SceneData, AnErrorDeepInNestedListsShowsAShortenedFieldPath) {
   ASSERT_GE(error.size(), tail.size());
   EXPECT_EQ(error.substr(error.size() - tail.size()), tail);
   EXPECT_EQ(error.rfind("t.json: syntax error: ", 0), 0u) << error;
+}
+
+namespace {
+
+/// What a built scene holds, as text: every object with its place and the
+/// Holder's fields, so two builds can be compared whole.
+std::string describe_scene(Engine& e) {
+  std::ostringstream s;
+  for (GameObject* o : e.objects()) {
+    const Vec3 p = o->transform().local_position();
+    s << o->name() << " under " << (o->parent() ? o->parent()->name() : "-") << " at " << p.x << "," << p.y << ","
+      << p.z << (o->active_self() ? "" : " inactive");
+    if (auto* h = o->get_component<Holder>()) {
+      s << " Count " << h->Count << " Speed " << h->Speed << " Other " << (h->Other ? h->Other->name() : "-")
+        << " Mat " << (h->Mat ? h->Mat->texture : "-") << " Entries";
+      for (const Entry& entry : h->Entries)
+        s << " [" << (entry.Marker ? entry.Marker->name() : "-") << " " << entry.Instruction << "]";
+    }
+    s << "\n";
+  }
+  return s.str();
+}
+
+/// Loads scene 1 (a file scene) directly or in the background; false when it failed.
+bool load_file_scene(Engine& e, bool background) {
+  LogCapture quiet;
+  if (!background) return e.load_scene_now(1);
+  auto load = e.load_scene_async(1);
+  for (int i = 0; i < 20 && !load->is_done() && !load->failed(); ++i) e.step(0.02f);
+  e.step(0.02f);
+  return load->is_done() && !load->failed() && e.find("Holder") != nullptr;
+}
+
+}  // namespace
+
+TEST(SceneData, AFileSceneLoadedAgainIsBuiltAlikeAndAChangedFileIsReadAfresh) {
+  register_test_classes();
+  struct Case {
+    const char* what;
+    bool background;
+  };
+  for (const Case c : {Case{"direct loads", false}, Case{"background loads", true}}) {
+    TempFolder dir;
+    const auto file = dir.path / "scene.json";
+    write_text(file, good_scene().dump());
+    Engine e;
+    e.add_scene({"Start", [](Engine& en) { return en.create_object("Start") != nullptr; }, nullptr});
+    e.add_scene(make_file_scene("T", file));
+    ASSERT_TRUE(load_file_scene(e, c.background)) << c.what;
+    const std::string first = describe_scene(e);
+    ASSERT_NE(first.find("Holder under - at 1,2,3 Count 3 Speed 1.5 Other Pointer Mat Asphalt"), std::string::npos)
+        << first;
+    e.load_scene_now(0);
+    ASSERT_TRUE(load_file_scene(e, c.background)) << c.what;
+    EXPECT_EQ(describe_scene(e), first) << c.what << ": the same file builds the same objects";
+
+    json changed = good_scene();
+    changed["objects"][0]["components"][0]["fields"]["Count"] = 7;
+    changed["objects"][0]["position"] = {9, 8, 7};
+    write_text(file, changed.dump());
+    e.load_scene_now(0);
+    ASSERT_TRUE(load_file_scene(e, c.background)) << c.what;
+    EXPECT_NE(describe_scene(e).find("Holder under - at 9,8,7 Count 7 "), std::string::npos)
+        << c.what << ": an edited file is read again\n" << describe_scene(e);
+
+    write_text(file, "{\"objects\": [");
+    e.load_scene_now(0);
+    EXPECT_FALSE(load_file_scene(e, c.background)) << c.what << ": a file damaged since is refused";
+    EXPECT_EQ(e.find("Holder"), nullptr) << c.what;
+    write_text(file, good_scene().dump());
+    e.load_scene_now(0);
+    ASSERT_TRUE(load_file_scene(e, c.background)) << c.what;
+    EXPECT_EQ(describe_scene(e), first) << c.what << ": mended, it builds as at first";
+  }
 }

@@ -97,3 +97,50 @@ TEST(Transform, WorldPoseGivesExactlyTheSeparateWorldValues) {
     EXPECT_EQ(pose.scale.z, s.z);
   }
 }
+
+TEST(Transform, AKeptWorldPoseFollowsEveryChangeOnItsWayUp) {
+  // Each change is made after the leaf's world pose was taken (and so kept);
+  // the next one must match the separate world values, worked out afresh.
+  struct Change {
+    const char* what;
+    void (*apply)(GameObject& root, GameObject& mid, GameObject& leaf, GameObject& other);
+  };
+  const Change changes[] = {
+      {"root moved", [](GameObject& r, GameObject&, GameObject&, GameObject&) { r.transform().set_local_position({4, 0, 1}); }},
+      {"root turned", [](GameObject& r, GameObject&, GameObject&, GameObject&) { r.transform().set_local_euler_angles({0, 130, 15}); }},
+      {"root scaled", [](GameObject& r, GameObject&, GameObject&, GameObject&) { r.transform().set_local_scale({3, 1, 0.5f}); }},
+      {"middle turned by a local quaternion",
+       [](GameObject&, GameObject& m, GameObject&, GameObject&) { m.transform().set_local_rotation(Quat::euler(20, 0, 70)); }},
+      {"middle rotated about its own axis",
+       [](GameObject&, GameObject& m, GameObject&, GameObject&) { m.transform().rotate_local({0, 1, 0}, 33); }},
+      {"middle placed in world space",
+       [](GameObject&, GameObject& m, GameObject&, GameObject&) { m.transform().set_position({-7, 2, 9}); }},
+      {"middle turned in world space",
+       [](GameObject&, GameObject& m, GameObject&, GameObject&) { m.transform().set_rotation(Quat::euler(0, -45, 0)); }},
+      {"leaf looks at a point", [](GameObject&, GameObject&, GameObject& l, GameObject&) { l.transform().look_at({10, 10, 10}); }},
+      {"middle moved under another parent",
+       [](GameObject&, GameObject& m, GameObject&, GameObject& o) { m.set_parent(&o, false); }},
+      {"the new parent moved", [](GameObject&, GameObject&, GameObject&, GameObject& o) { o.transform().set_local_position({0, 5, 0}); }},
+      {"leaf taken out to the top", [](GameObject&, GameObject&, GameObject& l, GameObject&) { l.set_parent(nullptr, true); }},
+  };
+  Engine e;
+  GameObject* root = e.create_object("Root");
+  GameObject* other = e.create_object("Other");
+  other->transform().set_local_euler_angles({0, 90, 0});
+  other->transform().set_local_scale({2, 2, 2});
+  GameObject* mid = e.create_object("Mid", root);
+  mid->transform().set_local_position({0.5f, 0, -4});
+  GameObject* leaf = e.create_object("Leaf", mid);
+  leaf->transform().set_local_position({3, 1, 0.25f});
+  for (const Change& c : changes) {
+    (void)leaf->transform().world_pose();
+    (void)mid->transform().world_pose();
+    c.apply(*root, *mid, *leaf, *other);
+    for (const GameObject* o : {mid, leaf}) {
+      const Transform::Pose pose = o->transform().world_pose();
+      EXPECT_EQ(pose.position, o->transform().position()) << c.what << ": " << o->name();
+      EXPECT_EQ(pose.rotation, o->transform().rotation()) << c.what << ": " << o->name();
+      EXPECT_EQ(pose.scale, o->transform().lossy_scale()) << c.what << ": " << o->name();
+    }
+  }
+}
