@@ -585,7 +585,7 @@ def level6(s):
     # The lamps on the truck's bed are made with the truck (LAMP_LOAD ids).
     s.obj("l6_lamps", name="LampPlacement", parent=L, components=[
         comp("Level6", lampBtn="lamp_btn", truckLampParent="lamp_load", truckLamp=LAMP_LOAD,
-             parkingPoints=ids, streetLamps=lamps)])
+             parkingPoints=ids, streetLamps=lamps, lampCrane="lamp_crane")])
     trees(s, "l6_tree", L, [-15, 28], [10, 50, 90, 130])
     site_hut(s, "l6_hut", L, -22, 80, yaw=90)
     # The vehicle shows the first point; Level6 shows each later one.

@@ -3,10 +3,19 @@ vehicle's body object, whose origin stands on the ground with the front towards 
 Sizes are in metres at scale 1 so that wheels stay round and roll at their radius.
 Shared by the game-play scene and the vehicle selection."""
 
+import math
+
 from scenelib import comp
 
 # Machines' paint is glossier than the site's props (0.5).
 MACHINE_PAINT_SHINE = 0.7
+
+# The lamp truck's crane: boom pivot on the turret (m), its rest pitch folded
+# down over the bed (degrees), the outer boom's length and the cable at rest (m).
+CRANE_PIVOT = (0, 1.45, 0)
+CRANE_REST_PITCH = -25
+CRANE_BOOM = 2.6
+CRANE_REST_CABLE = 0.3
 
 # Materials every machine uses besides its paint: (id, colour, emissive, shininess).
 # Shininess sets the light's highlight: rubber is matte, glass and chrome polished.
@@ -256,17 +265,31 @@ def lamp_truck(s, body, paint):
     part(s, p + "_bed", "Bed", body, "Box", "dark_steel", (0, 0.82, -1.1), (2.0, 0.12, 2.8))
     for side, x in (("L", -0.98), ("R", 0.98)):
         part(s, p + "_bed_rail" + side, "BedRail", body, "Box", paint, (x, 1.0, -1.1), (0.06, 0.28, 2.8))
-    # Crane behind the cab: turret, boom raised over the bed, cable and hook.
+    # Crane behind the cab: a slewing turret, a telescopic boom folded back
+    # over the bed at rest, and a cable and hook that LampCrane hangs below the
+    # boom's tip; it carries each lamp to its place while a lamp is placed.
     crane = s.obj(p + "_crane", name="Crane", parent=body, position=(0, 0.9, 0.85))
     part(s, p + "_crane_turret", "CraneTurret", crane, "Cylinder", "yellow_paint", (0, 0.3, 0), (0.7, 0.6, 0.7))
     part(s, p + "_crane_column", "CraneColumn", crane, "Box", "yellow_paint", (0, 1.0, 0), (0.35, 1.0, 0.35))
-    boom = s.obj(p + "_crane_boom_pivot", name="CraneBoomPivot", parent=crane, position=(0, 1.45, 0),
-                 rotation=(-25, 0, 0))
-    part(s, p + "_crane_boom", "CraneBoom", boom, "Box", "yellow_paint", (0, 0, -1.3), (0.24, 0.24, 2.6))
-    part(s, p + "_crane_cable", "CraneCable", boom, "Box", "dark_steel", (0, -0.45, -2.5), (0.03, 0.8, 0.03),
-         rotation=(25, 0, 0))
-    part(s, p + "_crane_hook", "CraneHook", boom, "Box", "steel", (0, -0.88, -2.7), (0.14, 0.16, 0.1),
-         rotation=(25, 0, 0))
+    boom = s.obj(p + "_crane_boom_pivot", name="CraneBoomPivot", parent=crane, position=CRANE_PIVOT,
+                 rotation=(CRANE_REST_PITCH, 0, 0))
+    part(s, p + "_crane_boom", "CraneBoom", boom, "Box", "yellow_paint", (0, 0, -CRANE_BOOM / 2),
+         (0.24, 0.24, CRANE_BOOM))
+    part(s, p + "_crane_boom_ext", "CraneBoomExtension", boom, "Box", "steel",
+         (0, 0, -0.55 * CRANE_BOOM), (0.17, 0.17, 0.9 * CRANE_BOOM))
+    tip_y = CRANE_PIVOT[1] + math.sin(math.radians(CRANE_REST_PITCH)) * CRANE_BOOM
+    tip_z = -math.cos(math.radians(CRANE_REST_PITCH)) * CRANE_BOOM
+    end_y = tip_y - CRANE_REST_CABLE
+    part(s, p + "_crane_cable", "CraneCable", crane, "Box", "dark_steel", (0, end_y + CRANE_REST_CABLE / 2, tip_z),
+         (0.03, CRANE_REST_CABLE, 0.03))
+    part(s, p + "_crane_hook", "CraneHook", crane, "Box", "steel", (0, end_y - 0.08, tip_z), (0.14, 0.16, 0.1))
+    # The lamp on the hook while it is carried; placed and sized by LampCrane.
+    hanging = part(s, p + "_crane_lamp", "HangingLamp", crane, "StreetLamp", "steel", (0, end_y - 9.0, tip_z),
+                   (1.4, 1.4, 1.4))
+    hanging["active"] = False
+    crane["components"].append(comp("LampCrane", boomPivot=boom["id"], boomExtension=p + "_crane_boom_ext",
+                                    cable=p + "_crane_cable", hook=p + "_crane_hook", hangingLamp=hanging["id"],
+                                    boomLength=CRANE_BOOM, restCable=CRANE_REST_CABLE))
     for side, x in (("L", -1), ("R", 1)):
         part(s, p + "_outrigger" + side, "Outrigger", body, "Box", "yellow_paint", (x * 1.05, 0.6, 0.85),
              (0.2, 0.2, 0.3))

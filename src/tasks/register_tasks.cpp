@@ -7,6 +7,7 @@
 #include "tasks/ContructionArea.h"
 #include "tasks/DirectionalArrow.h"
 #include "tasks/GameTutorial.h"
+#include "tasks/LampCrane.h"
 #include "tasks/Level2.h"
 #include "tasks/Level6.h"
 #include "tasks/MainCamera.h"
@@ -28,6 +29,7 @@ void register_tasks_classes() {
   rw::register_class<Level2>("Level2");
   rw::register_class<Testing>("Testing");
   rw::register_class<Level6>("Level6");
+  rw::register_class<LampCrane>("LampCrane");
   rw::register_class<VehicleChainRotation>("VehicleChainRotation");
   rw::register_class<MoveTextureUV>("MoveTextureUV");
   rw::register_class<VehicleCamera>("VehicleCamera");
