@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import Scene, button, comp, hide, op, panel_comp, rect, show, stretch, text_comp
-from machines import MACHINE_PAINT_SHINE, MACHINES, machine_materials
+from machines import MACHINE_PAINT_SHINE, MACHINES, concrete_mixer, machine_materials, mixer_mouth
 
 
 def _site_module():
@@ -444,20 +444,37 @@ def level2(s):
 
 
 def concrete_truck(s, oid, parent, x, z, active):
-    t = s.obj(oid, name="ConcreteTruck", parent=parent, active=active, position=(x, 0, z), rotation=(0, 180, 0),
-              components=[comp("MeshRenderer", shape="ConcreteTruck", material="concrete_truck"),
-                          solid((2.4, 3.2, 7.0)),
-                          comp("Animator", enabled=False, states=[{"name": "Unload", "length": 8},
-                                                                  {"name": "TruckBack", "length": 2}],
-                               defaultState="Unload")])
-    load = s.obj(oid + "_load", name="ConcreteLoad", parent=t, position=(0, 2.1, -0.75), scale=(1.8, 1.6, 2.6),
+    """A loaded truck mixer waiting with its back to its heap (towards -z). Its
+    animator plays "Unload" from the press to the end of the unloading (10 s):
+    the chute swings out behind it and concrete runs down it while the load in
+    the hopper shrinks away."""
+    t = s.obj(oid, name="ConcreteTruck", parent=parent, active=active, position=(x, 0, z), components=[
+        solid((2.4, 3.2, 7.0)),
+        comp("Animator", enabled=False, states=[{"name": "Unload", "length": 10},
+                                                {"name": "TruckBack", "length": 2}],
+             defaultState="Unload")])
+    body = s.obj(oid + "_body", name="ConcreteTruckBody", parent=t)
+    concrete_mixer(s, oid, body, "concrete_truck")
+    hx, hy, hz = mixer_mouth(2.6)
+    load = s.obj(oid + "_load", name="ConcreteLoad", parent=t, position=(hx, hy + 0.75, hz), scale=(0.8, 0.45, 0.7),
                  components=[comp("MeshRenderer", shape="Sphere", material="concrete")])
-    # The chute: its own animator, which Testing can play backwards.
-    s.obj(oid + "_chute", name="Chute", parent=t, position=(0, 1.4, -3.6), scale=(0.4, 0.2, 1.2), components=[
-        comp("MeshRenderer", shape="Box", material="steel"),
-        comp("Animator", enabled=False, states=[{"name": "Idle", "length": 1, "loop": True},
-                                                {"name": "TruckBack", "length": 2}], defaultState="Idle"),
-        comp("Testing", truckAnimator=oid + "_chute")])
+    # The chute: its own animator, which Testing can play backwards; ChuteSwing
+    # follows the truck's unloading.
+    chute = s.obj(oid + "_chute", name="Chute", parent=t, position=(0, 1.6, -3.45), rotation=(10, 90, 0),
+                  components=[
+                      comp("Animator", enabled=False, states=[{"name": "Idle", "length": 1, "loop": True},
+                                                              {"name": "TruckBack", "length": 2}],
+                           defaultState="Idle"),
+                      comp("Testing", truckAnimator=oid + "_chute"),
+                      comp("ChuteSwing", unloading=oid, state="Unload", flow=oid + "_flow",
+                           restAngles=[10, 90, 0], outAngles=[-28, 0, 0], swingSeconds=1.5)])
+    s.obj(oid + "_chute_trough", name="ChuteTrough", parent=chute, position=(0, 0, -0.85), scale=(0.5, 0.08, 1.7),
+          components=[comp("MeshRenderer", shape="Box", material="steel")])
+    for side, cx in (("L", -0.25), ("R", 0.25)):
+        s.obj(oid + "_chute_side" + side, name="ChuteSide", parent=chute, position=(cx, 0.1, -0.85),
+              scale=(0.04, 0.2, 1.7), components=[comp("MeshRenderer", shape="Box", material="concrete_truck")])
+    s.obj(oid + "_flow", name="ConcreteFlow", parent=chute, active=False, position=(0, 0.06, -0.9),
+          scale=(0.36, 0.06, 1.6), components=[comp("MeshRenderer", shape="Box", material="concrete")])
     return t, load
 
 

@@ -299,6 +299,55 @@ def lamp_truck(s, body, paint):
     axle(s, p, body, -1.5, 1.76, 0.47, 0.38, False, "dark_steel", rim="steel")
 
 
+
+# The concrete mixer's drum: its axis rises towards the rear by this much
+# (degrees), and it turns at this rate (degrees per second) to keep the load mixed.
+MIXER_DRUM_TILT = 15
+MIXER_DRUM_SPIN = 60
+MIXER_DRUM_CENTRE = (0, 2.2, -0.8)
+
+
+def mixer_mouth(along):
+    """A point on the drum's axis `along` metres towards the rear from its centre (body frame)."""
+    t = math.radians(MIXER_DRUM_TILT)
+    x, y, z = MIXER_DRUM_CENTRE
+    return (x, round(y + along * math.sin(t), 3), round(z - along * math.cos(t), 3))
+
+
+def concrete_mixer(s, p, body, paint):
+    """A truck mixer facing +z: cab over the front axle, two rear axles, a drum
+    turning on its tilted axis, a hopper over the drum's mouth and, under it,
+    the discharge pivot "Chute" (the caller gives it its moving parts)."""
+    chassis(s, p, body, -3.3, 3.0, 0.62, width=1.0)
+    cab(s, p, body, paint, 3.45, 1.5, 2.3, 0.85, 1.5)
+    part(s, p + "_deck", "Deck", body, "Box", "dark_steel", (0, 1.12, -0.8), (2.0, 0.12, 4.6))
+    axle(s, p, body, 2.55, 2.0, 0.52, 0.36, True, paint)
+    for z in (-1.2, -2.45):
+        axle(s, p, body, z, 2.0, 0.52, 0.4, False, "dark_steel", rim="steel")
+    rear_end(s, p, body, -3.3, 2.2, 0.62)
+    beacon(s, p, body, (0, 2.43, 2.7))
+    # Drum: the tilted axis holds the turning drum, whose stripes show it turn.
+    axis = s.obj(p + "_drum_axis", name="DrumAxis", parent=body, position=MIXER_DRUM_CENTRE,
+                 rotation=(MIXER_DRUM_TILT - 90, 0, 0))
+    drum = s.obj(p + "_drum", name="Drum", parent=axis, components=[
+        comp("ObjectRotator", RotateAxis="Y", RotarSpeed=MIXER_DRUM_SPIN)])
+    part(s, p + "_drum_shell", "DrumShell", drum, "Cylinder", "white_paint", (0, 0, 0), (2.2, 2.8, 2.2))
+    part(s, p + "_drum_cone_front", "DrumCone", drum, "Cylinder", "white_paint", (0, -1.65, 0), (1.7, 0.5, 1.7))
+    part(s, p + "_drum_cone_rear", "DrumCone", drum, "Cylinder", "white_paint", (0, 1.7, 0), (1.6, 0.6, 1.6))
+    part(s, p + "_drum_mouth", "DrumMouth", drum, "Cylinder", "dark_steel", (0, 2.1, 0), (0.9, 0.3, 0.9))
+    for i in range(4):
+        a = math.radians(90 * i + 20)
+        part(s, p + "_drum_stripe%d" % i, "DrumStripe", drum, "Box", paint,
+             (round(1.11 * math.sin(a), 3), 0, round(1.11 * math.cos(a), 3)), (0.55, 2.7, 0.04),
+             rotation=(0, round(90 * i + 20, 1), 12))
+    part(s, p + "_drum_pedestal", "DrumPedestal", body, "Box", "dark_steel", (0, 1.55, 0.95), (1.2, 0.9, 0.3))
+    part(s, p + "_drum_stand", "DrumStand", body, "Box", "dark_steel", (0, 1.75, -2.65), (1.5, 1.2, 0.25))
+    part(s, p + "_water_tank", "WaterTank", body, "Cylinder", "tank", (0.75, 1.75, 1.45), (0.55, 1.0, 0.55))
+    part(s, p + "_ladder", "Ladder", body, "Box", "steel", (-0.85, 2.1, -3.1), (0.35, 2.0, 0.05),
+         rotation=(-10, 0, 0))
+    hx, hy, hz = mixer_mouth(2.6)
+    part(s, p + "_hopper", "Hopper", body, "Box", paint, (hx, hy + 0.45, hz), (1.0, 0.5, 0.8), rotation=(-20, 0, 0))
+
 MACHINES = {
     "pickup": pickup,
     "tanker": tanker,

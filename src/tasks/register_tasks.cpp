@@ -3,6 +3,7 @@
 #include "engine/physics/physics.h"
 #include "engine/registry.h"
 #include "state/GameManager.h"
+#include "tasks/ChuteSwing.h"
 #include "tasks/CollideWithRoadPatch.h"
 #include "tasks/ContructionArea.h"
 #include "tasks/DirectionalArrow.h"
@@ -28,6 +29,7 @@ void register_tasks_classes() {
   rw::register_class<ContructionArea>("ContructionArea");
   rw::register_class<Level2>("Level2");
   rw::register_class<Testing>("Testing");
+  rw::register_class<ChuteSwing>("ChuteSwing");
   rw::register_class<Level6>("Level6");
   rw::register_class<LampCrane>("LampCrane");
   rw::register_class<VehicleChainRotation>("VehicleChainRotation");
