@@ -59,35 +59,101 @@ def trigger(size, height=4.0):
 
 def marker(s, oid, parent, x, z, name="ParkingPoint", size=7.0, active=True, extra=None, mat="marker", tag=None):
     """A glowing waypoint ring with a trigger. Named "ParkingPoint" (not tagged so),
-    it moves the vehicle's marker chain on when driven through."""
+    it moves the vehicle's marker chain on when driven through. In high contrast
+    the ring glows brighter on a dark disc."""
+    ring_id, backing_id = oid + "_ring", oid + "_backing"
+    look = comp("MarkerLook", renderers=[ring_id], strongMaterial=mat + "_strong", strongShown=[backing_id])
     m = s.obj(oid, name=name, parent=parent, tag=tag, active=active, position=(x, 0, z),
-              components=[trigger((size, size))] + (extra or []))
-    s.obj(oid + "_ring", name="MarkerRing", parent=m, scale=(size / 2.4, 1.4, size / 2.4),
+              components=[trigger((size, size))] + (extra or []) + [look])
+    s.obj(ring_id, name="MarkerRing", parent=m, scale=(size / 2.4, 1.4, size / 2.4),
           components=[comp("MeshRenderer", shape="Marker", material=mat)])
+    # The ring's outer radius is size / 2.4 m; the disc reaches a little beyond it.
+    disc = round(size / 2.4 * 2.3, 3)
+    s.obj(backing_id, name="MarkerBacking", parent=m, active=False, position=(0, 0.02, 0), scale=(disc, 0.01, disc),
+          components=[comp("MeshRenderer", shape="Cylinder", material="marker_backing")])
     return m
 
 
 def parking_spot(s, oid, parent, x, z, active=True):
     """The final spot of a level: named and tagged "ParkingPoint"; parking there
-    freezes the vehicle and reports the task."""
-    return s.obj(oid, name="ParkingPoint", tag="ParkingPoint", parent=parent, active=active,
+    freezes the vehicle and reports the task. A flat glowing square, framed in
+    white; in high contrast brighter, on a dark border."""
+    border_id = oid + "_border"
+    spot = s.obj(oid, name="ParkingPoint", tag="ParkingPoint", parent=parent, active=active,
                  position=(x, 0.04, z), scale=SPOT_SCALE, components=[
                      comp("MeshRenderer", shape="Plane", material="spot"),
                      # Scaled by the spot's own flat scale: about 9.7 x 4 x 9.8 m.
                      comp("BoxCollider", isTrigger=True, size=[1, 155, 1], center=[0, 77.5, 0]),
-                     comp("ParkingPoint")])
+                     comp("ParkingPoint"),
+                     comp("MarkerLook", renderers=[oid], strongMaterial="spot_strong", strongShown=[border_id])])
+    # Children take the spot's flat scale: y offsets are in units of its 0.026 m.
+    frame = 0.04  # of the side, white frame just inside the edge
+    for i, (px, pz, sx, sz) in enumerate(((0, 0.5 - frame / 2, 1, frame), (0, -0.5 + frame / 2, 1, frame),
+                                          (0.5 - frame / 2, 0, frame, 1), (-0.5 + frame / 2, 0, frame, 1))):
+        s.obj("%s_frame%d" % (oid, i), name="SpotFrame", parent=spot, position=(px, 0.2, pz), scale=(sx, 1, sz),
+              components=[comp("MeshRenderer", shape="Plane", material="spot_frame")])
+    s.obj(border_id, name="SpotBorder", parent=spot, active=False, position=(0, -0.4, 0), scale=(1.16, 1, 1.16),
+          components=[comp("MeshRenderer", shape="Plane", material="marker_backing")])
+    return spot
+
+
+PATCH_EDGE = (0.3, 0.1)   # m: the raised rim round a patch still to do, width and height
+DONE_LINE = 0.15          # m: the white edge lines of a finished patch
 
 
 def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
-    """A row of road patches along +z from z0, one per tag, touching end to end."""
+    """A row of road patches along +z from z0, one per tag, touching end to end.
+    A patch to do stands out by a raised rim; a finished one is clean road with
+    white edge lines, and a painted one shows its fresh markings (its own
+    renderer goes off, uncovering them). Children are in the patch's unit frame."""
     out = []
+    ew, eh = PATCH_EDGE
     for i, tag in enumerate(tags):
         z = z0 + length * (i + 0.5)
-        out.append(s.obj("%s%d" % (prefix, i + 1), name=tag + "Patch%d" % (i + 1), tag=tag, parent=parent,
-                         position=(x, 0.03, z), scale=(width, 1, length), components=[
-                             comp("MeshRenderer", shape="Plane", material=material),
-                             comp("BoxCollider", isTrigger=True, size=[1, 4, 1], center=[0, 2, 0])]))
+        oid = "%s%d" % (prefix, i + 1)
+        edges_id = oid + "_edges"
+        done_id = oid + "_done"
+        edge_ids = [edges_id + str(k) for k in range(4)]
+        look = comp("MarkerLook", surface=oid, renderers=edge_ids, strongMaterial="patch_edge_strong",
+                    todoShown=[edges_id], doneShown=[done_id])
+        patch = s.obj(oid, name=tag + "Patch%d" % (i + 1), tag=tag, parent=parent,
+                      position=(x, 0.03, z), scale=(width, 1, length), components=[
+                          comp("MeshRenderer", shape="Plane", material=material),
+                          comp("BoxCollider", isTrigger=True, size=[1, 4, 1], center=[0, 2, 0]), look])
+        edges = s.obj(edges_id, name="PatchEdges", parent=patch)
+        sides = [((0.5 - ew / width / 2), 0, ew / width, 1), (-(0.5 - ew / width / 2), 0, ew / width, 1),
+                 (0, 0.5 - ew / length / 2, 1, ew / length), (0, -(0.5 - ew / length / 2), 1, ew / length)]
+        for k, (px, pz, sx, sz) in enumerate(sides):
+            s.obj(edge_ids[k], name="PatchEdge", parent=edges, position=(round(px, 4), eh / 2, round(pz, 4)),
+                  scale=(round(sx, 4), eh, round(sz, 4)),
+                  components=[comp("MeshRenderer", shape="Box", material="patch_edge")])
+        if tag == "PaintRoad":
+            fresh_markings(s, done_id, patch, width, length)
+        else:
+            done = s.obj(done_id, name="PatchDoneLines", parent=patch, active=False)
+            for k, side in enumerate((-1, 1)):
+                s.obj("%s%d" % (done_id, k), name="PatchDoneLine", parent=done,
+                      position=(round(side * (0.5 - 0.3 / width), 4), 0.004, 0),
+                      scale=(round(DONE_LINE / width, 4), 1, 1),
+                      components=[comp("MeshRenderer", shape="Plane", material="done_line")])
+        out.append(patch)
     return out
+
+
+def fresh_markings(s, oid, patch, width, length):
+    """Under a paint patch: the finished road with its fresh lines, yellow edges
+    and a white dashed centre, seen once the patch stops drawing."""
+    m = s.obj(oid, name="FreshMarkings", parent=patch, active=False, position=(0, -0.012, 0), components=[
+        comp("MeshRenderer", shape="Plane", material="road_done")])
+    for k, side in enumerate((-1, 1)):
+        s.obj("%s_edge%d" % (oid, k), name="FreshEdgeLine", parent=m,
+              position=(round(side * (0.5 - 0.3 / width), 4), 0.004, 0), scale=(round(DONE_LINE / width, 4), 1, 1),
+              components=[comp("MeshRenderer", shape="Plane", material="paint_yellow")])
+    dash = 1.6 / length  # a 1.6 m dash in each half of the patch
+    for k, pz in enumerate((-0.25, 0.25)):
+        s.obj("%s_dash%d" % (oid, k), name="FreshCentreLine", parent=m, position=(0, 0.004, pz),
+              scale=(round(DONE_LINE / width, 4), 1, round(dash, 4)),
+              components=[comp("MeshRenderer", shape="Plane", material="done_line")])
 
 
 GRASS = site.GRASS
@@ -626,17 +692,30 @@ def fence(s):
 def assets(s):
     s.material("asphalt", "#8c8c8c", "Asphalt", tiling=[1, 8])
     s.material("gravel", "#8a7f6a", "Sand", tiling=[1, 8])
-    s.material("road_done", "#e6e6e6", "Asphalt")
-    s.material("mud", "#6b4a2b", "Mud")
-    s.material("tar", "#d8d8d8", "Tar")
-    s.material("carpet", "#a39886", "Carpet")
-    s.material("paint", "#f2f2f2", "PaintLines")
+    # Road patches: as they are before the work (mud, fresh tar, felt carpet,
+    # bare road with fresh paint) and once finished (clean new road, white lines).
+    s.material("road_done", "#ffffff", "Asphalt", shininess=0.3)
+    s.material("mud", "#ececec", "Mud")
+    s.material("tar", "#ffffff", "Tar", shininess=0.6)
+    s.material("carpet", "#808080", "Carpet", shininess=0.1)
+    s.material("paint", "#ffffff", "PaintLines")
+    s.material("patch_edge", "#8d8a84", shininess=0.3)
+    s.material("patch_edge_strong", "#ffe600", emissive=True)
+    s.material("done_line", "#f4f4f0", shininess=0.4)
+    s.material("paint_yellow", "#f2c400", shininess=0.4)
     s.material("sand", "#c9b27c", "Sand", tiling=[3, 3])
     s.material("bay", "#9a9a9a", "Concrete", tiling=[3, 3])
     s.material("concrete", "#b5b1a8", "Concrete")
-    s.material("marker", "#ffb000", emissive=True)
-    s.material("lamp_marker", "#ffe27a", emissive=True)
-    s.material("spot", "#3fdc5a", emissive=True)
+    # Markers: the waypoint ring bright yellow, the parking spot a darker green;
+    # high contrast makes both glow brighter on dark backings.
+    s.material("marker", "#fff080", emissive=True)
+    s.material("marker_strong", "#ffffb0", emissive=True)
+    s.material("lamp_marker", "#fff080", emissive=True)
+    s.material("lamp_marker_strong", "#ffffb0", emissive=True)
+    s.material("spot", "#409450", emissive=True)
+    s.material("spot_strong", "#3c9c4c", emissive=True)
+    s.material("spot_frame", "#f4f4f0", emissive=True)
+    s.material("marker_backing", "#111111", shininess=0.0)
     s.material("arrow", "#ff7a00", emissive=True)
     # The site: ground, fence, road edges and dressing.
     site.materials(s)

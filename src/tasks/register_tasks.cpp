@@ -12,6 +12,7 @@
 #include "tasks/Level2.h"
 #include "tasks/Level6.h"
 #include "tasks/MainCamera.h"
+#include "tasks/MarkerLook.h"
 #include "tasks/MoveTextureUV.h"
 #include "tasks/ObjectRotator.h"
 #include "tasks/ParkingPoint.h"
@@ -39,6 +40,7 @@ void register_tasks_classes() {
   rw::register_class<GameTutorial>("GameTutorial");
   rw::register_class<ObjectRotator>("ObjectRotator");
   rw::register_class<RotatableObject>("RotatableObject");
+  rw::register_class<MarkerLook>("MarkerLook");
 }
 
 void install_vehicle_speed_hook(rw::PhysicsWorld& world) {
