@@ -3,7 +3,8 @@
 // parking spot, the road patches still to do and the finished ones differ in
 // brightness by at least 30 % relative luminance from each other and from the
 // road, and the high-contrast setting makes the markers stand out further.
-// The level's own objects are laid out before a camera looking down the road.
+// The level's own objects are laid out along its road, before a camera
+// looking down the road from behind, as the player does.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -39,9 +40,6 @@ using rw::Vec3;
 
 constexpr int kWidth_px = 1280;
 constexpr int kHeight_px = 720;
-// Looking down and ahead along the road, from behind as the player does.
-const Vec3 kCameraFrom{0, 24, -22};
-const Vec3 kCameraAt{0, 0, 3};
 constexpr float kFovY_deg = 60;
 // Game times at which the glowing ring's pulse is at its dimmest and brightest
 // (it breathes as sin(9.42 t)).
@@ -109,8 +107,19 @@ class MarkerContrastShot : public ::testing::TestWithParam<LevelCase> {
   }
   rw::Engine& engine() { return game_->engine(); }
 
-  /// Starts the level and lays out, around the first patch, a ring to its
-  /// left, the parking spot to its right and the next patch finished.
+  /// The road's frame at the first patch: along (+z) and across (+x) the
+  /// patch row, in metres, so the layout follows the road wherever it runs.
+  struct RoadFrame {
+    Vec3 origin, across, up, along;
+    Vec3 at(float across_m, float up_m, float along_m) const {
+      return origin + across * across_m + up * up_m + along * along_m;
+    }
+  };
+
+  /// Starts the level and lays out along its road, from the camera on: a
+  /// stretch of bare road, the first patch to do, the next patch finished,
+  /// the first patch of each other kind, a ring and the parking spot. The
+  /// row's other patches are put away.
   void lay_out(int level) {
     GameManager::Instance().CurrentLevel = level;
     ASSERT_TRUE(engine().load_scene_now(engine().scene_index_of("GamePlay")));
@@ -122,12 +131,17 @@ class MarkerContrastShot : public ::testing::TestWithParam<LevelCase> {
     ASSERT_GE(patches->children().size(), 2u);
     todo_ = patches->children()[0];
     done_ = patches->children()[1];
-    // The first patch of every other kind too, laid below the ring.
     others_.clear();
-    for (rw::GameObject* p : patches->children())
-      if (p->tag() != todo_->tag() && std::none_of(others_.begin(), others_.end(),
-                                                   [&](rw::GameObject* o) { return o->tag() == p->tag(); }))
+    for (rw::GameObject* p : patches->children()) {
+      if (p == todo_ || p == done_) continue;
+      const bool new_kind = p->tag() != todo_->tag() &&
+                            std::none_of(others_.begin(), others_.end(),
+                                         [&](rw::GameObject* o) { return o->tag() == p->tag(); });
+      if (new_kind)
         others_.push_back(p);
+      else
+        p->set_active(false);
+    }
     spot_ = surfacing->lastParkingPoint.get();
     ASSERT_NE(spot_, nullptr);
     ring_ = nullptr;
@@ -137,13 +151,20 @@ class MarkerContrastShot : public ::testing::TestWithParam<LevelCase> {
         ring_ = o;
     ASSERT_NE(ring_, nullptr) << "no waypoint ring shown";
 
-    centre_ = todo_->transform().position();
-    centre_.y = 0;
-    ring_->transform().set_position(centre_ + Vec3{-11, 0, 2});
+    const rw::Transform& t = todo_->transform();
+    road_ = {t.position(), t.right(), t.up(), t.forward()};
+    const float length = t.lossy_scale().z;
+    done_->transform().set_position(road_.at(0, 0, length));
+    float next = 1.5f * length + 1;  // where the next piece may begin
+    for (rw::GameObject* o : others_) {
+      o->transform().set_position(road_.at(0, 0, next + length / 2));
+      next += length + 1;
+    }
+    const float ring_r = ring_radius_m();
+    ring_->transform().set_position(road_.at(0, 0, next + ring_r));
+    next += 2 * ring_r + 1;
     spot_->set_active(true);
-    spot_->transform().set_position(centre_ + Vec3{12, 0.04f, 2});
-    for (size_t i = 0; i < others_.size(); ++i)
-      others_[i]->transform().set_position(centre_ + Vec3{-11 + 7.0f * float(i), 0.03f, 11});
+    spot_->transform().set_position(road_.at(0, 0.01f, next + spot_->transform().lossy_scale().z / 2));
     // Finished as the game finishes it.
     auto* surface = done_->get_component<rw::MeshRenderer>();
     if (done_->tag() == "PaintRoad")
@@ -152,17 +173,17 @@ class MarkerContrastShot : public ::testing::TestWithParam<LevelCase> {
       surface->set_material(surfacing->newRoadMaterial);
     // Off the trigger volumes, so nothing the layout touches moves on.
     rw::GameObject* vehicle = engine().find_all_with_tag("Player").at(0);
-    vehicle->transform().set_position(centre_ + Vec3{0, 1.2f, -60});
+    vehicle->transform().set_position(road_.at(0, 1.2f, -60));
     game_->step(1.0f / 60);  // the looks follow
   }
 
-  /// Renders the layout at game time `time_s`.
+  /// Renders the layout at game time `time_s`, from behind and above its start.
   void shoot(float time_s, const std::string& name) {
     rw::GameObject* cam = engine().find_with_tag("MainCamera");
     ASSERT_NE(cam, nullptr);
-    cam_position_ = centre_ + kCameraFrom;
+    cam_position_ = road_.at(0, 30, -20);
     cam->transform().set_position(cam_position_);
-    cam->transform().set_rotation(rw::Quat::look_rotation(kCameraAt - kCameraFrom));
+    cam->transform().set_rotation(rw::Quat::look_rotation(road_.at(0, 0, 12) - cam_position_, road_.up));
     cam->get_component<rw::Camera>()->field_of_view = kFovY_deg;
     cam_rotation_ = cam->transform().rotation();
     rw::render::RenderList scene;
@@ -177,58 +198,59 @@ class MarkerContrastShot : public ::testing::TestWithParam<LevelCase> {
 
   /// Where a world point falls on the screen, in pixels from the top left.
   std::pair<float, float> project(Vec3 p) const {
-    const Vec3 d = p - cam_position_;
-    const rw::Quat inv = cam_rotation_.conjugate();
-    const Vec3 c = inv * d;  // camera frame: +z ahead, +x right, +y up
+    const Vec3 c = cam_rotation_.conjugate() * (p - cam_position_);  // camera frame: +z ahead, +x right, +y up
     const float t = std::tan(kFovY_deg * 0.5f * rw::kDegToRad);
     const float aspect = float(kWidth_px) / kHeight_px;
     return {kWidth_px * 0.5f * (1 + c.x / (c.z * t * aspect)), kHeight_px * 0.5f * (1 - c.y / (c.z * t))};
   }
-  /// Mean luminance over a square of world points, `half_m` about `p` on the ground.
+  /// Mean luminance of the pixels where a grid of points falls, over a square
+  /// `half_m` about `p`, lying in the road's plane.
   float mean_at(Vec3 p, float half_m) const {
-    const auto [x0, y0] = project(p + Vec3{-half_m, 0, half_m});
-    const auto [x1, y1] = project(p + Vec3{half_m, 0, -half_m});
-    const int ax = std::clamp(int(std::min(x0, x1)), 0, kWidth_px - 1);
-    const int bx = std::clamp(int(std::max(x0, x1)), ax + 1, kWidth_px);
-    const int ay = std::clamp(int(std::min(y0, y1)), 0, kHeight_px - 1);
-    const int by = std::clamp(int(std::max(y0, y1)), ay + 1, kHeight_px);
+    constexpr int kSteps = 9;
     double sum = 0;
-    for (int y = ay; y < by; ++y)
-      for (int x = ax; x < bx; ++x) sum += luminance(image_.pixel(x, y));
-    return float(sum / ((bx - ax) * (by - ay)));
+    for (int i = 0; i < kSteps; ++i)
+      for (int j = 0; j < kSteps; ++j) {
+        const float a = half_m * (2.0f * i / (kSteps - 1) - 1), b = half_m * (2.0f * j / (kSteps - 1) - 1);
+        const auto [x, y] = project(p + road_.across * a + road_.along * b);
+        sum += luminance(image_.pixel(std::clamp(int(x), 0, kWidth_px - 1), std::clamp(int(y), 0, kHeight_px - 1)));
+      }
+    return float(sum / (kSteps * kSteps));
   }
 
-  /// The ring's glowing band, on its side towards -z (clear of its post).
+  /// The ring's glowing band, on the side towards the camera (clear of its post).
   float ring_band() const {
     const float r = ring_radius_m();
-    return mean_at(ring_->transform().position() + Vec3{0, 0.05f, -0.9f * r}, 0.08f * r);
+    return mean_at(ring_->transform().position() + road_.up * 0.05f - road_.along * (0.9f * r), 0.06f * r);
   }
   /// Just outside the ring: what it is seen against.
   float ring_surround() const {
     const float r = ring_radius_m();
-    return mean_at(ring_->transform().position() + Vec3{0, 0.02f, -1.07f * r}, 0.03f * r);
+    return mean_at(ring_->transform().position() + road_.up * 0.02f - road_.along * (1.07f * r), 0.03f * r);
   }
   float ring_radius_m() const {
     rw::GameObject* band = ring_->find_child("MarkerRing");
     return band ? band->transform().lossy_scale().x : 1;
   }
   float spot_centre() const { return mean_at(spot_->transform().position(), 1.5f); }
-  /// Just outside the spot's edge, towards -x.
+  /// Just outside the spot's edge, to its left.
   float spot_surround() const {
     const Vec3 s = spot_->transform().lossy_scale();
-    return mean_at(spot_->transform().position() + Vec3{-s.x / 2 - 0.35f, 0, 0}, 0.2f);
+    return mean_at(spot_->transform().position() - road_.across * (s.x / 2 + 0.35f), 0.2f);
   }
   /// A patch's inside, left of its centre line and clear of its rim.
   float patch_inside(rw::GameObject* patch) const {
-    const Vec3 s = patch->transform().lossy_scale();
-    return mean_at(patch->transform().position() + Vec3{-0.27f * s.x, 0, 0}, 0.12f * s.x);
+    return mean_at(patch->transform().transform_point({-0.27f, 0, 0}), 0.12f * patch->transform().lossy_scale().x);
   }
-  /// The rim along a patch still to do, on its -x side.
+  /// The rim along the left of a patch still to do.
   float patch_rim(rw::GameObject* patch) const {
-    const Vec3 s = patch->transform().lossy_scale();
-    return mean_at(patch->transform().position() + Vec3{-s.x / 2 + 0.15f, 0.1f, 0}, 0.08f);
+    const float width = patch->transform().lossy_scale().x;
+    return mean_at(patch->transform().transform_point({-0.5f + 0.15f / width, 0.1f, 0}), 0.08f);
   }
-  float road() const { return mean_at(centre_ + Vec3{0, 0.01f, -todo_->transform().lossy_scale().z / 2 - 2.5f}, 1.5f); }
+  /// Bare road before the first patch, in the middle of its right lane.
+  float road() const {
+    const Vec3 s = todo_->transform().lossy_scale();
+    return mean_at(road_.at(s.x / 4, 0.01f, -s.z / 2 - 2.5f), 0.8f);
+  }
 
   std::vector<Sample> samples() const {
     std::vector<Sample> out = {{"waypoint ring", ring_band()},
@@ -263,7 +285,7 @@ class MarkerContrastShot : public ::testing::TestWithParam<LevelCase> {
   rw::GameObject* todo_ = nullptr;
   rw::GameObject* done_ = nullptr;
   std::vector<rw::GameObject*> others_;
-  Vec3 centre_{};
+  RoadFrame road_{};
   Vec3 cam_position_{};
   rw::Quat cam_rotation_{};
 };
