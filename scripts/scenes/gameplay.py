@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import Scene, button, comp, hide, op, panel_comp, rect, show, stretch, text_comp
-from machines import MACHINE_PAINT_SHINE, MACHINES, concrete_mixer, machine_materials, mixer_mouth
+from machines import MACHINE_PAINT_SHINE, MACHINES, concrete_mixer, machine_materials, mixer_mouth, work_while_shown
 
 
 def _site_module():
@@ -775,6 +775,7 @@ def build():
                         (11, 3.5, 18), chain2, HANDLING["tanker"], extra=[surfacing(patches2, spot2)])
     s.obj("tanker_spray", name="WaterSpray", parent=tanker, active=False, position=(0, 0.2, -3.6),
           scale=(3.5, 0.6, 2.0), components=[comp("MeshRenderer", shape="Sphere", material="spray")])
+    work_while_shown("tanker", "tanker_spray")
     vehicle(s, "paver", "Truck1", "paver", 8000, 35, (2.4, 1.4, 5.0), (12, 4, 20), chain3, HANDLING["paver"],
             three=chain3)
     vehicle(s, "roller", "RoadRoller", "roller", 9000, 25, (2.2, 1.4, 4.4),

@@ -34,6 +34,25 @@ MACHINE_MATERIALS = [
 ]
 
 
+# Working parts whose trigger the game-play scene wires (work_while_shown), by machine.
+WORK_RIGS = {}
+
+
+def working(o, moving_kmh=0, offset=(0, 0, 0), angles=(0, 0, 0), ease=0.5, shake=(0, 0)):
+    """Makes `o` a working part: it moves by `offset` (m) and turns to `angles`
+    (degrees) while its machine works, shaking by shake = (m, Hz); returns the
+    component, whose whileShown a scene may set."""
+    c = comp("WorkingPart", whileMovingKmH=moving_kmh, workOffset=list(offset), workAngles=list(angles),
+             easeSeconds=ease, shakeMetres=shake[0], shakeHz=shake[1])
+    o["components"].append(c)
+    return c
+
+
+def work_while_shown(machine, oid):
+    """The machine's rig works while the scene object `oid` is shown."""
+    WORK_RIGS[machine]["fields"]["whileShown"] = oid
+
+
 def machine_materials(s):
     for mid, color, emissive, shininess in MACHINE_MATERIALS:
         s.material(mid, color, emissive=emissive, shininess=shininess)
@@ -145,12 +164,14 @@ def tanker(s, body, paint):
         part(s, p + "_tank_band%d" % i, "TankBand", body, "Cylinder", "steel", (0, 1.62, z), (1.76, 0.08, 1.76),
              rotation=(90, 0, 0))
     part(s, p + "_manhole", "Manhole", body, "Cylinder", "steel", (0, 2.5, -0.3), (0.5, 0.1, 0.5))
-    # Rear spray bar: a pipe across the back with its nozzles.
-    part(s, p + "_spray_bar", "SprayBar", body, "Cylinder", "steel", (0, 0.42, -2.95), (0.1, 2.4, 0.1),
-         rotation=(0, 0, 90))
+    # Rear spray bar: a pipe across the back with its nozzles, let down and
+    # tipped back while the sprinkler runs (work_while_shown wires it).
+    rig = s.obj(p + "_spray_rig", name="SprayRig", parent=body, position=(0, 0.42, -2.95))
+    WORK_RIGS["tanker"] = working(rig, offset=(0, -0.14, -0.1), angles=(-25, 0, 0))
+    part(s, p + "_spray_bar", "SprayBar", rig, "Cylinder", "steel", (0, 0, 0), (0.1, 2.4, 0.1), rotation=(0, 0, 90))
     for i in range(5):
-        part(s, p + "_spray_nozzle%d" % i, "SprayNozzle", body, "Cylinder", "chrome",
-             (-1.0 + 0.5 * i, 0.32, -2.95), (0.07, 0.14, 0.07))
+        part(s, p + "_spray_nozzle%d" % i, "SprayNozzle", rig, "Cylinder", "chrome",
+             (-1.0 + 0.5 * i, -0.1, 0), (0.07, 0.14, 0.07))
     part(s, p + "_spray_feed", "SprayFeed", body, "Cylinder", "steel", (0, 0.7, -2.8), (0.08, 0.6, 0.08))
     rear_end(s, p, body, -2.85, 2.0, 0.62)
     beacon(s, p, body, (0, 2.42, 2.2))
@@ -197,8 +218,11 @@ def paver(s, body, paint):
     # Screed trails behind on its arms and lays the mat at full width.
     for side, x in (("L", -1.15), ("R", 1.15)):
         part(s, p + "_screed_arm" + side, "ScreedArm", body, "Box", "dark_steel", (x, 0.55, -1.95), (0.1, 0.16, 1.0))
-    part(s, p + "_screed", "Screed", body, "Box", "steel", (0, 0.3, -2.35), (2.9, 0.5, 0.4))
-    part(s, p + "_screed_plate", "ScreedPlate", body, "Box", paint, (0, 0.62, -2.35), (2.9, 0.14, 0.44))
+    # It settles onto the mat and vibrates while the paver drives.
+    screed = s.obj(p + "_screed_rig", name="ScreedRig", parent=body, position=(0, 0.3, -2.35))
+    working(screed, moving_kmh=1, offset=(0, -0.06, 0), shake=(0.012, 14))
+    part(s, p + "_screed", "Screed", screed, "Box", "steel", (0, 0, 0), (2.9, 0.5, 0.4))
+    part(s, p + "_screed_plate", "ScreedPlate", screed, "Box", paint, (0, 0.32, 0), (2.9, 0.14, 0.44))
     part(s, p + "_auger", "Auger", body, "Cylinder", "steel", (0, 0.22, -1.95), (0.3, 2.7, 0.3), rotation=(0, 0, 90))
     beacon(s, p, body, (0, 3.0, -1.2))
 
@@ -206,8 +230,11 @@ def paver(s, body, paint):
 def roller(s, body, paint):
     p = "roller"
     # Tandem drums: steel shells that roll with the ground covered.
+    # They vibrate as they roll, to compact the surface.
     for name, z in (("DrumFront", 1.5), ("DrumRear", -1.5)):
-        part(s, "roller_" + name.lower(), name, body, "Wheel", paint, (0, 0.7, z), (1.95, 1.4, 1.4), secondary="steel")
+        drum = part(s, "roller_" + name.lower(), name, body, "Wheel", paint, (0, 0.7, z), (1.95, 1.4, 1.4),
+                    secondary="steel")
+        working(drum, moving_kmh=1, shake=(0.015, 12))
         for side, x in (("L", -1), ("R", 1)):
             part(s, "roller_%s_yoke%s" % (name.lower(), side), "Yoke", body, "Box", paint,
                  (x * 1.05, 0.95, z), (0.1, 0.9, 1.2))
@@ -249,8 +276,12 @@ def marking_truck(s, body, paint):
     part(s, p + "_hose", "PaintHose", body, "Cylinder", "rubber", (-0.35, 0.9, -1.95), (0.06, 0.5, 0.06))
     # The nozzle carriage hangs off the back on a bar, just above the road.
     part(s, p + "_nozzle_bar", "NozzleBar", body, "Box", "yellow_paint", (0, 0.5, -2.45), (1.6, 0.1, 0.1))
-    part(s, p + "_nozzle_carriage", "NozzleCarriage", body, "Box", "steel", (0, 0.38, -2.55), (0.35, 0.2, 0.3))
-    part(s, p + "_nozzle", "Nozzle", body, "Cylinder", "chrome", (0, 0.2, -2.55), (0.1, 0.2, 0.1))
+    # The carriage drops its nozzle close to the road while the truck drives.
+    carriage = part(s, p + "_nozzle_carriage", "NozzleCarriage", body, "Box", "steel", (0, 0.38, -2.55),
+                    (0.35, 0.2, 0.3))
+    working(carriage, moving_kmh=2, offset=(0, -0.1, 0))
+    nozzle = part(s, p + "_nozzle", "Nozzle", body, "Cylinder", "chrome", (0, 0.2, -2.55), (0.1, 0.2, 0.1))
+    working(nozzle, moving_kmh=2, offset=(0, -0.1, 0))
     rear_end(s, p, body, -2.3, 1.95, 0.55)
     beacon(s, p, body, (0, 2.12, 1.7))
     part(s, p + "_arrow_board", "ArrowBoard", body, "Box", "beacon_lens", (0.5, 1.75, -1.6), (0.6, 0.5, 0.05))

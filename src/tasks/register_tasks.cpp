@@ -21,6 +21,7 @@
 #include "tasks/Testing.h"
 #include "tasks/VehicleCamera.h"
 #include "tasks/VehicleChainRotation.h"
+#include "tasks/WorkingPart.h"
 
 void register_tasks_classes() {
   rw::register_class<Player>("Player");
@@ -41,6 +42,7 @@ void register_tasks_classes() {
   rw::register_class<ObjectRotator>("ObjectRotator");
   rw::register_class<RotatableObject>("RotatableObject");
   rw::register_class<MarkerLook>("MarkerLook");
+  rw::register_class<WorkingPart>("WorkingPart");
 }
 
 void install_vehicle_speed_hook(rw::PhysicsWorld& world) {
