@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import Scene, button, comp, hide, op, panel_comp, rect, show, stretch, text_comp
-from machines import MACHINE_PAINT_SHINE, MACHINES, machine_materials
+from machines import MACHINE_PAINT_SHINE, MACHINES, concrete_mixer, machine_materials, mixer_mouth, work_while_shown
 
 
 def _site_module():
@@ -59,35 +59,101 @@ def trigger(size, height=4.0):
 
 def marker(s, oid, parent, x, z, name="ParkingPoint", size=7.0, active=True, extra=None, mat="marker", tag=None):
     """A glowing waypoint ring with a trigger. Named "ParkingPoint" (not tagged so),
-    it moves the vehicle's marker chain on when driven through."""
+    it moves the vehicle's marker chain on when driven through. In high contrast
+    the ring glows brighter on a dark disc."""
+    ring_id, backing_id = oid + "_ring", oid + "_backing"
+    look = comp("MarkerLook", renderers=[ring_id], strongMaterial=mat + "_strong", strongShown=[backing_id])
     m = s.obj(oid, name=name, parent=parent, tag=tag, active=active, position=(x, 0, z),
-              components=[trigger((size, size))] + (extra or []))
-    s.obj(oid + "_ring", name="MarkerRing", parent=m, scale=(size / 2.4, 1.4, size / 2.4),
+              components=[trigger((size, size))] + (extra or []) + [look])
+    s.obj(ring_id, name="MarkerRing", parent=m, scale=(size / 2.4, 1.4, size / 2.4),
           components=[comp("MeshRenderer", shape="Marker", material=mat)])
+    # The ring's outer radius is size / 2.4 m; the disc reaches a little beyond it.
+    disc = round(size / 2.4 * 2.3, 3)
+    s.obj(backing_id, name="MarkerBacking", parent=m, active=False, position=(0, 0.02, 0), scale=(disc, 0.01, disc),
+          components=[comp("MeshRenderer", shape="Cylinder", material="marker_backing")])
     return m
 
 
 def parking_spot(s, oid, parent, x, z, active=True):
     """The final spot of a level: named and tagged "ParkingPoint"; parking there
-    freezes the vehicle and reports the task."""
-    return s.obj(oid, name="ParkingPoint", tag="ParkingPoint", parent=parent, active=active,
+    freezes the vehicle and reports the task. A flat glowing square, framed in
+    white; in high contrast brighter, on a dark border."""
+    border_id = oid + "_border"
+    spot = s.obj(oid, name="ParkingPoint", tag="ParkingPoint", parent=parent, active=active,
                  position=(x, 0.04, z), scale=SPOT_SCALE, components=[
                      comp("MeshRenderer", shape="Plane", material="spot"),
                      # Scaled by the spot's own flat scale: about 9.7 x 4 x 9.8 m.
                      comp("BoxCollider", isTrigger=True, size=[1, 155, 1], center=[0, 77.5, 0]),
-                     comp("ParkingPoint")])
+                     comp("ParkingPoint"),
+                     comp("MarkerLook", renderers=[oid], strongMaterial="spot_strong", strongShown=[border_id])])
+    # Children take the spot's flat scale: y offsets are in units of its 0.026 m.
+    frame = 0.04  # of the side, white frame just inside the edge
+    for i, (px, pz, sx, sz) in enumerate(((0, 0.5 - frame / 2, 1, frame), (0, -0.5 + frame / 2, 1, frame),
+                                          (0.5 - frame / 2, 0, frame, 1), (-0.5 + frame / 2, 0, frame, 1))):
+        s.obj("%s_frame%d" % (oid, i), name="SpotFrame", parent=spot, position=(px, 0.2, pz), scale=(sx, 1, sz),
+              components=[comp("MeshRenderer", shape="Plane", material="spot_frame")])
+    s.obj(border_id, name="SpotBorder", parent=spot, active=False, position=(0, -0.4, 0), scale=(1.16, 1, 1.16),
+          components=[comp("MeshRenderer", shape="Plane", material="marker_backing")])
+    return spot
+
+
+PATCH_EDGE = (0.3, 0.1)   # m: the raised rim round a patch still to do, width and height
+DONE_LINE = 0.15          # m: the white edge lines of a finished patch
 
 
 def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
-    """A row of road patches along +z from z0, one per tag, touching end to end."""
+    """A row of road patches along +z from z0, one per tag, touching end to end.
+    A patch to do stands out by a raised rim; a finished one is clean road with
+    white edge lines, and a painted one shows its fresh markings (its own
+    renderer goes off, uncovering them). Children are in the patch's unit frame."""
     out = []
+    ew, eh = PATCH_EDGE
     for i, tag in enumerate(tags):
         z = z0 + length * (i + 0.5)
-        out.append(s.obj("%s%d" % (prefix, i + 1), name=tag + "Patch%d" % (i + 1), tag=tag, parent=parent,
-                         position=(x, 0.03, z), scale=(width, 1, length), components=[
-                             comp("MeshRenderer", shape="Plane", material=material),
-                             comp("BoxCollider", isTrigger=True, size=[1, 4, 1], center=[0, 2, 0])]))
+        oid = "%s%d" % (prefix, i + 1)
+        edges_id = oid + "_edges"
+        done_id = oid + "_done"
+        edge_ids = [edges_id + str(k) for k in range(4)]
+        look = comp("MarkerLook", surface=oid, renderers=edge_ids, strongMaterial="patch_edge_strong",
+                    todoShown=[edges_id], doneShown=[done_id])
+        patch = s.obj(oid, name=tag + "Patch%d" % (i + 1), tag=tag, parent=parent,
+                      position=(x, 0.03, z), scale=(width, 1, length), components=[
+                          comp("MeshRenderer", shape="Plane", material=material),
+                          comp("BoxCollider", isTrigger=True, size=[1, 4, 1], center=[0, 2, 0]), look])
+        edges = s.obj(edges_id, name="PatchEdges", parent=patch)
+        sides = [((0.5 - ew / width / 2), 0, ew / width, 1), (-(0.5 - ew / width / 2), 0, ew / width, 1),
+                 (0, 0.5 - ew / length / 2, 1, ew / length), (0, -(0.5 - ew / length / 2), 1, ew / length)]
+        for k, (px, pz, sx, sz) in enumerate(sides):
+            s.obj(edge_ids[k], name="PatchEdge", parent=edges, position=(round(px, 4), eh / 2, round(pz, 4)),
+                  scale=(round(sx, 4), eh, round(sz, 4)),
+                  components=[comp("MeshRenderer", shape="Box", material="patch_edge")])
+        if tag == "PaintRoad":
+            fresh_markings(s, done_id, patch, width, length)
+        else:
+            done = s.obj(done_id, name="PatchDoneLines", parent=patch, active=False)
+            for k, side in enumerate((-1, 1)):
+                s.obj("%s%d" % (done_id, k), name="PatchDoneLine", parent=done,
+                      position=(round(side * (0.5 - 0.3 / width), 4), 0.004, 0),
+                      scale=(round(DONE_LINE / width, 4), 1, 1),
+                      components=[comp("MeshRenderer", shape="Plane", material="done_line")])
+        out.append(patch)
     return out
+
+
+def fresh_markings(s, oid, patch, width, length):
+    """Under a paint patch: the finished road with its fresh lines, yellow edges
+    and a white dashed centre, seen once the patch stops drawing."""
+    m = s.obj(oid, name="FreshMarkings", parent=patch, active=False, position=(0, -0.012, 0), components=[
+        comp("MeshRenderer", shape="Plane", material="road_done")])
+    for k, side in enumerate((-1, 1)):
+        s.obj("%s_edge%d" % (oid, k), name="FreshEdgeLine", parent=m,
+              position=(round(side * (0.5 - 0.3 / width), 4), 0.004, 0), scale=(round(DONE_LINE / width, 4), 1, 1),
+              components=[comp("MeshRenderer", shape="Plane", material="paint_yellow")])
+    dash = 1.6 / length  # a 1.6 m dash in each half of the patch
+    for k, pz in enumerate((-0.25, 0.25)):
+        s.obj("%s_dash%d" % (oid, k), name="FreshCentreLine", parent=m, position=(0, 0.004, pz),
+              scale=(round(DONE_LINE / width, 4), 1, round(dash, 4)),
+              components=[comp("MeshRenderer", shape="Plane", material="done_line")])
 
 
 GRASS = site.GRASS
@@ -444,20 +510,37 @@ def level2(s):
 
 
 def concrete_truck(s, oid, parent, x, z, active):
-    t = s.obj(oid, name="ConcreteTruck", parent=parent, active=active, position=(x, 0, z), rotation=(0, 180, 0),
-              components=[comp("MeshRenderer", shape="ConcreteTruck", material="concrete_truck"),
-                          solid((2.4, 3.2, 7.0)),
-                          comp("Animator", enabled=False, states=[{"name": "Unload", "length": 8},
-                                                                  {"name": "TruckBack", "length": 2}],
-                               defaultState="Unload")])
-    load = s.obj(oid + "_load", name="ConcreteLoad", parent=t, position=(0, 2.1, -0.75), scale=(1.8, 1.6, 2.6),
+    """A loaded truck mixer waiting with its back to its heap (towards -z). Its
+    animator plays "Unload" from the press to the end of the unloading (10 s):
+    the chute swings out behind it and concrete runs down it while the load in
+    the hopper shrinks away."""
+    t = s.obj(oid, name="ConcreteTruck", parent=parent, active=active, position=(x, 0, z), components=[
+        solid((2.4, 3.2, 7.0)),
+        comp("Animator", enabled=False, states=[{"name": "Unload", "length": 10},
+                                                {"name": "TruckBack", "length": 2}],
+             defaultState="Unload")])
+    body = s.obj(oid + "_body", name="ConcreteTruckBody", parent=t)
+    concrete_mixer(s, oid, body, "concrete_truck")
+    hx, hy, hz = mixer_mouth(2.6)
+    load = s.obj(oid + "_load", name="ConcreteLoad", parent=t, position=(hx, hy + 0.75, hz), scale=(0.8, 0.45, 0.7),
                  components=[comp("MeshRenderer", shape="Sphere", material="concrete")])
-    # The chute: its own animator, which Testing can play backwards.
-    s.obj(oid + "_chute", name="Chute", parent=t, position=(0, 1.4, -3.6), scale=(0.4, 0.2, 1.2), components=[
-        comp("MeshRenderer", shape="Box", material="steel"),
-        comp("Animator", enabled=False, states=[{"name": "Idle", "length": 1, "loop": True},
-                                                {"name": "TruckBack", "length": 2}], defaultState="Idle"),
-        comp("Testing", truckAnimator=oid + "_chute")])
+    # The chute: its own animator, which Testing can play backwards; ChuteSwing
+    # follows the truck's unloading.
+    chute = s.obj(oid + "_chute", name="Chute", parent=t, position=(0, 1.6, -3.45), rotation=(10, 90, 0),
+                  components=[
+                      comp("Animator", enabled=False, states=[{"name": "Idle", "length": 1, "loop": True},
+                                                              {"name": "TruckBack", "length": 2}],
+                           defaultState="Idle"),
+                      comp("Testing", truckAnimator=oid + "_chute"),
+                      comp("ChuteSwing", unloading=oid, state="Unload", flow=oid + "_flow",
+                           restAngles=[10, 90, 0], outAngles=[-28, 0, 0], swingSeconds=1.5)])
+    s.obj(oid + "_chute_trough", name="ChuteTrough", parent=chute, position=(0, 0, -0.85), scale=(0.5, 0.08, 1.7),
+          components=[comp("MeshRenderer", shape="Box", material="steel")])
+    for side, cx in (("L", -0.25), ("R", 0.25)):
+        s.obj(oid + "_chute_side" + side, name="ChuteSide", parent=chute, position=(cx, 0.1, -0.85),
+              scale=(0.04, 0.2, 1.7), components=[comp("MeshRenderer", shape="Box", material="concrete_truck")])
+    s.obj(oid + "_flow", name="ConcreteFlow", parent=chute, active=False, position=(0, 0.06, -0.9),
+          scale=(0.36, 0.06, 1.6), components=[comp("MeshRenderer", shape="Box", material="concrete")])
     return t, load
 
 
@@ -585,7 +668,7 @@ def level6(s):
     # The lamps on the truck's bed are made with the truck (LAMP_LOAD ids).
     s.obj("l6_lamps", name="LampPlacement", parent=L, components=[
         comp("Level6", lampBtn="lamp_btn", truckLampParent="lamp_load", truckLamp=LAMP_LOAD,
-             parkingPoints=ids, streetLamps=lamps)])
+             parkingPoints=ids, streetLamps=lamps, lampCrane="lamp_crane")])
     trees(s, "l6_tree", L, [-15, 28], [10, 50, 90, 130])
     site_hut(s, "l6_hut", L, -22, 80, yaw=90)
     # The vehicle shows the first point; Level6 shows each later one.
@@ -609,17 +692,30 @@ def fence(s):
 def assets(s):
     s.material("asphalt", "#8c8c8c", "Asphalt", tiling=[1, 8])
     s.material("gravel", "#8a7f6a", "Sand", tiling=[1, 8])
-    s.material("road_done", "#e6e6e6", "Asphalt")
-    s.material("mud", "#6b4a2b", "Mud")
-    s.material("tar", "#d8d8d8", "Tar")
-    s.material("carpet", "#a39886", "Carpet")
-    s.material("paint", "#f2f2f2", "PaintLines")
+    # Road patches: as they are before the work (mud, fresh tar, felt carpet,
+    # bare road with fresh paint) and once finished (clean new road, white lines).
+    s.material("road_done", "#ffffff", "Asphalt", shininess=0.3)
+    s.material("mud", "#ececec", "Mud")
+    s.material("tar", "#ffffff", "Tar", shininess=0.6)
+    s.material("carpet", "#808080", "Carpet", shininess=0.1)
+    s.material("paint", "#ffffff", "PaintLines")
+    s.material("patch_edge", "#8d8a84", shininess=0.3)
+    s.material("patch_edge_strong", "#ffe600", emissive=True)
+    s.material("done_line", "#f4f4f0", shininess=0.4)
+    s.material("paint_yellow", "#f2c400", shininess=0.4)
     s.material("sand", "#c9b27c", "Sand", tiling=[3, 3])
     s.material("bay", "#9a9a9a", "Concrete", tiling=[3, 3])
     s.material("concrete", "#b5b1a8", "Concrete")
-    s.material("marker", "#ffb000", emissive=True)
-    s.material("lamp_marker", "#ffe27a", emissive=True)
-    s.material("spot", "#3fdc5a", emissive=True)
+    # Markers: the waypoint ring bright yellow, the parking spot a darker green;
+    # high contrast makes both glow brighter on dark backings.
+    s.material("marker", "#fff080", emissive=True)
+    s.material("marker_strong", "#ffffb0", emissive=True)
+    s.material("lamp_marker", "#fff080", emissive=True)
+    s.material("lamp_marker_strong", "#ffffb0", emissive=True)
+    s.material("spot", "#409450", emissive=True)
+    s.material("spot_strong", "#3c9c4c", emissive=True)
+    s.material("spot_frame", "#f4f4f0", emissive=True)
+    s.material("marker_backing", "#111111", shininess=0.0)
     s.material("arrow", "#ff7a00", emissive=True)
     # The site: ground, fence, road edges and dressing.
     site.materials(s)
@@ -679,6 +775,7 @@ def build():
                         (11, 3.5, 18), chain2, HANDLING["tanker"], extra=[surfacing(patches2, spot2)])
     s.obj("tanker_spray", name="WaterSpray", parent=tanker, active=False, position=(0, 0.2, -3.6),
           scale=(3.5, 0.6, 2.0), components=[comp("MeshRenderer", shape="Sphere", material="spray")])
+    work_while_shown("tanker", "tanker_spray")
     vehicle(s, "paver", "Truck1", "paver", 8000, 35, (2.4, 1.4, 5.0), (12, 4, 20), chain3, HANDLING["paver"],
             three=chain3)
     vehicle(s, "roller", "RoadRoller", "roller", 9000, 25, (2.2, 1.4, 4.4),

@@ -3,10 +3,19 @@ vehicle's body object, whose origin stands on the ground with the front towards 
 Sizes are in metres at scale 1 so that wheels stay round and roll at their radius.
 Shared by the game-play scene and the vehicle selection."""
 
+import math
+
 from scenelib import comp
 
 # Machines' paint is glossier than the site's props (0.5).
 MACHINE_PAINT_SHINE = 0.7
+
+# The lamp truck's crane: boom pivot on the turret (m), its rest pitch folded
+# down over the bed (degrees), the outer boom's length and the cable at rest (m).
+CRANE_PIVOT = (0, 1.45, 0)
+CRANE_REST_PITCH = -25
+CRANE_BOOM = 2.6
+CRANE_REST_CABLE = 0.3
 
 # Materials every machine uses besides its paint: (id, colour, emissive, shininess).
 # Shininess sets the light's highlight: rubber is matte, glass and chrome polished.
@@ -23,6 +32,25 @@ MACHINE_MATERIALS = [
     ("white_paint", "#f7f7f4", False, MACHINE_PAINT_SHINE),
     ("tank", "#3d7ec9", False, 0.7),
 ]
+
+
+# Working parts whose trigger the game-play scene wires (work_while_shown), by machine.
+WORK_RIGS = {}
+
+
+def working(o, moving_kmh=0, offset=(0, 0, 0), angles=(0, 0, 0), ease=0.5, shake=(0, 0)):
+    """Makes `o` a working part: it moves by `offset` (m) and turns to `angles`
+    (degrees) while its machine works, shaking by shake = (m, Hz); returns the
+    component, whose whileShown a scene may set."""
+    c = comp("WorkingPart", whileMovingKmH=moving_kmh, workOffset=list(offset), workAngles=list(angles),
+             easeSeconds=ease, shakeMetres=shake[0], shakeHz=shake[1])
+    o["components"].append(c)
+    return c
+
+
+def work_while_shown(machine, oid):
+    """The machine's rig works while the scene object `oid` is shown."""
+    WORK_RIGS[machine]["fields"]["whileShown"] = oid
 
 
 def machine_materials(s):
@@ -136,12 +164,14 @@ def tanker(s, body, paint):
         part(s, p + "_tank_band%d" % i, "TankBand", body, "Cylinder", "steel", (0, 1.62, z), (1.76, 0.08, 1.76),
              rotation=(90, 0, 0))
     part(s, p + "_manhole", "Manhole", body, "Cylinder", "steel", (0, 2.5, -0.3), (0.5, 0.1, 0.5))
-    # Rear spray bar: a pipe across the back with its nozzles.
-    part(s, p + "_spray_bar", "SprayBar", body, "Cylinder", "steel", (0, 0.42, -2.95), (0.1, 2.4, 0.1),
-         rotation=(0, 0, 90))
+    # Rear spray bar: a pipe across the back with its nozzles, let down and
+    # tipped back while the sprinkler runs (work_while_shown wires it).
+    rig = s.obj(p + "_spray_rig", name="SprayRig", parent=body, position=(0, 0.42, -2.95))
+    WORK_RIGS["tanker"] = working(rig, offset=(0, -0.14, -0.1), angles=(-25, 0, 0))
+    part(s, p + "_spray_bar", "SprayBar", rig, "Cylinder", "steel", (0, 0, 0), (0.1, 2.4, 0.1), rotation=(0, 0, 90))
     for i in range(5):
-        part(s, p + "_spray_nozzle%d" % i, "SprayNozzle", body, "Cylinder", "chrome",
-             (-1.0 + 0.5 * i, 0.32, -2.95), (0.07, 0.14, 0.07))
+        part(s, p + "_spray_nozzle%d" % i, "SprayNozzle", rig, "Cylinder", "chrome",
+             (-1.0 + 0.5 * i, -0.1, 0), (0.07, 0.14, 0.07))
     part(s, p + "_spray_feed", "SprayFeed", body, "Cylinder", "steel", (0, 0.7, -2.8), (0.08, 0.6, 0.08))
     rear_end(s, p, body, -2.85, 2.0, 0.62)
     beacon(s, p, body, (0, 2.42, 2.2))
@@ -188,8 +218,11 @@ def paver(s, body, paint):
     # Screed trails behind on its arms and lays the mat at full width.
     for side, x in (("L", -1.15), ("R", 1.15)):
         part(s, p + "_screed_arm" + side, "ScreedArm", body, "Box", "dark_steel", (x, 0.55, -1.95), (0.1, 0.16, 1.0))
-    part(s, p + "_screed", "Screed", body, "Box", "steel", (0, 0.3, -2.35), (2.9, 0.5, 0.4))
-    part(s, p + "_screed_plate", "ScreedPlate", body, "Box", paint, (0, 0.62, -2.35), (2.9, 0.14, 0.44))
+    # It settles onto the mat and vibrates while the paver drives.
+    screed = s.obj(p + "_screed_rig", name="ScreedRig", parent=body, position=(0, 0.3, -2.35))
+    working(screed, moving_kmh=1, offset=(0, -0.06, 0), shake=(0.012, 14))
+    part(s, p + "_screed", "Screed", screed, "Box", "steel", (0, 0, 0), (2.9, 0.5, 0.4))
+    part(s, p + "_screed_plate", "ScreedPlate", screed, "Box", paint, (0, 0.32, 0), (2.9, 0.14, 0.44))
     part(s, p + "_auger", "Auger", body, "Cylinder", "steel", (0, 0.22, -1.95), (0.3, 2.7, 0.3), rotation=(0, 0, 90))
     beacon(s, p, body, (0, 3.0, -1.2))
 
@@ -197,8 +230,11 @@ def paver(s, body, paint):
 def roller(s, body, paint):
     p = "roller"
     # Tandem drums: steel shells that roll with the ground covered.
+    # They vibrate as they roll, to compact the surface.
     for name, z in (("DrumFront", 1.5), ("DrumRear", -1.5)):
-        part(s, "roller_" + name.lower(), name, body, "Wheel", paint, (0, 0.7, z), (1.95, 1.4, 1.4), secondary="steel")
+        drum = part(s, "roller_" + name.lower(), name, body, "Wheel", paint, (0, 0.7, z), (1.95, 1.4, 1.4),
+                    secondary="steel")
+        working(drum, moving_kmh=1, shake=(0.015, 12))
         for side, x in (("L", -1), ("R", 1)):
             part(s, "roller_%s_yoke%s" % (name.lower(), side), "Yoke", body, "Box", paint,
                  (x * 1.05, 0.95, z), (0.1, 0.9, 1.2))
@@ -240,8 +276,12 @@ def marking_truck(s, body, paint):
     part(s, p + "_hose", "PaintHose", body, "Cylinder", "rubber", (-0.35, 0.9, -1.95), (0.06, 0.5, 0.06))
     # The nozzle carriage hangs off the back on a bar, just above the road.
     part(s, p + "_nozzle_bar", "NozzleBar", body, "Box", "yellow_paint", (0, 0.5, -2.45), (1.6, 0.1, 0.1))
-    part(s, p + "_nozzle_carriage", "NozzleCarriage", body, "Box", "steel", (0, 0.38, -2.55), (0.35, 0.2, 0.3))
-    part(s, p + "_nozzle", "Nozzle", body, "Cylinder", "chrome", (0, 0.2, -2.55), (0.1, 0.2, 0.1))
+    # The carriage drops its nozzle close to the road while the truck drives.
+    carriage = part(s, p + "_nozzle_carriage", "NozzleCarriage", body, "Box", "steel", (0, 0.38, -2.55),
+                    (0.35, 0.2, 0.3))
+    working(carriage, moving_kmh=2, offset=(0, -0.1, 0))
+    nozzle = part(s, p + "_nozzle", "Nozzle", body, "Cylinder", "chrome", (0, 0.2, -2.55), (0.1, 0.2, 0.1))
+    working(nozzle, moving_kmh=2, offset=(0, -0.1, 0))
     rear_end(s, p, body, -2.3, 1.95, 0.55)
     beacon(s, p, body, (0, 2.12, 1.7))
     part(s, p + "_arrow_board", "ArrowBoard", body, "Box", "beacon_lens", (0.5, 1.75, -1.6), (0.6, 0.5, 0.05))
@@ -256,17 +296,31 @@ def lamp_truck(s, body, paint):
     part(s, p + "_bed", "Bed", body, "Box", "dark_steel", (0, 0.82, -1.1), (2.0, 0.12, 2.8))
     for side, x in (("L", -0.98), ("R", 0.98)):
         part(s, p + "_bed_rail" + side, "BedRail", body, "Box", paint, (x, 1.0, -1.1), (0.06, 0.28, 2.8))
-    # Crane behind the cab: turret, boom raised over the bed, cable and hook.
+    # Crane behind the cab: a slewing turret, a telescopic boom folded back
+    # over the bed at rest, and a cable and hook that LampCrane hangs below the
+    # boom's tip; it carries each lamp to its place while a lamp is placed.
     crane = s.obj(p + "_crane", name="Crane", parent=body, position=(0, 0.9, 0.85))
     part(s, p + "_crane_turret", "CraneTurret", crane, "Cylinder", "yellow_paint", (0, 0.3, 0), (0.7, 0.6, 0.7))
     part(s, p + "_crane_column", "CraneColumn", crane, "Box", "yellow_paint", (0, 1.0, 0), (0.35, 1.0, 0.35))
-    boom = s.obj(p + "_crane_boom_pivot", name="CraneBoomPivot", parent=crane, position=(0, 1.45, 0),
-                 rotation=(-25, 0, 0))
-    part(s, p + "_crane_boom", "CraneBoom", boom, "Box", "yellow_paint", (0, 0, -1.3), (0.24, 0.24, 2.6))
-    part(s, p + "_crane_cable", "CraneCable", boom, "Box", "dark_steel", (0, -0.45, -2.5), (0.03, 0.8, 0.03),
-         rotation=(25, 0, 0))
-    part(s, p + "_crane_hook", "CraneHook", boom, "Box", "steel", (0, -0.88, -2.7), (0.14, 0.16, 0.1),
-         rotation=(25, 0, 0))
+    boom = s.obj(p + "_crane_boom_pivot", name="CraneBoomPivot", parent=crane, position=CRANE_PIVOT,
+                 rotation=(CRANE_REST_PITCH, 0, 0))
+    part(s, p + "_crane_boom", "CraneBoom", boom, "Box", "yellow_paint", (0, 0, -CRANE_BOOM / 2),
+         (0.24, 0.24, CRANE_BOOM))
+    part(s, p + "_crane_boom_ext", "CraneBoomExtension", boom, "Box", "steel",
+         (0, 0, -0.55 * CRANE_BOOM), (0.17, 0.17, 0.9 * CRANE_BOOM))
+    tip_y = CRANE_PIVOT[1] + math.sin(math.radians(CRANE_REST_PITCH)) * CRANE_BOOM
+    tip_z = -math.cos(math.radians(CRANE_REST_PITCH)) * CRANE_BOOM
+    end_y = tip_y - CRANE_REST_CABLE
+    part(s, p + "_crane_cable", "CraneCable", crane, "Box", "dark_steel", (0, end_y + CRANE_REST_CABLE / 2, tip_z),
+         (0.03, CRANE_REST_CABLE, 0.03))
+    part(s, p + "_crane_hook", "CraneHook", crane, "Box", "steel", (0, end_y - 0.08, tip_z), (0.14, 0.16, 0.1))
+    # The lamp on the hook while it is carried; placed and sized by LampCrane.
+    hanging = part(s, p + "_crane_lamp", "HangingLamp", crane, "StreetLamp", "steel", (0, end_y - 9.0, tip_z),
+                   (1.4, 1.4, 1.4))
+    hanging["active"] = False
+    crane["components"].append(comp("LampCrane", boomPivot=boom["id"], boomExtension=p + "_crane_boom_ext",
+                                    cable=p + "_crane_cable", hook=p + "_crane_hook", hangingLamp=hanging["id"],
+                                    boomLength=CRANE_BOOM, restCable=CRANE_REST_CABLE))
     for side, x in (("L", -1), ("R", 1)):
         part(s, p + "_outrigger" + side, "Outrigger", body, "Box", "yellow_paint", (x * 1.05, 0.6, 0.85),
              (0.2, 0.2, 0.3))
@@ -275,6 +329,55 @@ def lamp_truck(s, body, paint):
     axle(s, p, body, 1.65, 1.76, 0.47, 0.32, True, paint)
     axle(s, p, body, -1.5, 1.76, 0.47, 0.38, False, "dark_steel", rim="steel")
 
+
+
+# The concrete mixer's drum: its axis rises towards the rear by this much
+# (degrees), and it turns at this rate (degrees per second) to keep the load mixed.
+MIXER_DRUM_TILT = 15
+MIXER_DRUM_SPIN = 60
+MIXER_DRUM_CENTRE = (0, 2.2, -0.8)
+
+
+def mixer_mouth(along):
+    """A point on the drum's axis `along` metres towards the rear from its centre (body frame)."""
+    t = math.radians(MIXER_DRUM_TILT)
+    x, y, z = MIXER_DRUM_CENTRE
+    return (x, round(y + along * math.sin(t), 3), round(z - along * math.cos(t), 3))
+
+
+def concrete_mixer(s, p, body, paint):
+    """A truck mixer facing +z: cab over the front axle, two rear axles, a drum
+    turning on its tilted axis, a hopper over the drum's mouth and, under it,
+    the discharge pivot "Chute" (the caller gives it its moving parts)."""
+    chassis(s, p, body, -3.3, 3.0, 0.62, width=1.0)
+    cab(s, p, body, paint, 3.45, 1.5, 2.3, 0.85, 1.5)
+    part(s, p + "_deck", "Deck", body, "Box", "dark_steel", (0, 1.12, -0.8), (2.0, 0.12, 4.6))
+    axle(s, p, body, 2.55, 2.0, 0.52, 0.36, True, paint)
+    for z in (-1.2, -2.45):
+        axle(s, p, body, z, 2.0, 0.52, 0.4, False, "dark_steel", rim="steel")
+    rear_end(s, p, body, -3.3, 2.2, 0.62)
+    beacon(s, p, body, (0, 2.43, 2.7))
+    # Drum: the tilted axis holds the turning drum, whose stripes show it turn.
+    axis = s.obj(p + "_drum_axis", name="DrumAxis", parent=body, position=MIXER_DRUM_CENTRE,
+                 rotation=(MIXER_DRUM_TILT - 90, 0, 0))
+    drum = s.obj(p + "_drum", name="Drum", parent=axis, components=[
+        comp("ObjectRotator", RotateAxis="Y", RotarSpeed=MIXER_DRUM_SPIN)])
+    part(s, p + "_drum_shell", "DrumShell", drum, "Cylinder", "white_paint", (0, 0, 0), (2.2, 2.8, 2.2))
+    part(s, p + "_drum_cone_front", "DrumCone", drum, "Cylinder", "white_paint", (0, -1.65, 0), (1.7, 0.5, 1.7))
+    part(s, p + "_drum_cone_rear", "DrumCone", drum, "Cylinder", "white_paint", (0, 1.7, 0), (1.6, 0.6, 1.6))
+    part(s, p + "_drum_mouth", "DrumMouth", drum, "Cylinder", "dark_steel", (0, 2.1, 0), (0.9, 0.3, 0.9))
+    for i in range(4):
+        a = math.radians(90 * i + 20)
+        part(s, p + "_drum_stripe%d" % i, "DrumStripe", drum, "Box", paint,
+             (round(1.11 * math.sin(a), 3), 0, round(1.11 * math.cos(a), 3)), (0.55, 2.7, 0.04),
+             rotation=(0, round(90 * i + 20, 1), 12))
+    part(s, p + "_drum_pedestal", "DrumPedestal", body, "Box", "dark_steel", (0, 1.55, 0.95), (1.2, 0.9, 0.3))
+    part(s, p + "_drum_stand", "DrumStand", body, "Box", "dark_steel", (0, 1.75, -2.65), (1.5, 1.2, 0.25))
+    part(s, p + "_water_tank", "WaterTank", body, "Cylinder", "tank", (0.75, 1.75, 1.45), (0.55, 1.0, 0.55))
+    part(s, p + "_ladder", "Ladder", body, "Box", "steel", (-0.85, 2.1, -3.1), (0.35, 2.0, 0.05),
+         rotation=(-10, 0, 0))
+    hx, hy, hz = mixer_mouth(2.6)
+    part(s, p + "_hopper", "Hopper", body, "Box", paint, (hx, hy + 0.45, hz), (1.0, 0.5, 0.8), rotation=(-20, 0, 0))
 
 MACHINES = {
     "pickup": pickup,

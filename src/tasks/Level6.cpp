@@ -17,10 +17,17 @@ void Level6::LampPlacement() {
   if (lampCounter < numberOfLamps) start_routine(PlacementSequence());
 }
 
+namespace {
+constexpr float kPlaceAfter_s = 2.0f;  // from the press to the lamp standing
+}
+
 rw::Routine Level6::PlacementSequence() {
   tasks::SetObjectShown(lampBtn, false, "Level6.lampBtn");
   rw::ScreenFade::instance(engine()).fade_in(1.5f);
-  co_await rw::wait_seconds(2);
+  // A missing lamp is reported at 2 s, where it would be shown.
+  const auto* lamp = tasks::At(streetLamps, lampCounter);
+  if (LampCrane* crane = lampCrane.get(); crane && lamp && lamp->get()) crane->Lift(**lamp, kPlaceAfter_s);
+  co_await rw::wait_seconds(kPlaceAfter_s);
 
   const std::int32_t c = lampCounter;
   tasks::SetShownAt(parkingPoints, c, false, "Level6.parkingPoints");
@@ -40,5 +47,6 @@ void Level6::reflect(rw::ClassBuilder<Level6>& c) {
       .field("truckLamp", &Level6::truckLamp)
       .field("parkingPoints", &Level6::parkingPoints)
       .field("streetLamps", &Level6::streetLamps)
+      .field("lampCrane", &Level6::lampCrane)
       .op("LampPlacement", &Level6::LampPlacement);
 }

@@ -11,6 +11,7 @@
 #include "engine/registry.h"
 #include "engine/routine.h"
 #include "engine/ui/ui.h"
+#include "tasks/LampCrane.h"
 
 class Level6 : public rw::Component {
  public:
@@ -20,6 +21,8 @@ class Level6 : public rw::Component {
   std::vector<rw::Ref<rw::GameObject>> truckLamp;
   std::vector<rw::Ref<rw::GameObject>> parkingPoints;
   std::vector<rw::Ref<rw::GameObject>> streetLamps;
+  /// Optional: the truck's crane, which carries each lamp to its place.
+  rw::Ref<LampCrane> lampCrane;
   std::int32_t numberOfLamps = 0;
   std::int32_t lampCounter = 0;
 

@@ -64,36 +64,60 @@ Texel asphalt(float u, float v, int size, float x, float y) {
 }
 
 Texel carpet(float u, float v, int size, float x, float y) {
+  // Felt: an even mid grey with fine grain and short matted fibres running
+  // every way, matte.
   float grain = hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 21);
   float blotch = fbm(u, v, 4, 3, 22);
-  float shade = 0.36f + 0.025f * (blotch - 0.5f) + 0.04f * (grain - 0.5f);
-  return {{shade, shade, shade * 1.04f}, 0.3f};
+  float fibre_a = hash01(static_cast<uint32_t>(x + y) / 3, static_cast<uint32_t>(y - x + 512) / 1, 23);
+  float fibre_b = hash01(static_cast<uint32_t>(x) / 1, static_cast<uint32_t>(y + x) / 4, 24);
+  float fibres = std::max(fibre_a, fibre_b) > 0.93f ? 1.0f : 0.0f;
+  float shade = 0.42f + 0.025f * (blotch - 0.5f) + 0.05f * (grain - 0.5f) - 0.05f * fibres;
+  return {{shade, shade, shade * 1.02f}, 0.08f};
 }
 
 Texel mud(float u, float v, int size, float x, float y) {
+  // Dark brown churned earth with two wheel ruts along v (the way vehicles
+  // drive): wet, darker grooves between lighter ridges pushed up beside them.
   float n = fbm(u, v, 4, 5, 31);
   float detail = fbm(u, v, 16, 2, 32);
-  Rgb dry{0.45f, 0.33f, 0.2f}, wet{0.3f, 0.21f, 0.13f}, puddle{0.22f, 0.2f, 0.18f};
-  Rgb c = mix(dry, wet, smoothstep(0.4f, 0.6f, n));
-  c = mul(c, 0.85f + 0.3f * detail);
-  float p = smoothstep(0.64f, 0.68f, n);
+  Rgb dry{0.36f, 0.25f, 0.15f}, wet{0.22f, 0.14f, 0.08f}, puddle{0.12f, 0.1f, 0.08f};
+  Rgb c = mix(dry, wet, smoothstep(0.35f, 0.65f, n));
+  c = mul(c, 0.8f + 0.35f * detail);
+  float wobble = (tile_noise(0.5f, v, 4, 33) - 0.5f) * 0.06f;
+  float groove_sum = 0;
+  for (float centre : {0.28f, 0.72f}) {
+    float d = std::fabs(u - centre - wobble);
+    float groove = 1 - smoothstep(0.03f, 0.07f, d);
+    float ridge = smoothstep(0.06f, 0.09f, d) * (1 - smoothstep(0.1f, 0.14f, d));
+    c = mix(c, mul(wet, 0.7f), groove * 0.8f);
+    c = mul(c, 1 + 0.3f * ridge);
+    groove_sum += groove;
+  }
+  float p = smoothstep(0.66f, 0.7f, n);
   c = mix(c, puddle, p);
-  return {c, 0.05f + 0.8f * p};
+  return {c, 0.05f + 0.5f * std::min(groove_sum, 1.0f) + 0.8f * p};
 }
 
 Texel tar(float u, float v, int size, float x, float y) {
+  // Fresh, still-wet tar: near black, glossy, with a faint sheen of lighter
+  // streaks where it was spread across the road.
   float n = fbm(u, v, 8, 3, 41);
-  float shade = 0.07f + 0.04f * n;
-  return {{shade, shade, shade * 1.1f}, 0.75f + 0.2f * n};
+  float streak = tile_noise(u, v * 4.0f, 2, 42);  // long across the road, short along it
+  float shade = 0.05f + 0.04f * n + 0.03f * smoothstep(0.55f, 0.75f, streak);
+  return {{shade, shade, shade * 1.1f}, 0.55f + 0.2f * n};
 }
 
 Texel paint_lines(float u, float v, int size, float x, float y) {
-  Texel t = carpet(u, v, size, x, y);
-  // Yellow edge lines along v, a white dashed centre line (two dashes a tile).
+  // Fresh paint on dark bare asphalt: yellow edge lines along v and a white
+  // dashed centre line (two dashes a tile), glossy while wet.
+  float grain = hash01(static_cast<uint32_t>(x), static_cast<uint32_t>(y), 25);
+  float blotch = fbm(u, v, 4, 3, 26);
+  float shade = 0.09f + 0.03f * (blotch - 0.5f) + 0.04f * (grain - 0.5f);
+  Texel t{{shade, shade, shade * 1.04f}, 0.1f};
   float edge = std::min(u, 1.0f - u);
-  if (edge > 0.04f && edge < 0.075f) t.c = {0.92f, 0.74f, 0.12f};
+  if (edge > 0.04f && edge < 0.075f) t = {{0.95f, 0.78f, 0.12f}, 0.6f};
   float dash = std::fmod(v * 2.0f, 1.0f);
-  if (std::fabs(u - 0.5f) < 0.02f && dash < 0.55f) t.c = {0.93f, 0.93f, 0.9f};
+  if (std::fabs(u - 0.5f) < 0.025f && dash < 0.55f) t = {{0.95f, 0.95f, 0.93f}, 0.6f};
   return t;
 }
 
