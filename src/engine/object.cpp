@@ -9,24 +9,13 @@ namespace rw {
 
 // --- Transform --------------------------------------------------------------
 
-Vec3 Transform::position() const {
-  const GameObject* p = owner_->parent();
-  if (!p) return local_position_;
-  const Transform& pt = p->transform();
-  return pt.position() + pt.rotation() * scale(pt.lossy_scale(), local_position_);
-}
+// The world values come from the kept world pose: the same arithmetic as
+// walking up for each of them.
+Vec3 Transform::position() const { return owner_->parent() ? world_pose().position : local_position_; }
 
-Quat Transform::rotation() const {
-  const GameObject* p = owner_->parent();
-  if (!p) return local_rotation_;
-  return (p->transform().rotation() * local_rotation_).normalized();
-}
+Quat Transform::rotation() const { return owner_->parent() ? world_pose().rotation : local_rotation_; }
 
-Vec3 Transform::lossy_scale() const {
-  const GameObject* p = owner_->parent();
-  if (!p) return local_scale_;
-  return scale(p->transform().lossy_scale(), local_scale_);
-}
+Vec3 Transform::lossy_scale() const { return owner_->parent() ? world_pose().scale : local_scale_; }
 
 Transform::Pose Transform::world_pose() const {
   const GameObject* p = owner_->parent();
@@ -50,22 +39,19 @@ Transform::Pose Transform::world_pose_under(const Pose& up) const {
 void Transform::set_position(Vec3 world) {
   const GameObject* p = owner_->parent();
   if (!p) {
-    local_position_ = world;
-    changed();
+    assign(local_position_, world);
     return;
   }
   const Transform& pt = p->transform();
   Vec3 local = pt.rotation().conjugate() * (world - pt.position());
   Vec3 s = pt.lossy_scale();
-  local_position_ = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
-                     s.z != 0 ? local.z / s.z : 0};
-  changed();
+  assign(local_position_, Vec3{s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0,
+                               s.z != 0 ? local.z / s.z : 0});
 }
 
 void Transform::set_rotation(Quat world) {
   const GameObject* p = owner_->parent();
-  local_rotation_ = p ? (p->transform().rotation().conjugate() * world).normalized() : world.normalized();
-  changed();
+  assign(local_rotation_, p ? (p->transform().rotation().conjugate() * world).normalized() : world.normalized());
 }
 
 void Transform::look_at(Vec3 target, Vec3 up) {
@@ -75,8 +61,7 @@ void Transform::look_at(Vec3 target, Vec3 up) {
 }
 
 void Transform::rotate_local(Vec3 axis, float degrees) {
-  local_rotation_ = (local_rotation_ * Quat::angle_axis(degrees, axis)).normalized();
-  changed();
+  assign(local_rotation_, (local_rotation_ * Quat::angle_axis(degrees, axis)).normalized());
 }
 
 Vec3 Transform::transform_point(Vec3 local) const {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,23 +45,11 @@ class Transform {
   Vec3 local_position() const { return local_position_; }
   Quat local_rotation() const { return local_rotation_; }
   Vec3 local_scale() const { return local_scale_; }
-  void set_local_position(Vec3 p) {
-    local_position_ = p;
-    changed();
-  }
-  void set_local_rotation(Quat q) {
-    local_rotation_ = q.normalized();
-    changed();
-  }
-  void set_local_scale(Vec3 s) {
-    local_scale_ = s;
-    changed();
-  }
+  void set_local_position(Vec3 p) { assign(local_position_, p); }
+  void set_local_rotation(Quat q) { assign(local_rotation_, q.normalized()); }
+  void set_local_scale(Vec3 s) { assign(local_scale_, s); }
   Vec3 local_euler_angles() const { return local_rotation_.euler_angles(); }
-  void set_local_euler_angles(Vec3 degrees) {
-    local_rotation_ = Quat::euler(degrees);
-    changed();
-  }
+  void set_local_euler_angles(Vec3 degrees) { assign(local_rotation_, Quat::euler(degrees)); }
 
   Vec3 position() const;
   Quat rotation() const;
@@ -99,6 +88,14 @@ class Transform {
   friend class GameObject;
   /// Stamps a change of the local values or of the parent.
   void changed() { changed_at_ = ++clock_; }
+  /// Sets a local value; the very same bits again change nothing (and keep
+  /// the world poses below).
+  template <class T>
+  void assign(T& field, const T& value) {
+    if (std::memcmp(&field, &value, sizeof(T)) == 0) return;
+    field = value;
+    changed();
+  }
 
   GameObject* owner_;
   Vec3 local_position_{};
