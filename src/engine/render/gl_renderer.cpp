@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 
 #include "engine/log.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/shader_sources.h"
+#include "engine/render/sky_texture.h"
 #include "engine/render/texture_gen.h"
 #include "engine/render/ui_triangles.h"
 
@@ -122,7 +125,45 @@ struct ShapeRange {
   size_t index_offset_bytes = 0;
   Vec3 centre;         // bounding sphere in mesh space, for culling
   float radius = 0;
+  Bounds bounds;       // mesh space, for shadows' ground planes and contact patches
 };
+
+/// The renderer's passes, in drawing order, for pass timing.
+enum Pass { kPrepare, kOpaque, kShadows, kSky, kBlended, kUpscale, kUi, kPassCount };
+constexpr const char* kPassNames[kPassCount] = {"prepare", "opaque", "shadows", "sky", "blended", "upscale", "ui"};
+
+// Shadows: only what stands up from the ground casts one, and only this near
+// the camera (m); beyond it the fog has mostly taken them anyway.
+constexpr float kShadowDistance_m = 90.0f;
+constexpr float kShadowDarkness = 0.38f;
+constexpr float kContactDarkness = 0.5f;
+constexpr float kShadowLift_m = 0.03f;   // above the caster's base, against z-fighting
+constexpr float kContactLift_m = 0.02f;
+constexpr float kMinCasterHeight_m = 0.35f;
+
+bool is_vehicle(MeshShape s) {
+  return s == MeshShape::Vehicle || s == MeshShape::TrackedVehicle || s == MeshShape::ConcreteTruck ||
+         s == MeshShape::Roller;
+}
+
+/// Whether `m` casts a shadow: props and vehicles, and primitives that stand
+/// up (not ground slabs, road strips, markers, arrows or see-through things).
+bool casts_shadow(const MeshInstance& m) {
+  if (m.material.emissive || m.material.alpha < 0.999f) return false;
+  switch (m.shape) {
+    case MeshShape::Plane:
+    case MeshShape::Ramp:
+    case MeshShape::Arrow:
+    case MeshShape::Marker:
+      return false;
+    case MeshShape::Box:
+    case MeshShape::Cylinder:
+    case MeshShape::Sphere:
+      return std::fabs(m.scale.y) >= kMinCasterHeight_m;
+    default:
+      return true;
+  }
+}
 
 /// Sphere-against-view test; instances wholly outside the view, or wholly
 /// beyond the distance where fog is opaque, are not drawn.
@@ -148,7 +189,10 @@ struct UniformsScene {
   GLint view_proj, time, textures, light_dir, light_colour, ambient, camera_pos, fog_colour, fog_range;
 };
 struct UniformsSky {
-  GLint right, up, forward, horizon, zenith;
+  GLint right, up, forward, horizon, zenith, sun_dir, sun_colour, hill_colour, cloud_shift, noise;
+};
+struct UniformsShadow {
+  GLint view_proj, light_dir, fog_range, contact;
 };
 struct UniformsUi {
   GLint screen, font, textures, sprite;
@@ -169,35 +213,51 @@ struct GlRenderer::Impl {
   int width = 1280, height = 720;
   bool gles = false;
   std::unique_ptr<FontAtlas> font;
-  GLuint scene_prog = 0, sky_prog = 0, ui_prog = 0;
+  GLuint scene_prog = 0, sky_prog = 0, shadow_prog = 0, ui_prog = 0;
   UniformsScene us{};
   UniformsSky uk{};
+  UniformsShadow ush{};
   UniformsUi uu{};
   GLuint mesh_vbo = 0, mesh_ibo = 0, instance_vbo = 0, scene_vao = 0;
   GLuint sky_vao = 0;
   GLuint ui_vao = 0, ui_vbo = 0;
-  GLuint textures = 0, font_tex = 0;
+  GLuint textures = 0, font_tex = 0, sky_tex = 0;
+  // The scene's own target while the render scale is below 1.
+  float render_scale = 1.0f;
+  GLuint scene_fbo = 0, scene_colour = 0, scene_depth = 0;
+  int target_width = 0, target_height = 0;
+  bool target_failed = false;
   std::array<ShapeRange, kMeshShapeCount> shapes{};
   std::vector<float> instance_data;
   std::vector<float> ui_data;
-  std::vector<uint32_t> order;
+  std::vector<uint32_t> order, blended, casters, contacts;
   std::vector<uint8_t> visible;
+  std::array<int, kMeshShapeCount + 1> starts{}, caster_starts{};
+  size_t opaque_count = 0, caster_first = 0, contact_first = 0;
   std::vector<GLuint> sprites;
   std::vector<UiBatch> ui_batches;
   bool has_frame = false;
   int draw_calls = 0;
   int drawn_instances = 0;
+  int shadow_casters = 0;
+  // Pass timing: each pass's ms per timed frame.
+  bool timing = false;
+  std::array<std::vector<float>, kPassCount> pass_ms;
+  std::vector<float> total_ms;
+  std::chrono::steady_clock::time_point pass_start, frame_start;
 
   ~Impl() {
     GLuint buffers[] = {mesh_vbo, mesh_ibo, instance_vbo, ui_vbo};
     glDeleteBuffers(4, buffers);
     GLuint vaos[] = {scene_vao, sky_vao, ui_vao};
     glDeleteVertexArrays(3, vaos);
-    GLuint texs[] = {textures, font_tex};
-    glDeleteTextures(2, texs);
+    GLuint texs[] = {textures, font_tex, sky_tex};
+    glDeleteTextures(3, texs);
     if (!sprites.empty()) glDeleteTextures(static_cast<GLsizei>(sprites.size()), sprites.data());
+    release_target();
     glDeleteProgram(scene_prog);
     glDeleteProgram(sky_prog);
+    glDeleteProgram(shadow_prog);
     glDeleteProgram(ui_prog);
   }
 
@@ -215,11 +275,14 @@ struct GlRenderer::Impl {
         while (levels.back().width > 1) levels.push_back(half_size(levels.back()));
         return levels;
       }));
+    auto sky_job = std::async(std::launch::async, [] { return generate_sky_texture(); });
     scene_prog = program("scene.vert", "scene.frag", gles, error);
     sky_prog = scene_prog ? program("sky.vert", "sky.frag", gles, error) : 0;
-    ui_prog = sky_prog ? program("ui.vert", "ui.frag", gles, error) : 0;
+    shadow_prog = sky_prog ? program("shadow.vert", "shadow.frag", gles, error) : 0;
+    ui_prog = shadow_prog ? program("ui.vert", "ui.frag", gles, error) : 0;
     std::vector<std::vector<TextureImage>> images;
     for (auto& job : texture_jobs) images.push_back(job.get());
+    TextureImage sky_image = sky_job.get();
     font = font_job.get();
     if (!ui_prog) return false;
     if (!font) {
@@ -230,11 +293,16 @@ struct GlRenderer::Impl {
     us = {u(scene_prog, "u_view_proj"),  u(scene_prog, "u_time"),           u(scene_prog, "u_textures"),
           u(scene_prog, "u_light_dir"),  u(scene_prog, "u_light_colour"), u(scene_prog, "u_ambient"),
           u(scene_prog, "u_camera_pos"), u(scene_prog, "u_fog_colour"),   u(scene_prog, "u_fog_range")};
-    uk = {u(sky_prog, "u_cam_right"), u(sky_prog, "u_cam_up"), u(sky_prog, "u_cam_forward"),
-          u(sky_prog, "u_horizon"), u(sky_prog, "u_zenith")};
+    uk = {u(sky_prog, "u_cam_right"),   u(sky_prog, "u_cam_up"),     u(sky_prog, "u_cam_forward"),
+          u(sky_prog, "u_horizon"),     u(sky_prog, "u_zenith"),     u(sky_prog, "u_sun_dir"),
+          u(sky_prog, "u_sun_colour"),  u(sky_prog, "u_hill_colour"), u(sky_prog, "u_cloud_shift"),
+          u(sky_prog, "u_noise")};
+    ush = {u(shadow_prog, "u_view_proj"), u(shadow_prog, "u_light_dir"), u(shadow_prog, "u_fog_range"),
+           u(shadow_prog, "u_contact")};
     uu = {u(ui_prog, "u_screen"), u(ui_prog, "u_font"), u(ui_prog, "u_textures"), u(ui_prog, "u_sprite")};
     build_meshes();
     build_textures(images);
+    build_sky_texture(sky_image);
     glGenVertexArrays(1, &sky_vao);
     build_ui_buffers();
     GLenum err = glGetError();
@@ -257,6 +325,7 @@ struct GlRenderer::Impl {
                                    v.normal.z, v.uv.x, v.uv.y, v.spin_pivot.x, v.spin_pivot.y, v.spin_pivot.z, spin});
       }
       Bounds bb = m.bounds();
+      shapes[s].bounds = bb;
       shapes[s].centre = (bb.min + bb.max) * 0.5f;
       for (const MeshVertex& v : m.vertices)
         shapes[s].radius = std::max(shapes[s].radius, length(v.position - shapes[s].centre));
@@ -331,6 +400,19 @@ struct GlRenderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
 
+  void build_sky_texture(const TextureImage& image) {
+    glGenTextures(1, &sky_tex);
+    glBindTexture(GL_TEXTURE_2D, sky_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
+    // No mipmaps: the cloud layer is seen large, and one level keeps the
+    // software sampler cheap.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  }
+
   void build_ui_buffers() {
     glGenVertexArrays(1, &ui_vao);
     glBindVertexArray(ui_vao);
@@ -346,6 +428,64 @@ struct GlRenderer::Impl {
     }
     glBindVertexArray(0);
   }
+
+  // ---- the scaled scene's target ----
+
+  void release_target() {
+    if (scene_fbo) glDeleteFramebuffers(1, &scene_fbo);
+    GLuint rbs[] = {scene_colour, scene_depth};
+    if (scene_colour || scene_depth) glDeleteRenderbuffers(2, rbs);
+    scene_fbo = scene_colour = scene_depth = 0;
+    target_width = target_height = 0;
+  }
+
+  /// The offscreen target at `w` x `h`, made or remade as needed; false (and
+  /// the scene drawn at full size from then on) where the driver cannot.
+  bool ensure_target(int w, int h) {
+    if (target_failed) return false;
+    if (scene_fbo && target_width == w && target_height == h) return true;
+    release_target();
+    glGenFramebuffers(1, &scene_fbo);
+    glGenRenderbuffers(1, &scene_colour);
+    glGenRenderbuffers(1, &scene_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, scene_colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scene_depth);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      log_warning("the render scale needs an offscreen target the driver cannot make (status " +
+                  std::to_string(status) + "); drawing at full size");
+      release_target();
+      target_failed = true;
+      return false;
+    }
+    target_width = w;
+    target_height = h;
+    return true;
+  }
+
+  // ---- pass timing ----
+
+  void begin_timing() {
+    if (!timing) return;
+    glFinish();
+    frame_start = pass_start = std::chrono::steady_clock::now();
+  }
+  void end_pass(Pass p) {
+    if (!timing) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    pass_ms[p].push_back(std::chrono::duration<float, std::milli>(now - pass_start).count());
+    pass_start = now;
+    if (p == kUi) total_ms.push_back(std::chrono::duration<float, std::milli>(now - frame_start).count());
+  }
+
+  // ---- the scene ----
 
   void push_instance(const MeshInstance& m) {
     Quat q = m.rotation.normalized();
@@ -365,10 +505,30 @@ struct GlRenderer::Impl {
          2 * std::clamp(m.material.shininess, 0.0f, 1.0f), 2 * std::clamp(s.shininess, 0.0f, 1.0f)});
   }
 
-  void draw_scene(const RenderList& scene) {
+  /// A shadow record: the pose, the ground plane's height and the darkness;
+  /// the rest of the record is unused by the shadow shader.
+  void push_shadow(Vec3 position, Quat rotation, Vec3 size, float plane_y, float darkness) {
+    instance_data.insert(instance_data.end(), {position.x, position.y, position.z, 0, rotation.x, rotation.y,
+                                               rotation.z, rotation.w, size.x, size.y, size.z, 1, plane_y, darkness,
+                                               0, 0});
+    instance_data.resize(instance_data.size() + (kInstanceFloats - 16), 0.0f);
+  }
+
+  /// Height of the lowest corner of `m`'s bounds in the world: where it meets
+  /// the ground.
+  float base_height(const MeshInstance& m, const Bounds& b) const {
+    const Quat q = m.rotation.normalized();
+    const Vec3 ax = q * Vec3::right(), ay = q * Vec3::up(), az = q * Vec3::forward();
+    auto low = [](float a, float lo, float hi) { return std::min(a * lo, a * hi); };
+    return m.position.y + low(ax.y * m.scale.x, b.min.x, b.max.x) + low(ay.y * m.scale.y, b.min.y, b.max.y) +
+           low(az.y * m.scale.z, b.min.z, b.max.z);
+  }
+
+  /// Culls, groups and uploads this frame's instances: opaque ones by shape,
+  /// blended ones back to front, then the shadow casters by shape and the
+  /// vehicles' contact patches.
+  void prepare(const RenderList& scene, float aspect) {
     const auto& inst = scene.instances;
-    // Opaque instances grouped by shape, blended ones back to front after.
-    float aspect = height > 0 ? float(width) / height : 1.0f;
     CameraBasis cb = basis(scene.camera);
     ViewCull cull;
     cull.eye = scene.camera.position;
@@ -382,38 +542,90 @@ struct GlRenderer::Impl {
     cull.near_m = scene.camera.near_m;
     cull.far_m = scene.camera.far_m;
     cull.fog_end_m = scene.sky.fog_end_m > scene.sky.fog_start_m ? scene.sky.fog_end_m : scene.camera.far_m;
+    const bool shadows = scene.light.direction.y < -0.05f;
     visible.assign(inst.size(), 0);
     order.clear();
-    std::array<int, kMeshShapeCount + 1> starts{};
+    blended.clear();
+    casters.clear();
+    contacts.clear();
+    starts.fill(0);
+    caster_starts.fill(0);
     size_t opaque = 0;
+    const Vec3 eye = scene.camera.position;
     for (size_t i = 0; i < inst.size(); ++i) {
       const MeshInstance& m = inst[i];
       visible[i] = cull.visible(m, shapes[static_cast<int>(m.shape)]);
-      if (visible[i] && m.material.alpha >= 0.999f) {
+      if (!visible[i]) continue;
+      if (m.material.alpha >= 0.999f) {
         ++starts[static_cast<int>(m.shape) + 1];
         ++opaque;
       }
+      if (shadows && casts_shadow(m)) {
+        const Vec3 d = m.position - eye;
+        if (dot(d, d) < kShadowDistance_m * kShadowDistance_m) {
+          ++caster_starts[static_cast<int>(m.shape) + 1];
+          if (is_vehicle(m.shape)) contacts.push_back(static_cast<uint32_t>(i));
+        }
+      }
     }
-    for (int s = 0; s < kMeshShapeCount; ++s) starts[s + 1] += starts[s];
+    for (int s = 0; s < kMeshShapeCount; ++s) {
+      starts[s + 1] += starts[s];
+      caster_starts[s + 1] += caster_starts[s];
+    }
     order.resize(opaque);
-    std::array<int, kMeshShapeCount + 1> fill = starts;
-    std::vector<uint32_t> blended;
+    casters.resize(caster_starts[kMeshShapeCount]);
+    std::array<int, kMeshShapeCount + 1> fill = starts, caster_fill = caster_starts;
     for (uint32_t i = 0; i < inst.size(); ++i) {
       if (!visible[i]) continue;
-      if (inst[i].material.alpha >= 0.999f) order[fill[static_cast<int>(inst[i].shape)]++] = i;
+      const MeshInstance& m = inst[i];
+      if (m.material.alpha >= 0.999f) order[fill[static_cast<int>(m.shape)]++] = i;
       else blended.push_back(i);
     }
+    // The casters again, as counted above.
+    for (uint32_t i = 0; i < inst.size(); ++i) {
+      if (!visible[i] || !shadows || !casts_shadow(inst[i])) continue;
+      const Vec3 d = inst[i].position - eye;
+      if (dot(d, d) < kShadowDistance_m * kShadowDistance_m) casters[caster_fill[static_cast<int>(inst[i].shape)]++] = i;
+    }
     drawn_instances = static_cast<int>(opaque + blended.size());
-    Vec3 eye = scene.camera.position;
+    shadow_casters = static_cast<int>(casters.size());
     std::sort(blended.begin(), blended.end(), [&](uint32_t a, uint32_t b) {
       Vec3 da = inst[a].position - eye, db = inst[b].position - eye;
       return dot(da, da) > dot(db, db);
     });
     instance_data.clear();
-    instance_data.reserve((opaque + blended.size()) * kInstanceFloats);
+    instance_data.reserve((opaque + blended.size() + casters.size() + contacts.size()) * kInstanceFloats);
     for (uint32_t i : order) push_instance(inst[i]);
     for (uint32_t i : blended) push_instance(inst[i]);
+    opaque_count = opaque;
+    caster_first = opaque + blended.size();
+    for (uint32_t i : casters) {
+      const MeshInstance& m = inst[i];
+      const float plane = base_height(m, shapes[static_cast<int>(m.shape)].bounds) + kShadowLift_m;
+      push_shadow(m.position, m.rotation.normalized(), m.scale, plane, kShadowDarkness);
+    }
+    contact_first = caster_first + casters.size();
+    for (uint32_t i : contacts) {
+      // A soft oval a little larger than the vehicle's footprint, on the
+      // ground under its middle, turned with its heading only.
+      const MeshInstance& m = inst[i];
+      const Bounds& b = shapes[static_cast<int>(m.shape)].bounds;
+      const Quat q = m.rotation.normalized();
+      Vec3 centre = m.position + q * scale((b.min + b.max) * 0.5f, m.scale);
+      centre.y = base_height(m, b) + kContactLift_m;
+      Vec3 ahead = q * Vec3::forward();
+      ahead.y = 0;
+      const Quat yaw = length(ahead) > 1e-3f ? Quat::look_rotation(normalize(ahead)) : Quat::identity();
+      const Vec3 size{(b.max.x - b.min.x) * std::fabs(m.scale.x) * 1.3f, 1,
+                      (b.max.z - b.min.z) * std::fabs(m.scale.z) * 1.15f};
+      push_shadow(centre, yaw, size, centre.y, kContactDarkness);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    glBufferData(GL_ARRAY_BUFFER, instance_data.size() * sizeof(float), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, instance_data.size() * sizeof(float), instance_data.data());
+  }
 
+  void use_scene_program(const RenderList& scene, float aspect) {
     Mat4 vp = view_projection(scene.camera, aspect);
     glUseProgram(scene_prog);
     glUniformMatrix4fv(us.view_proj, 1, GL_FALSE, vp.m);
@@ -422,16 +634,18 @@ struct GlRenderer::Impl {
     set3(us.light_dir, normalize(scene.light.direction));
     set3(us.light_colour, scene.light.color);
     set3(us.ambient, scene.light.ambient);
-    set3(us.camera_pos, eye);
+    set3(us.camera_pos, scene.camera.position);
     set3(us.fog_colour, scene.sky.horizon);
-    glUniform2f(us.fog_range, scene.sky.fog_start_m, 1.0f / std::max(scene.sky.fog_end_m - scene.sky.fog_start_m, 1e-3f));
+    glUniform2f(us.fog_range, scene.sky.fog_start_m, fog_scale(scene.sky));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
+  }
 
+  static float fog_scale(const SkyDesc& sky) { return 1.0f / std::max(sky.fog_end_m - sky.fog_start_m, 1e-3f); }
+
+  void draw_opaque() {
     glBindVertexArray(scene_vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-    glBufferData(GL_ARRAY_BUFFER, instance_data.size() * sizeof(float), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, instance_data.size() * sizeof(float), instance_data.data());
     for (int s = 0; s < kMeshShapeCount; ++s) {
       int count = starts[s + 1] - starts[s];
       if (count == 0) continue;
@@ -440,31 +654,74 @@ struct GlRenderer::Impl {
                               reinterpret_cast<void*>(shapes[s].index_offset_bytes), count);
       ++draw_calls;
     }
+  }
 
-    draw_sky(scene, aspect);
-
-    if (!blended.empty()) {
-      glUseProgram(scene_prog);
-      glBindVertexArray(scene_vao);
-      glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      for (size_t k = 0; k < blended.size();) {
-        size_t run = k + 1;
-        MeshShape shape = inst[blended[k]].shape;
-        while (run < blended.size() && inst[blended[run]].shape == shape) ++run;
-        const ShapeRange& r = shapes[static_cast<int>(shape)];
-        point_instances(opaque + k);
-        glDrawElementsInstanced(GL_TRIANGLES, r.index_count, GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(r.index_offset_bytes), static_cast<GLsizei>(run - k));
-        ++draw_calls;
-        k = run;
-      }
-      glDepthMask(GL_TRUE);
-      glDisable(GL_BLEND);
+  /// Contact patches (soft, may overlap), then cast shadows, each pixel
+  /// darkened once however many casters cover it (stencil).
+  void draw_shadows(const RenderList& scene, float aspect) {
+    if (casters.empty() && contacts.empty()) return;
+    Mat4 vp = view_projection(scene.camera, aspect);
+    glUseProgram(shadow_prog);
+    glUniformMatrix4fv(ush.view_proj, 1, GL_FALSE, vp.m);
+    set3(ush.light_dir, normalize(scene.light.direction));
+    glUniform2f(ush.fog_range, scene.sky.fog_start_m, fog_scale(scene.sky));
+    glBindVertexArray(scene_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);  // a flattened mesh shows both its sides
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    if (!contacts.empty()) {
+      const ShapeRange& plane = shapes[static_cast<int>(MeshShape::Plane)];
+      glUniform1f(ush.contact, 1.0f);
+      point_instances(contact_first);
+      glDrawElementsInstanced(GL_TRIANGLES, plane.index_count, GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(plane.index_offset_bytes), static_cast<GLsizei>(contacts.size()));
+      ++draw_calls;
     }
-    glBindVertexArray(0);
+    glUniform1f(ush.contact, 0.0f);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    for (int s = 0; s < kMeshShapeCount; ++s) {
+      const int count = caster_starts[s + 1] - caster_starts[s];
+      if (count == 0) continue;
+      point_instances(caster_first + caster_starts[s]);
+      glDrawElementsInstanced(GL_TRIANGLES, shapes[s].index_count, GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(shapes[s].index_offset_bytes), count);
+      ++draw_calls;
+    }
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  void draw_blended(const RenderList& scene, float aspect) {
+    if (blended.empty()) return;
+    const auto& inst = scene.instances;
+    use_scene_program(scene, aspect);
+    glBindVertexArray(scene_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (size_t k = 0; k < blended.size();) {
+      size_t run = k + 1;
+      MeshShape shape = inst[blended[k]].shape;
+      while (run < blended.size() && inst[blended[run]].shape == shape) ++run;
+      const ShapeRange& r = shapes[static_cast<int>(shape)];
+      point_instances(opaque_count + k);
+      glDrawElementsInstanced(GL_TRIANGLES, r.index_count, GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(r.index_offset_bytes), static_cast<GLsizei>(run - k));
+      ++draw_calls;
+      k = run;
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
   }
 
   void draw_sky(const RenderList& scene, float aspect) {
@@ -476,10 +733,22 @@ struct GlRenderer::Impl {
     set3(uk.forward, b.forward);
     set3(uk.horizon, scene.sky.horizon);
     set3(uk.zenith, scene.sky.zenith);
+    set3(uk.sun_dir, -normalize(scene.light.direction));
+    set3(uk.sun_colour, scene.light.color);
+    set3(uk.hill_colour, scene.sky.hills);
+    // The clouds drift slowly with game time (texture repeats per second).
+    const float t = std::fmod(scene.time_s, 4000.0f);
+    glUniform2f(uk.cloud_shift, t * 0.0025f, t * 0.001f);
+    glUniform1i(uk.noise, 3);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, sky_tex);
+    glActiveTexture(GL_TEXTURE0);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);  // the full-screen triangle winds either way
     glBindVertexArray(sky_vao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++draw_calls;
+    glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
   }
 
@@ -588,7 +857,23 @@ struct GlRenderer::Impl {
 
   void render(const RenderList& scene, const UiDrawList& ui) {
     draw_calls = 0;
-    glViewport(0, 0, width, height);
+    begin_timing();
+    int scene_w = width, scene_h = height;
+    if (render_scale < 1.0f) {
+      scene_w = std::max(1, static_cast<int>(std::lround(width * render_scale)));
+      scene_h = std::max(1, static_cast<int>(std::lround(height * render_scale)));
+    }
+    const bool offscreen = (scene_w != width || scene_h != height) && ensure_target(scene_w, scene_h);
+    if (!offscreen) {
+      scene_w = width;
+      scene_h = height;
+    }
+    const float aspect = scene_h > 0 ? float(scene_w) / scene_h : 1.0f;
+    prepare(scene, aspect);
+    end_pass(kPrepare);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? scene_fbo : 0);
+    glViewport(0, 0, scene_w, scene_h);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -599,10 +884,46 @@ struct GlRenderer::Impl {
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     glClearColor(scene.sky.horizon.r, scene.sky.horizon.g, scene.sky.horizon.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_scene(scene);
+    glClearStencil(0);
+    glStencilMask(0xff);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    use_scene_program(scene, aspect);
+    draw_opaque();
+    end_pass(kOpaque);
+    draw_shadows(scene, aspect);
+    end_pass(kShadows);
+    draw_sky(scene, aspect);
+    end_pass(kSky);
+    draw_blended(scene, aspect);
+    glBindVertexArray(0);
+    end_pass(kBlended);
+    if (offscreen) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    end_pass(kUpscale);
+    glViewport(0, 0, width, height);
     draw_ui(ui);
+    end_pass(kUi);
     has_frame = true;
+  }
+
+  std::string timing_summary() const {
+    if (total_ms.empty()) return {};
+    auto median = [](std::vector<float> v) {
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      return v[v.size() / 2];
+    };
+    auto ms = [](float v) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.2f ms", v);
+      return std::string(buf);
+    };
+    std::string out;
+    for (int p = 0; p < kPassCount; ++p) out += std::string(kPassNames[p]) + " " + ms(median(pass_ms[p])) + ", ";
+    return out + "total " + ms(median(total_ms)) + " over " + std::to_string(total_ms.size()) + " frames";
   }
 };
 
@@ -623,10 +944,16 @@ void GlRenderer::set_viewport(int width_px, int height_px) {
 }
 int GlRenderer::viewport_width() const { return impl_->width; }
 int GlRenderer::viewport_height() const { return impl_->height; }
-void GlRenderer::render(const RenderList& scene, const UiDrawList& ui) { impl_->render(scene, ui); }
+void GlRenderer::render(const RenderList& scene, const UiDrawList& ui) {
+  impl_->render_scale = render_scale();
+  impl_->render(scene, ui);
+}
 void GlRenderer::finish() { glFinish(); }
 int GlRenderer::last_draw_calls() const { return impl_->draw_calls; }
 int GlRenderer::last_drawn_instances() const { return impl_->drawn_instances; }
+int GlRenderer::last_shadow_casters() const { return impl_->shadow_casters; }
+void GlRenderer::set_pass_timing(bool on) { impl_->timing = on; }
+std::string GlRenderer::pass_timing_summary() const { return impl_->timing_summary(); }
 
 int GlRenderer::create_sprite(const PixelImage& image) {
   if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * image.height * 4) return -1;
@@ -660,6 +987,7 @@ bool GlRenderer::read_pixels(PixelImage& out, std::string* error) {
   }
   out.width = impl_->width;
   out.height = impl_->height;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   out.rgba.resize(size_t(out.width) * out.height * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());

@@ -102,6 +102,7 @@ struct SkyDesc {
   Color zenith{0.32f, 0.55f, 0.86f, 1};
   float fog_start_m = 50.0f;
   float fog_end_m = 220.0f;
+  Color hills{0.38f, 0.48f, 0.42f, 1};  // distant ridges, before the haze
 };
 
 struct RenderList {
