@@ -189,8 +189,43 @@ struct UniformsScene {
   GLint view_proj, time, textures, light_dir, light_colour, ambient, camera_pos, fog_colour, fog_range;
 };
 struct UniformsSky {
-  GLint right, up, forward, horizon, zenith, sun_dir, sun_colour, hill_colour, cloud_shift, noise;
+  GLint right, up, forward, horizon, zenith, sun_dir, sun_colour, hill_colour, cloud_shift, noise, corners;
 };
+
+/// A convex polygon in normalised device coordinates, drawn as a fan.
+struct ScreenPolygon {
+  std::array<float, 12> xy{};
+  int count = 0;
+};
+
+constexpr ScreenPolygon kWholeScreen{{-1, -1, 1, -1, 1, 1, -1, 1}, 4};
+
+/// The screen's part whose view rays rise above `min_up` (unnormalised rays
+/// forward + right * x + up * y, the vectors scaled by the half-angles'
+/// tangents): below it the ground, or the clear colour, stands in for the
+/// sky. The ray's height is linear across the screen, so this is the square
+/// cut by one line.
+ScreenPolygon sky_region(Vec3 forward, Vec3 right, Vec3 up, float min_up) {
+  auto height = [&](float x, float y) { return forward.y + right.y * x + up.y * y - min_up; };
+  ScreenPolygon out;
+  for (int i = 0; i < 4; ++i) {
+    const float ax = kWholeScreen.xy[2 * i], ay = kWholeScreen.xy[2 * i + 1];
+    const float bx = kWholeScreen.xy[2 * ((i + 1) % 4)], by = kWholeScreen.xy[2 * ((i + 1) % 4) + 1];
+    const float ha = height(ax, ay), hb = height(bx, by);
+    if (ha >= 0) {
+      out.xy[2 * out.count] = ax;
+      out.xy[2 * out.count + 1] = ay;
+      ++out.count;
+    }
+    if ((ha >= 0) != (hb >= 0)) {
+      const float t = ha / (ha - hb);
+      out.xy[2 * out.count] = ax + (bx - ax) * t;
+      out.xy[2 * out.count + 1] = ay + (by - ay) * t;
+      ++out.count;
+    }
+  }
+  return out;
+}
 struct UniformsShadow {
   GLint view_proj, light_dir, fog_range, contact;
 };
@@ -213,7 +248,13 @@ struct GlRenderer::Impl {
   int width = 1280, height = 720;
   bool gles = false;
   std::unique_ptr<FontAtlas> font;
-  GLuint scene_prog = 0, sky_prog = 0, shadow_prog = 0, ui_prog = 0;
+  GLuint scene_prog = 0, sky_prog = 0, sky_blit_prog = 0, shadow_prog = 0, ui_prog = 0;
+  GLint sky_blit_sampler = -1, sky_blit_corners = -1;
+  // The sky is drawn into a target of a quarter of the scene's width and
+  // height, then stretched behind the scene.
+  GLuint sky_fbo = 0, sky_target = 0;
+  int sky_width = 0, sky_height = 0;
+  bool sky_small = true;
   UniformsScene us{};
   UniformsSky uk{};
   UniformsShadow ush{};
@@ -257,7 +298,10 @@ struct GlRenderer::Impl {
     release_target();
     glDeleteProgram(scene_prog);
     glDeleteProgram(sky_prog);
+    glDeleteProgram(sky_blit_prog);
     glDeleteProgram(shadow_prog);
+    if (sky_fbo) glDeleteFramebuffers(1, &sky_fbo);
+    if (sky_target) glDeleteTextures(1, &sky_target);
     glDeleteProgram(ui_prog);
   }
 
@@ -278,7 +322,8 @@ struct GlRenderer::Impl {
     auto sky_job = std::async(std::launch::async, [] { return generate_sky_texture(); });
     scene_prog = program("scene.vert", "scene.frag", gles, error);
     sky_prog = scene_prog ? program("sky.vert", "sky.frag", gles, error) : 0;
-    shadow_prog = sky_prog ? program("shadow.vert", "shadow.frag", gles, error) : 0;
+    sky_blit_prog = sky_prog ? program("sky.vert", "sky_blit.frag", gles, error) : 0;
+    shadow_prog = sky_blit_prog ? program("shadow.vert", "shadow.frag", gles, error) : 0;
     ui_prog = shadow_prog ? program("ui.vert", "ui.frag", gles, error) : 0;
     std::vector<std::vector<TextureImage>> images;
     for (auto& job : texture_jobs) images.push_back(job.get());
@@ -296,7 +341,9 @@ struct GlRenderer::Impl {
     uk = {u(sky_prog, "u_cam_right"),   u(sky_prog, "u_cam_up"),     u(sky_prog, "u_cam_forward"),
           u(sky_prog, "u_horizon"),     u(sky_prog, "u_zenith"),     u(sky_prog, "u_sun_dir"),
           u(sky_prog, "u_sun_colour"),  u(sky_prog, "u_hill_colour"), u(sky_prog, "u_cloud_shift"),
-          u(sky_prog, "u_noise")};
+          u(sky_prog, "u_noise"),       u(sky_prog, "u_corners")};
+    sky_blit_sampler = u(sky_blit_prog, "u_sky");
+    sky_blit_corners = u(sky_blit_prog, "u_corners");
     ush = {u(shadow_prog, "u_view_proj"), u(shadow_prog, "u_light_dir"), u(shadow_prog, "u_fog_range"),
            u(shadow_prog, "u_contact")};
     uu = {u(ui_prog, "u_screen"), u(ui_prog, "u_font"), u(ui_prog, "u_textures"), u(ui_prog, "u_sprite")};
@@ -383,7 +430,7 @@ struct GlRenderer::Impl {
                    GL_UNSIGNED_BYTE, layer_block.data());
     }
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -466,6 +513,34 @@ struct GlRenderer::Impl {
     }
     target_width = w;
     target_height = h;
+    return true;
+  }
+
+  /// The small sky target at `w` x `h`; false where the driver cannot make
+  /// it (the sky is then drawn at full size).
+  bool ensure_sky_target(int w, int h) {
+    if (!sky_small) return false;
+    if (sky_fbo && sky_width == w && sky_height == h) return true;
+    if (!sky_target) glGenTextures(1, &sky_target);
+    glBindTexture(GL_TEXTURE_2D, sky_target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (!sky_fbo) glGenFramebuffers(1, &sky_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, sky_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sky_target, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      log_warning("the sky's small target cannot be made (status " + std::to_string(status) +
+                  "); drawing the sky at full size");
+      sky_small = false;
+      return false;
+    }
+    sky_width = w;
+    sky_height = h;
     return true;
   }
 
@@ -724,7 +799,8 @@ struct GlRenderer::Impl {
     glDisable(GL_BLEND);
   }
 
-  void draw_sky(const RenderList& scene, float aspect) {
+  /// The sky's own shader over `region` of the bound target.
+  void shade_sky(const RenderList& scene, float aspect, const ScreenPolygon& region) {
     CameraBasis b = basis(scene.camera);
     float ty = std::tan(scene.camera.fov_y_deg * kDegToRad * 0.5f);
     glUseProgram(sky_prog);
@@ -740,14 +816,57 @@ struct GlRenderer::Impl {
     const float t = std::fmod(scene.time_s, 4000.0f);
     glUniform2f(uk.cloud_shift, t * 0.0025f, t * 0.001f);
     glUniform1i(uk.noise, 3);
+    glUniform2fv(uk.corners, region.count, region.xy.data());
     glActiveTexture(GL_TEXTURE3);
     glBindTexture(GL_TEXTURE_2D, sky_tex);
     glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(sky_vao);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, region.count);
+    ++draw_calls;
+  }
+
+  /// Where the sky can show in this view; the rest keeps the clear colour
+  /// (the horizon's) or the ground.
+  ScreenPolygon visible_sky(const RenderList& scene, float aspect) const {
+    CameraBasis b = basis(scene.camera);
+    const float ty = std::tan(scene.camera.fov_y_deg * kDegToRad * 0.5f);
+    // Rays a little below the horizon still show the hills' feet and the haze.
+    return sky_region(b.forward, b.right * (ty * aspect), b.up * ty, -0.03f);
+  }
+
+  /// Before the scene's target is bound: the sky into its small target.
+  /// False when the sky is to be drawn at full size instead.
+  bool draw_small_sky(const RenderList& scene, int scene_w, int scene_h) {
+    const int w = std::max(16, scene_w / 4), h = std::max(16, scene_h / 4);
+    if (!ensure_sky_target(w, h)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, sky_fbo);
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    shade_sky(scene, scene_h > 0 ? float(scene_w) / scene_h : 1.0f, kWholeScreen);
+    return true;
+  }
+
+  /// The sky behind the scene: at the far plane, where nothing was drawn.
+  void draw_sky(const RenderList& scene, float aspect, bool small) {
+    const ScreenPolygon region = visible_sky(scene, aspect);
+    if (region.count < 3) return;
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);  // the full-screen triangle winds either way
-    glBindVertexArray(sky_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++draw_calls;
+    if (small) {
+      glUseProgram(sky_blit_prog);
+      glUniform1i(sky_blit_sampler, 3);
+      glUniform2fv(sky_blit_corners, region.count, region.xy.data());
+      glActiveTexture(GL_TEXTURE3);
+      glBindTexture(GL_TEXTURE_2D, sky_target);
+      glActiveTexture(GL_TEXTURE0);
+      glBindVertexArray(sky_vao);
+      glDrawArrays(GL_TRIANGLE_FAN, 0, region.count);
+      ++draw_calls;
+    } else {
+      shade_sky(scene, aspect, region);
+    }
     glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
   }
@@ -870,6 +989,7 @@ struct GlRenderer::Impl {
     }
     const float aspect = scene_h > 0 ? float(scene_w) / scene_h : 1.0f;
     prepare(scene, aspect);
+    const bool small_sky = draw_small_sky(scene, scene_w, scene_h);
     end_pass(kPrepare);
 
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? scene_fbo : 0);
@@ -892,7 +1012,7 @@ struct GlRenderer::Impl {
     end_pass(kOpaque);
     draw_shadows(scene, aspect);
     end_pass(kShadows);
-    draw_sky(scene, aspect);
+    draw_sky(scene, aspect, small_sky);
     end_pass(kSky);
     draw_blended(scene, aspect);
     glBindVertexArray(0);

@@ -36,7 +36,7 @@ class GlRenderer final : public Renderer {
   TextSize measure_text(std::string_view text, float size_px, bool bold = false) const override;
   std::string renderer_string() const override;
   bool read_pixels(PixelImage& out, std::string* error) override;
-  /// Passes: prepare (culling, grouping, upload), opaque, shadows, sky,
+  /// Passes: prepare (culling, grouping, upload, the sky drawn small), opaque, shadows, sky,
   /// blended, upscale, ui; each ends with glFinish while timing is on.
   void set_pass_timing(bool on) override;
   std::string pass_timing_summary() const override;
