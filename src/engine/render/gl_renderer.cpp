@@ -250,7 +250,7 @@ struct GlRenderer::Impl {
   std::unique_ptr<FontAtlas> font;
   GLuint scene_prog = 0, sky_prog = 0, sky_blit_prog = 0, shadow_prog = 0, ui_prog = 0;
   GLint sky_blit_sampler = -1, sky_blit_corners = -1;
-  // The sky is drawn into a target of a quarter of the scene's width and
+  // The sky is drawn into a target of a sixth of the scene's width and
   // height, then stretched behind the scene.
   GLuint sky_fbo = 0, sky_target = 0;
   int sky_width = 0, sky_height = 0;
@@ -837,7 +837,7 @@ struct GlRenderer::Impl {
   /// Before the scene's target is bound: the sky into its small target.
   /// False when the sky is to be drawn at full size instead.
   bool draw_small_sky(const RenderList& scene, int scene_w, int scene_h) {
-    const int w = std::max(16, scene_w / 4), h = std::max(16, scene_h / 4);
+    const int w = std::max(16, scene_w / 6), h = std::max(16, scene_h / 6);
     if (!ensure_sky_target(w, h)) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, sky_fbo);
     glViewport(0, 0, w, h);

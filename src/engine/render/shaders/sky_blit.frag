@@ -1,4 +1,4 @@
-// The sky, drawn small (see sky.frag), stretched over the far plane: its
+// The sky, drawn at a sixth of the size (see sky.frag), stretched over the far plane: its
 // gradient, clouds and ridges are soft enough for a fraction of the pixels.
 uniform sampler2D u_sky;
 
