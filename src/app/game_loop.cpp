@@ -15,12 +15,14 @@
 #include "app/game_sound.h"
 #include "app/input_map.h"
 #include "app/recording.h"
+#include "app/render_scale_setting.h"
 #include "app/run_setup.h"
 #include "app/scene_render.h"
 #include "engine/audio/audio_device.h"
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs.h"
 #include "engine/render/null_renderer.h"
 #include "engine/ui/ui.h"
 
@@ -154,6 +156,7 @@ class LoopRun {
     if (options.autoplay) pilot_ = std::make_unique<Autopilot>(options.level);
     if (pilot_ && recorder_) pilot_->set_hands(*recorder_);
     if (const char* env = std::getenv("ROADWORKS_EXIT_ON_SCENE")) exit_scene_ = env;
+    renderer_.set_render_scale(render_scale_setting(preferences(engine_)));
     real_start_s_ = front.seconds();
   }
 

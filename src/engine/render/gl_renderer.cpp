@@ -691,8 +691,8 @@ struct GlRenderer::Impl {
       Vec3 ahead = q * Vec3::forward();
       ahead.y = 0;
       const Quat yaw = length(ahead) > 1e-3f ? Quat::look_rotation(normalize(ahead)) : Quat::identity();
-      const Vec3 size{(b.max.x - b.min.x) * std::fabs(m.scale.x) * 1.3f, 1,
-                      (b.max.z - b.min.z) * std::fabs(m.scale.z) * 1.15f};
+      const Vec3 size{(b.max.x - b.min.x) * std::fabs(m.scale.x) * 1.5f, 1,
+                      (b.max.z - b.min.z) * std::fabs(m.scale.z) * 1.25f};
       push_shadow(centre, yaw, size, centre.y, kContactDarkness);
     }
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);

@@ -10,6 +10,6 @@ out vec4 frag_colour;
 
 void main() {
   float a = v_strength * v_fade;
-  if (u_contact > 0.5) a *= 1.0 - smoothstep(0.3, 1.0, length(v_uv * 2.0 - 1.0));
+  if (u_contact > 0.5) a *= 1.0 - smoothstep(0.45, 1.0, length(v_uv * 2.0 - 1.0));
   frag_colour = vec4(0.0, 0.0, 0.0, a);
 }
