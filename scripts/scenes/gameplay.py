@@ -791,7 +791,8 @@ def build():
 
     players = ["pickup", "tanker", "paver", "roller", "marking", "lamp_truck"]
     s.obj("main_camera", name="MainCamera", tag="MainCamera", position=(0, 4, -8), components=[
-        comp("Camera", fieldOfView=60, far=600),
+        comp("Camera", fieldOfView=60, far=600, fogStart=60, fogEnd=240, fogColor="#c7dbed",
+             skyColor="#528cdb"),
         comp("VehicleCamera", target="pickup", car="pickup", smooth=0.3, distance=8, height=2.5, Angle=15,
              cameraSwitchView=list(CAMERA_VIEWS), lineOfSightMask=[WALL_LAYER]),
         comp("MainCamera")])

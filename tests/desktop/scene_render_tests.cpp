@@ -283,6 +283,34 @@ TEST_F(SceneRender, TheMainCameraGivesTheViewAndItsFieldOfView) {
   EXPECT_LT((list.camera.rotation * Vec3::forward()).y, 0);  // pitched down at the road
 }
 
+TEST_F(SceneRender, TheMainCamerasFogAndSkyColoursReachTheSkyAndTheFogStaysInsideTheFarPlane) {
+  struct Case {
+    float fog_start, fog_end, far_clip;
+    float want_start, want_end;
+  };
+  const Case cases[] = {
+      {30, 120, 600, 30, 120},   // as the scene says
+      {80, 400, 300, 80, 300},   // the far plane cuts the fog's end
+      {250, 400, 300, 150, 300}, // and its start to half of that
+      {90, 40, 600, 45, 90},     // an end before the start is the start; fog begins by half of it
+  };
+  GameObject* main = engine.create_object("Main Camera");
+  main->set_tag("MainCamera");
+  Camera* cam = main->add_component<Camera>();
+  cam->fog_color = {0.7f, 0.75f, 0.8f, 1};
+  cam->sky_color = {0.2f, 0.4f, 0.9f, 1};
+  for (const Case& c : cases) {
+    cam->fog_start = c.fog_start;
+    cam->fog_end = c.fog_end;
+    cam->far_clip = c.far_clip;
+    render::RenderList list = frame();
+    EXPECT_FLOAT_EQ(list.sky.fog_start_m, c.want_start) << c.fog_start << ".." << c.fog_end;
+    EXPECT_FLOAT_EQ(list.sky.fog_end_m, c.want_end) << c.fog_start << ".." << c.fog_end;
+    EXPECT_FLOAT_EQ(list.sky.horizon.g, 0.75f);
+    EXPECT_FLOAT_EQ(list.sky.zenith.b, 0.9f);
+  }
+}
+
 TEST_F(SceneRender, UiItemsAreDrawnInOrderWithTheFadeOnTop) {
   ui.set_screen_size(800, 600);
   GameObject* hud = engine.create_object("HUD");
