@@ -6,8 +6,10 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <future>
+#include <unordered_map>
 
 #include "engine/log.h"
 #include "engine/render/mesh_builder.h"
@@ -141,9 +143,30 @@ constexpr float kShadowLift_m = 0.03f;   // above the caster's base, against z-f
 constexpr float kContactLift_m = 0.02f;
 constexpr float kMinCasterHeight_m = 0.35f;
 
-bool is_vehicle(MeshShape s) {
-  return s == MeshShape::Vehicle || s == MeshShape::TrackedVehicle || s == MeshShape::ConcreteTruck ||
-         s == MeshShape::Roller;
+// Side of the cells in which casters share the lowest base as their ground (m).
+constexpr float kGroundCell_m = 6.0f;
+
+/// What touches the ground and gets a soft contact patch under it: whole
+/// vehicle meshes, wheels and drums, and tracks.
+bool has_contact_patch(const MeshInstance& m) {
+  switch (m.shape) {
+    case MeshShape::Vehicle:
+    case MeshShape::TrackedVehicle:
+    case MeshShape::ConcreteTruck:
+    case MeshShape::Roller:
+    case MeshShape::Wheel:
+      return true;
+    case MeshShape::Box:
+      return m.material.texture == TextureKind::Tracks;
+    default:
+      return false;
+  }
+}
+
+int64_t ground_cell(float x, float z) {
+  const auto cx = static_cast<int64_t>(std::floor(x / kGroundCell_m));
+  const auto cz = static_cast<int64_t>(std::floor(z / kGroundCell_m));
+  return (cx << 32) ^ (cz & 0xffffffff);
 }
 
 /// Whether `m` casts a shadow: props and vehicles, and primitives that stand
@@ -272,6 +295,8 @@ struct GlRenderer::Impl {
   std::vector<float> instance_data;
   std::vector<float> ui_data;
   std::vector<uint32_t> order, blended, casters, contacts;
+  std::vector<float> caster_base;
+  std::unordered_map<int64_t, float> ground_cells;  // lowest caster base per cell, m
   std::vector<uint8_t> visible;
   std::array<int, kMeshShapeCount + 1> starts{}, caster_starts{};
   size_t opaque_count = 0, caster_first = 0, contact_first = 0;
@@ -639,7 +664,7 @@ struct GlRenderer::Impl {
         const Vec3 d = m.position - eye;
         if (dot(d, d) < kShadowDistance_m * kShadowDistance_m) {
           ++caster_starts[static_cast<int>(m.shape) + 1];
-          if (is_vehicle(m.shape)) contacts.push_back(static_cast<uint32_t>(i));
+          if (has_contact_patch(m)) contacts.push_back(static_cast<uint32_t>(i));
         }
       }
     }
@@ -674,15 +699,32 @@ struct GlRenderer::Impl {
     for (uint32_t i : blended) push_instance(inst[i]);
     opaque_count = opaque;
     caster_first = opaque + blended.size();
-    for (uint32_t i : casters) {
-      const MeshInstance& m = inst[i];
-      const float plane = base_height(m, shapes[static_cast<int>(m.shape)].bounds) + kShadowLift_m;
-      push_shadow(m.position, m.rotation.normalized(), m.scale, plane, kShadowDarkness);
+    // A part of a machine (a hull, a tank) is held up off the ground by its
+    // wheels: each caster's shadow falls on the lowest base among the
+    // casters around it, which is where they stand.
+    caster_base.resize(casters.size());
+    ground_cells.clear();
+    for (size_t k = 0; k < casters.size(); ++k) {
+      const MeshInstance& m = inst[casters[k]];
+      caster_base[k] = base_height(m, shapes[static_cast<int>(m.shape)].bounds);
+      auto [it, fresh] = ground_cells.try_emplace(ground_cell(m.position.x, m.position.z), caster_base[k]);
+      if (!fresh) it->second = std::min(it->second, caster_base[k]);
+    }
+    for (size_t k = 0; k < casters.size(); ++k) {
+      const MeshInstance& m = inst[casters[k]];
+      float ground = caster_base[k];
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dz = -1; dz <= 1; ++dz)
+          if (auto it = ground_cells.find(
+                  ground_cell(m.position.x + dx * kGroundCell_m, m.position.z + dz * kGroundCell_m));
+              it != ground_cells.end())
+            ground = std::min(ground, it->second);
+      push_shadow(m.position, m.rotation.normalized(), m.scale, ground + kShadowLift_m, kShadowDarkness);
     }
     contact_first = caster_first + casters.size();
     for (uint32_t i : contacts) {
-      // A soft oval a little larger than the vehicle's footprint, on the
-      // ground under its middle, turned with its heading only.
+      // A soft oval a little larger than the footprint, on the ground under
+      // its middle, turned with its heading only.
       const MeshInstance& m = inst[i];
       const Bounds& b = shapes[static_cast<int>(m.shape)].bounds;
       const Quat q = m.rotation.normalized();
