@@ -306,6 +306,7 @@ struct GlRenderer::Impl {
   int draw_calls = 0;
   int drawn_instances = 0;
   int shadow_casters = 0;
+  bool shadows_on = true;
   // Pass timing: each pass's ms per timed frame.
   bool timing = false;
   std::array<std::vector<float>, kPassCount> pass_ms;
@@ -642,7 +643,7 @@ struct GlRenderer::Impl {
     cull.near_m = scene.camera.near_m;
     cull.far_m = scene.camera.far_m;
     cull.fog_end_m = scene.sky.fog_end_m > scene.sky.fog_start_m ? scene.sky.fog_end_m : scene.camera.far_m;
-    const bool shadows = scene.light.direction.y < -0.05f;
+    const bool shadows = shadows_on && scene.light.direction.y < -0.05f;
     visible.assign(inst.size(), 0);
     order.clear();
     blended.clear();
@@ -1115,6 +1116,7 @@ int GlRenderer::last_draw_calls() const { return impl_->draw_calls; }
 int GlRenderer::last_drawn_instances() const { return impl_->drawn_instances; }
 int GlRenderer::last_shadow_casters() const { return impl_->shadow_casters; }
 void GlRenderer::set_pass_timing(bool on) { impl_->timing = on; }
+void GlRenderer::set_shadows(bool on) { impl_->shadows_on = on; }
 std::string GlRenderer::pass_timing_summary() const { return impl_->timing_summary(); }
 
 int GlRenderer::create_sprite(const PixelImage& image) {

@@ -46,6 +46,8 @@ class GlRenderer final : public Renderer {
   /// Instances the last render drew after culling those outside the view or
   /// beyond opaque fog (emissive ones are only culled at the far plane).
   int last_drawn_instances() const;
+  /// Shadows and contact patches (on by default).
+  void set_shadows(bool on);
   /// Instances that cast a shadow in the last render.
   int last_shadow_casters() const;
 
