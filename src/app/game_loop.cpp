@@ -14,6 +14,7 @@
 #include "app/game.h"
 #include "app/game_sound.h"
 #include "app/input_map.h"
+#include "app/particle_render.h"
 #include "app/recording.h"
 #include "app/render_scale_setting.h"
 #include "app/run_setup.h"
@@ -84,6 +85,7 @@ struct FrameDrawing {
 
   void draw(Engine& engine, render::Renderer& renderer, const FpsOverlay* overlay) {
     build_render_list(engine, scene, &prop_motion, &kept);
+    collect_particles(engine, scene);
     build_ui_list(engine, ui);
     if (overlay) overlay->draw(ui);
     renderer.render(scene, ui);

@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "app/scene_render.h"
+#include "app/particle_render.h"
+#include "engine/components/particle_emitter.h"
 #include "engine/components/camera.h"
 #include "engine/components/mesh_renderer.h"
 #include "engine/components/screen_fade.h"
@@ -309,6 +311,31 @@ TEST_F(SceneRender, TheMainCamerasFogAndSkyColoursReachTheSkyAndTheFogStaysInsid
     EXPECT_FLOAT_EQ(list.sky.horizon.g, 0.75f);
     EXPECT_FLOAT_EQ(list.sky.zenith.b, 0.9f);
   }
+}
+
+TEST_F(SceneRender, LiveParticlesAreListedGrowingAndFadingWithAgeAndHiddenEmittersAddNone) {
+  GameObject* o = engine.create_object("Exhaust");
+  o->transform().set_local_position({0, 2, 0});
+  auto* p = o->add_component<ParticleEmitter>();
+  p->rate = 0;
+  p->lifetime = 2;
+  p->size = 0.5f;
+  p->color = {0.3f, 0.3f, 0.3f, 0.8f};
+  p->burst(4);
+  render::RenderList list = frame();
+  collect_particles(engine, list);
+  ASSERT_EQ(list.particles.size(), 4u);
+  EXPECT_FLOAT_EQ(list.particles[0].size_m, 0.5f);
+  EXPECT_FLOAT_EQ(list.particles[0].color.a, 0.8f);
+  EXPECT_EQ(list.particles[0].position, (Vec3{0, 2, 0}));
+  p->step(1.0f);  // half their life
+  collect_particles(engine, list);
+  ASSERT_EQ(list.particles.size(), 4u);
+  EXPECT_FLOAT_EQ(list.particles[0].size_m, 0.75f);
+  EXPECT_FLOAT_EQ(list.particles[0].color.a, 0.2f);
+  o->set_active(false);
+  collect_particles(engine, list);
+  EXPECT_TRUE(list.particles.empty());
 }
 
 TEST_F(SceneRender, UiItemsAreDrawnInOrderWithTheFadeOnTop) {

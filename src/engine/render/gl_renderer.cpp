@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "engine/log.h"
+#include "engine/render/gl_particles.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/shader_sources.h"
 #include "engine/render/sky_texture.h"
@@ -89,7 +90,9 @@ GLuint compile(GLenum type, const std::string& src, const char* name, std::strin
   return s;
 }
 
-GLuint program(const char* vert, const char* frag, bool gles, std::string* error) {
+}  // namespace
+
+unsigned build_gl_program(const char* vert, const char* frag, bool gles, std::string* error) {
   std::string header = version_header(gles);
   const char* vs_src = shader_source(vert);
   const char* fs_src = shader_source(frag);
@@ -122,6 +125,12 @@ GLuint program(const char* vert, const char* frag, bool gles, std::string* error
   return p;
 }
 
+namespace {
+
+GLuint program(const char* vert, const char* frag, bool gles, std::string* error) {
+  return build_gl_program(vert, frag, gles, error);
+}
+
 struct ShapeRange {
   GLsizei index_count = 0;
   size_t index_offset_bytes = 0;
@@ -131,8 +140,9 @@ struct ShapeRange {
 };
 
 /// The renderer's passes, in drawing order, for pass timing.
-enum Pass { kPrepare, kOpaque, kShadows, kSky, kBlended, kUpscale, kUi, kPassCount };
-constexpr const char* kPassNames[kPassCount] = {"prepare", "opaque", "shadows", "sky", "blended", "upscale", "ui"};
+enum Pass { kPrepare, kOpaque, kShadows, kSky, kBlended, kParticles, kUpscale, kUi, kPassCount };
+constexpr const char* kPassNames[kPassCount] = {"prepare", "opaque",    "shadows", "sky",
+                                                "blended", "particles", "upscale", "ui"};
 
 // Shadows: only what stands up from the ground casts one, and only this near
 // the camera (m); beyond it the fog has mostly taken them anyway.
@@ -271,6 +281,7 @@ struct GlRenderer::Impl {
   int width = 1280, height = 720;
   bool gles = false;
   std::unique_ptr<FontAtlas> font;
+  std::unique_ptr<GlParticles> particles;
   GLuint scene_prog = 0, sky_prog = 0, sky_blit_prog = 0, shadow_prog = 0, ui_prog = 0;
   GLint sky_blit_sampler = -1, sky_blit_corners = -1;
   // The sky is drawn into a target of a sixth of the scene's width and
@@ -314,6 +325,7 @@ struct GlRenderer::Impl {
   std::chrono::steady_clock::time_point pass_start, frame_start;
 
   ~Impl() {
+    particles.reset();
     GLuint buffers[] = {mesh_vbo, mesh_ibo, instance_vbo, ui_vbo};
     glDeleteBuffers(4, buffers);
     GLuint vaos[] = {scene_vao, sky_vao, ui_vao};
@@ -351,6 +363,8 @@ struct GlRenderer::Impl {
     sky_blit_prog = sky_prog ? program("sky.vert", "sky_blit.frag", gles, error) : 0;
     shadow_prog = sky_blit_prog ? program("shadow.vert", "shadow.frag", gles, error) : 0;
     ui_prog = shadow_prog ? program("ui.vert", "ui.frag", gles, error) : 0;
+    if (ui_prog) particles = GlParticles::create(gles, error);
+    if (!particles) ui_prog = 0;
     std::vector<std::vector<TextureImage>> images;
     for (auto& job : texture_jobs) images.push_back(job.get());
     TextureImage sky_image = sky_job.get();
@@ -1060,6 +1074,11 @@ struct GlRenderer::Impl {
     draw_blended(scene, aspect);
     glBindVertexArray(0);
     end_pass(kBlended);
+    {
+      const Mat4 vp = view_projection(scene.camera, aspect);
+      draw_calls += particles->draw(scene, vp.m);
+    }
+    end_pass(kParticles);
     if (offscreen) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo);
       glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

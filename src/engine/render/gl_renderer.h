@@ -8,7 +8,8 @@
 // caster's mesh flattened along the light onto the plane at its base, one
 // draw per shape, a pixel darkened once through the stencil, and a soft
 // contact patch under each vehicle); the sky (gradient, sun, clouds, distant
-// hills) at the far plane; blended instances back to front; then, below a
+// hills) at the far plane; blended instances back to front; particles as
+// camera-facing specks in one instanced draw (gl_particles); then, below a
 // render scale of 1, the scene's smaller target stretched over the window;
 // last the UI at the window's size in one draw per sprite run. Instances
 // outside the view or past opaque fog are skipped. GL types stay in the .cpp.
@@ -36,8 +37,9 @@ class GlRenderer final : public Renderer {
   TextSize measure_text(std::string_view text, float size_px, bool bold = false) const override;
   std::string renderer_string() const override;
   bool read_pixels(PixelImage& out, std::string* error) override;
-  /// Passes: prepare (culling, grouping, upload, the sky drawn small), opaque, shadows, sky,
-  /// blended, upscale, ui; each ends with glFinish while timing is on.
+  /// Passes: prepare (culling, grouping, upload, the sky drawn small), opaque,
+  /// shadows, sky, blended, particles, upscale, ui; each ends with glFinish
+  /// while timing is on.
   void set_pass_timing(bool on) override;
   std::string pass_timing_summary() const override;
 

@@ -105,12 +105,21 @@ struct SkyDesc {
   Color hills{0.38f, 0.48f, 0.42f, 1};  // distant ridges, before the haze
 };
 
+/// A soft round speck facing the camera (spray, dust, smoke), drawn blended
+/// over the scene; alpha fades it.
+struct ParticleSprite {
+  Vec3 position{};
+  float size_m = 0.3f;  // across
+  Color color = Color::white();
+};
+
 struct RenderList {
   CameraDesc camera{};
   LightDesc light{};
   SkyDesc sky{};
   float time_s = 0.0f;  // drives emissive pulsing
   std::vector<MeshInstance> instances;
+  std::vector<ParticleSprite> particles;
 
   MeshInstance& add(MeshShape shape, Vec3 position, Vec3 scale, MaterialDesc material,
                     Quat rotation = Quat::identity()) {

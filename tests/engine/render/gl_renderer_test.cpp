@@ -480,6 +480,25 @@ TEST_F(GlRendererTest, DistantRidgesShowAboveTheHorizonDarkerThanTheHaze) {
   EXPECT_GT(darker, 50) << "ridges across most of the view";
 }
 
+TEST_F(GlRendererTest, ParticlesAreSoftCameraFacingSpecksInOneDrawHiddenBehindWhatStandsBeforeThem) {
+  RenderList s;
+  s.camera.position = {0, 1, -5};  // looking along +z at a dark wall
+  s.add(MeshShape::Box, {0, 1, 3}, {30, 10, 0.2f}, {{0.05f, 0.05f, 0.05f, 1}});
+  s.add(MeshShape::Box, {1.5f, 1, -2}, {0.6f, 0.6f, 0.1f}, {{0.05f, 0.05f, 0.05f, 1}});  // before x 2.5 m
+  const PixelImage bare = draw(s, {});
+  const int calls_without = renderer_->last_draw_calls();
+  for (int i = 0; i < 40; ++i) s.particles.push_back({{-1.0f + i * 0.05f, 1, 0}, 0.6f, {1, 1, 1, 0.9f}});
+  s.particles.push_back({{2.5f, 1, 0}, 0.3f, {1, 1, 1, 0.9f}});
+  const PixelImage img = draw(s, {});
+  EXPECT_EQ(renderer_->last_draw_calls(), calls_without + 1) << "one draw for every particle";
+  // A white band across the middle (-1..1 m at 5 m: about 230..410 px), soft at its rim.
+  EXPECT_GT(Luma{}(img.pixel(320, 180)), Luma{}(bare.pixel(320, 180)) + 100);
+  EXPECT_LT(Luma{}(img.pixel(320, 155)), Luma{}(img.pixel(320, 180)) - 40) << "fading towards the rim";
+  const int hidden_x = int(320 + 2.5f / (5 * std::tan(30 * kDegToRad) * 640 / 360) * 320);
+  EXPECT_LT(Luma{}(img.pixel(hidden_x, 180)), 40) << "behind the small box";
+  EXPECT_EQ(img.pixel(hidden_x, 180)[0], bare.pixel(hidden_x, 180)[0]);
+}
+
 TEST_F(GlRendererTest, PassTimingNamesEveryPassOnlyWhileItIsOn) {
   draw(small_scene(), {});
   EXPECT_EQ(renderer_->pass_timing_summary(), "");
@@ -488,7 +507,8 @@ TEST_F(GlRendererTest, PassTimingNamesEveryPassOnlyWhileItIsOn) {
   renderer_->set_pass_timing(false);
   draw(small_scene(), {});
   const std::string summary = renderer_->pass_timing_summary();
-  for (const char* pass : {"prepare ", "opaque ", "shadows ", "sky ", "blended ", "upscale ", "ui ", "total "})
+  for (const char* pass :
+       {"prepare ", "opaque ", "shadows ", "sky ", "blended ", "particles ", "upscale ", "ui ", "total "})
     EXPECT_NE(summary.find(pass), std::string::npos) << pass << " in " << summary;
   EXPECT_NE(summary.find("over 3 frames"), std::string::npos) << summary;
 }
