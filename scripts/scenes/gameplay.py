@@ -101,6 +101,18 @@ PATCH_EDGE = (0.3, 0.1)   # m: the raised rim round a patch still to do, width a
 DONE_LINE = 0.15          # m: the white edge lines of a finished patch
 
 
+def particles(s, oid, name, parent, position=(0, 0, 0), rotation=None, **fields):
+    """A particle emitter of its own: specks leave along its local up axis."""
+    return s.obj(oid, name=name, parent=parent, position=position, rotation=rotation,
+                 components=[comp("ParticleEmitter", **fields)])
+
+
+# A puff of dust and grit when a patch is finished, a spark of light when a lamp is set.
+PATCH_BURST = dict(emitting=False, rate=0, lifetime=0.9, speed=3.5, spread=70, size=0.4, color="#d8ccaee0",
+                   gravity=6)
+LAMP_BURST = dict(emitting=False, rate=0, lifetime=0.8, speed=4, spread=80, size=0.3, color="#fff2a8f0", gravity=3)
+
+
 def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
     """A row of road patches along +z from z0, one per tag, touching end to end.
     A patch to do stands out by a raised rim; a finished one is clean road with
@@ -136,6 +148,7 @@ def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
                       position=(round(side * (0.5 - 0.3 / width), 4), 0.004, 0),
                       scale=(round(DONE_LINE / width, 4), 1, 1),
                       components=[comp("MeshRenderer", shape="Plane", material="done_line")])
+        particles(s, oid + "_burst", "PatchBurst", patch, **PATCH_BURST)
         out.append(patch)
     return out
 
@@ -541,6 +554,10 @@ def concrete_truck(s, oid, parent, x, z, active):
               scale=(0.04, 0.2, 1.7), components=[comp("MeshRenderer", shape="Box", material="concrete_truck")])
     s.obj(oid + "_flow", name="ConcreteFlow", parent=chute, active=False, position=(0, 0.06, -0.9),
           scale=(0.36, 0.06, 1.6), components=[comp("MeshRenderer", shape="Box", material="concrete")])
+    # Concrete pouring from the chute's end while the truck unloads.
+    particles(s, oid + "_pour", "ConcretePour", chute, position=(0, 0.05, -1.7), rotation=(180, 0, 0),
+              emitting=False, rate=45, lifetime=0.6, speed=1.2, spread=12, size=0.45, color="#8f8d86f0",
+              gravity=9.8)
     return t, load
 
 
@@ -661,10 +678,11 @@ def level6(s):
         ids.append(marker(s, "l6_p%d" % i, L, x, z, size=8, active=(i == 0), extra=[area()], mat="lamp_marker",
                           tag="ParkingPoint")["id"])
         # At the roadside beside its point, 6 m to the right.
-        lamps.append(s.obj("l6_lamp%d" % i, name="StreetLamp", parent=L, active=False, position=(x + 6, 0, z),
-                           rotation=(0, -90, 0), scale=(1.4, 1.4, 1.4),
-                           components=[comp("MeshRenderer", shape="StreetLamp", material="steel"),
-                                       solid((0.4, 6.2, 0.4))])["id"])
+        lamp = s.obj("l6_lamp%d" % i, name="StreetLamp", parent=L, active=False, position=(x + 6, 0, z),
+                     rotation=(0, -90, 0), scale=(1.4, 1.4, 1.4),
+                     components=[comp("MeshRenderer", shape="StreetLamp", material="steel"), solid((0.4, 6.2, 0.4))])
+        particles(s, "l6_lamp%d_burst" % i, "LampBurst", lamp, position=(0, 0.3, 0), **LAMP_BURST)
+        lamps.append(lamp["id"])
     # The lamps on the truck's bed are made with the truck (LAMP_LOAD ids).
     s.obj("l6_lamps", name="LampPlacement", parent=L, components=[
         comp("Level6", lampBtn="lamp_btn", truckLampParent="lamp_load", truckLamp=LAMP_LOAD,
@@ -773,9 +791,13 @@ def build():
             HANDLING["pickup"])
     tanker, _ = vehicle(s, "tanker", "TankerTruck", "tanker", 7000, 40, (2.2, 1.4, 5.6),
                         (11, 3.5, 18), chain2, HANDLING["tanker"], extra=[surfacing(patches2, spot2)])
-    s.obj("tanker_spray", name="WaterSpray", parent=tanker, active=False, position=(0, 0.2, -3.6),
-          scale=(3.5, 0.6, 2.0), components=[comp("MeshRenderer", shape="Sphere", material="spray")])
+    spray = s.obj("tanker_spray", name="WaterSpray", parent=tanker, active=False, position=(0, 0.2, -3.6),
+                  scale=(3.5, 0.6, 2.0), components=[comp("MeshRenderer", shape="Sphere", material="spray")])
     work_while_shown("tanker", "tanker_spray")
+    # Water from the spray bar, backwards and down, while the sprinkler is on.
+    for i, x in enumerate((-0.3, 0, 0.3)):
+        particles(s, "tanker_spray_water%d" % i, "SprayWater", spray, position=(x, 0.5, 0.3), rotation=(-130, 0, 0),
+                  rate=40, lifetime=0.7, speed=4.5, spread=25, size=0.25, color="#dcefffc0", gravity=9.8)
     vehicle(s, "paver", "Truck1", "paver", 8000, 35, (2.4, 1.4, 5.0), (12, 4, 20), chain3, HANDLING["paver"],
             three=chain3)
     vehicle(s, "roller", "RoadRoller", "roller", 9000, 25, (2.2, 1.4, 4.4),
