@@ -278,6 +278,10 @@ def vehicle(s, oid, name, paint, mass, top_speed, box, camera, chain, handling, 
     ] + (extra or []))
     body = s.obj(oid + "_body", name=name + "Body", parent=v, position=(0, visual_y, 0))
     MACHINES[oid](s, body, paint)
+    # Smoke from a tailpipe low at the back, puffing harder with the throttle.
+    particles(s, oid + "_exhaust_smoke", "Exhaust", v, position=(box[0] * 0.3, visual_y + 0.45, -box[2] / 2 - 0.1),
+              rotation=(-70, 0, 0), rate=4, lifetime=1.2, speed=1.5, spread=15, size=0.25, color="#5c5c5a80",
+              gravity=-0.6)
     arrow = s.obj(oid + "_arrow", name="Arrow", parent=v, active=False, position=(0, box[1] + 1.6, 0),
                   components=[comp("DirectionalArrow")])
     s.obj(oid + "_arrow_mesh", name="ArrowMesh", parent=arrow, scale=(1.2, 1.8, 1.2),

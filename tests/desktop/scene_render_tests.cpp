@@ -338,6 +338,22 @@ TEST_F(SceneRender, LiveParticlesAreListedGrowingAndFadingWithAgeAndHiddenEmitte
   EXPECT_TRUE(list.particles.empty());
 }
 
+TEST_F(SceneRender, ExhaustsPuffWithTheThrottleEitherWayAndOtherEmittersKeepTheirRate) {
+  GameObject* truck = engine.create_object("Truck");
+  auto* exhaust = engine.create_object("Exhaust", engine.create_object("Body", truck))->add_component<ParticleEmitter>();
+  auto* spray = engine.create_object("Spray", truck)->add_component<ParticleEmitter>();
+  spray->rate = 77;
+  struct Case {
+    float throttle, rate;
+  };
+  for (const Case& c : {Case{0, kExhaustIdleRate}, Case{1, kExhaustFullRate}, Case{-1, kExhaustFullRate},
+                        Case{0.5f, (kExhaustIdleRate + kExhaustFullRate) / 2}, Case{3, kExhaustFullRate}}) {
+    follow_throttle(*truck, c.throttle);
+    EXPECT_FLOAT_EQ(exhaust->rate, c.rate) << "throttle " << c.throttle;
+    EXPECT_FLOAT_EQ(spray->rate, 77);
+  }
+}
+
 TEST_F(SceneRender, UiItemsAreDrawnInOrderWithTheFadeOnTop) {
   ui.set_screen_size(800, 600);
   GameObject* hud = engine.create_object("HUD");
