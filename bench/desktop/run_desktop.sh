@@ -7,7 +7,9 @@
 # that run is slower; its split says where the time goes). Last, the time
 # from launch to the first presented frame (under 500 ms, median of 5).
 # bench/desktop/run_desktop.sh [ROADWORKS_BINARY]; FRAMES=N sets each run's
-# length, LEVELS="1 3" the levels played, RENDER_SCALE=75 the render scale.
+# length, LEVELS="1 3" the levels played, RENDER_SCALE=75 the render scale,
+# CPUS=a,b the two CPUs (by default the two least busy over a second, since
+# on a shared machine others' work on a fixed pair would be timed too).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin=${1:-build/default/src/app/roadworks}
@@ -29,10 +31,28 @@ export DISPLAY=":$(head -n1 "$work/display")"
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
 mkdir -p "$work/data"
 if [ -n "${RENDER_SCALE:-}" ]; then printf '{"RenderScale": %d}\n' "$RENDER_SCALE" >"$work/data/preferences.json"; fi
-run() { taskset -c 0,1 "$bin" --mute --host none --data-dir "$work/data" "$@" 2>/dev/null || true; }
+least_busy_cpus() {
+  python3 - <<'PY'
+import os, time
+def snap():
+    out = {}
+    for line in open('/proc/stat'):
+        f = line.split()
+        if f[0].startswith('cpu') and f[0][3:].isdigit():
+            v = list(map(int, f[1:]))
+            out[int(f[0][3:])] = (sum(v), v[3] + v[4])
+    return out
+allowed = os.sched_getaffinity(0)
+a = snap(); time.sleep(1); b = snap()
+busy = sorted((1 - (b[c][1] - a[c][1]) / max(1, b[c][0] - a[c][0]), c) for c in a if c in allowed)
+print(','.join(str(c) for _, c in sorted(busy)[:2]))
+PY
+}
+cpus=${CPUS:-$(least_busy_cpus)}
+run() { taskset -c "$cpus" "$bin" --mute --host none --data-dir "$work/data" "$@" 2>/dev/null || true; }
 
 levels=${LEVELS:-$(seq 1 6)}
-echo "machine load: $(uptime | sed -E 's/.*load average: //')"
+echo "machine load: $(uptime | sed -E 's/.*load average: //'); CPUs $cpus; render scale ${RENDER_SCALE:-100} %"
 status=0
 for level in $levels; do
   out=$(run --autoplay --level "$level" --frames "$frames" --fps)
