@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # The game in a window at 1280x720 on Xvfb with Mesa's software rasteriser,
-# the process held to two CPUs: frame times while the autopilot plays level 1
-# (median at most 16.7 ms for 60 fps, p99 under 25 ms) and the time from
-# launch to the first presented frame (under 500 ms, median of 5 launches).
-# bench/desktop/run_desktop.sh [ROADWORKS_BINARY]; FRAMES=N sets the run length.
+# the process held to two CPUs. For each playable level, the frame times
+# while the autopilot plays it (median at most 10 ms, p99 at most 16.7 ms: no
+# dropped frame at 60 Hz), then a second run of the same frames with the
+# renderer's passes timed one by one (each pass waits for the rasteriser, so
+# that run is slower; its split says where the time goes). Last, the time
+# from launch to the first presented frame (under 500 ms, median of 5).
+# bench/desktop/run_desktop.sh [ROADWORKS_BINARY]; FRAMES=N sets each run's
+# length, LEVELS="1 3" the levels played, RENDER_SCALE=75 the render scale,
+# CPUS=a,b the two CPUs (by default the two least busy over a second, since
+# on a shared machine others' work on a fixed pair would be timed too).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin=${1:-build/default/src/app/roadworks}
@@ -23,14 +29,43 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "run_desktop: Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
-run() { taskset -c 0,1 "$bin" --mute --host none --data-dir "$work/data" "$@" 2>/dev/null || true; }
+mkdir -p "$work/data"
+if [ -n "${RENDER_SCALE:-}" ]; then printf '{"RenderScale": %d}\n' "$RENDER_SCALE" >"$work/data/preferences.json"; fi
+least_busy_cpus() {
+  python3 - <<'PY'
+import os, time
+def snap():
+    out = {}
+    for line in open('/proc/stat'):
+        f = line.split()
+        if f[0].startswith('cpu') and f[0][3:].isdigit():
+            v = list(map(int, f[1:]))
+            out[int(f[0][3:])] = (sum(v), v[3] + v[4])
+    return out
+allowed = os.sched_getaffinity(0)
+a = snap(); time.sleep(1); b = snap()
+busy = sorted((1 - (b[c][1] - a[c][1]) / max(1, b[c][0] - a[c][0]), c) for c in a if c in allowed)
+print(','.join(str(c) for _, c in sorted(busy)[:2]))
+PY
+}
+cpus=${CPUS:-$(least_busy_cpus)}
+run() { taskset -c "$cpus" "$bin" --mute --host none --data-dir "$work/data" "$@" 2>/dev/null || true; }
 
-out=$(run --autoplay --level 1 --frames "$frames" --fps)
-line=$(grep '^frames ' <<<"$out" || true)
-[ -n "$line" ] || { echo "run_desktop: no frame summary from $bin"; echo "$out"; exit 1; }
-echo "game play, autoplay level 1, 1280x720: $line"
-median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$line")
-p99=$(sed -E 's/.*p99 ([0-9.]+) ms.*/\1/' <<<"$line")
+levels=${LEVELS:-$(seq 1 6)}
+echo "machine load: $(uptime | sed -E 's/.*load average: //'); CPUs $cpus; render scale ${RENDER_SCALE:-100} %"
+status=0
+for level in $levels; do
+  out=$(run --autoplay --level "$level" --frames "$frames" --fps)
+  line=$(grep '^frames ' <<<"$out" || true)
+  [ -n "$line" ] || { echo "run_desktop: no frame summary from $bin for level $level"; echo "$out"; exit 1; }
+  median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$line")
+  p99=$(sed -E 's/.*p99 ([0-9.]+) ms.*/\1/' <<<"$line")
+  split=$(ROADWORKS_PASS_TIMING=1 run --autoplay --level "$level" --frames "$frames" --fps |
+          sed -nE 's/^render passes: //p')
+  verdict=ok
+  awk -v m="$median" -v p="$p99" 'BEGIN { exit !(m <= 10 && p <= 1000 / 60) }' || { verdict=FAIL; status=1; }
+  echo "level $level: median ${median} ms, p99 ${p99} ms, $verdict; passes (timed run, medians): ${split:-none}"
+done
 
 launches=()
 for _ in 1 2 3 4 5; do
@@ -39,10 +74,6 @@ for _ in 1 2 3 4 5; do
 done
 launch=$(printf '%s\n' "${launches[@]}" | sort -n | sed -n 3p)
 echo "launch to first frame: ${launch} ms (median of ${launches[*]})"
-
-status=0
-awk -v m="$median" 'BEGIN { exit !(m <= 1000 / 60) }' || { echo "FAIL: median ${median} ms is under 60 fps"; status=1; }
-awk -v p="$p99" 'BEGIN { exit !(p < 25) }' || { echo "FAIL: p99 ${p99} ms is not under 25 ms"; status=1; }
 awk -v l="$launch" 'BEGIN { exit !(l < 500) }' || { echo "FAIL: launch ${launch} ms is not under 500 ms"; status=1; }
-[ $status -eq 0 ] && echo "ok: 60 fps or more, p99 under 25 ms, first frame under 500 ms"
+[ $status -eq 0 ] && echo "ok: every level's median at most 10 ms and p99 at most 16.7 ms, first frame under 500 ms"
 exit $status

@@ -101,6 +101,18 @@ PATCH_EDGE = (0.3, 0.1)   # m: the raised rim round a patch still to do, width a
 DONE_LINE = 0.15          # m: the white edge lines of a finished patch
 
 
+def particles(s, oid, name, parent, position=(0, 0, 0), rotation=None, **fields):
+    """A particle emitter of its own: specks leave along its local up axis."""
+    return s.obj(oid, name=name, parent=parent, position=position, rotation=rotation,
+                 components=[comp("ParticleEmitter", **fields)])
+
+
+# A puff of dust and grit when a patch is finished, a spark of light when a lamp is set.
+PATCH_BURST = dict(emitting=False, rate=0, lifetime=0.9, speed=3.5, spread=70, size=0.4, color="#d8ccaee0",
+                   gravity=6)
+LAMP_BURST = dict(emitting=False, rate=0, lifetime=0.8, speed=4, spread=80, size=0.3, color="#fff2a8f0", gravity=3)
+
+
 def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
     """A row of road patches along +z from z0, one per tag, touching end to end.
     A patch to do stands out by a raised rim; a finished one is clean road with
@@ -136,6 +148,7 @@ def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
                       position=(round(side * (0.5 - 0.3 / width), 4), 0.004, 0),
                       scale=(round(DONE_LINE / width, 4), 1, 1),
                       components=[comp("MeshRenderer", shape="Plane", material="done_line")])
+        particles(s, oid + "_burst", "PatchBurst", patch, **PATCH_BURST)
         out.append(patch)
     return out
 
@@ -265,6 +278,10 @@ def vehicle(s, oid, name, paint, mass, top_speed, box, camera, chain, handling, 
     ] + (extra or []))
     body = s.obj(oid + "_body", name=name + "Body", parent=v, position=(0, visual_y, 0))
     MACHINES[oid](s, body, paint)
+    # Smoke from a tailpipe low at the back, puffing harder with the throttle.
+    particles(s, oid + "_exhaust_smoke", "Exhaust", v, position=(box[0] * 0.3, visual_y + 0.45, -box[2] / 2 - 0.1),
+              rotation=(-70, 0, 0), rate=4, lifetime=1.2, speed=1.5, spread=15, size=0.25, color="#5c5c5a80",
+              gravity=-0.6)
     arrow = s.obj(oid + "_arrow", name="Arrow", parent=v, active=False, position=(0, box[1] + 1.6, 0),
                   components=[comp("DirectionalArrow")])
     s.obj(oid + "_arrow_mesh", name="ArrowMesh", parent=arrow, scale=(1.2, 1.8, 1.2),
@@ -541,6 +558,10 @@ def concrete_truck(s, oid, parent, x, z, active):
               scale=(0.04, 0.2, 1.7), components=[comp("MeshRenderer", shape="Box", material="concrete_truck")])
     s.obj(oid + "_flow", name="ConcreteFlow", parent=chute, active=False, position=(0, 0.06, -0.9),
           scale=(0.36, 0.06, 1.6), components=[comp("MeshRenderer", shape="Box", material="concrete")])
+    # Concrete pouring from the chute's end while the truck unloads.
+    particles(s, oid + "_pour", "ConcretePour", chute, position=(0, 0.05, -1.7), rotation=(180, 0, 0),
+              emitting=False, rate=45, lifetime=0.6, speed=1.2, spread=12, size=0.45, color="#8f8d86f0",
+              gravity=9.8)
     return t, load
 
 
@@ -661,10 +682,11 @@ def level6(s):
         ids.append(marker(s, "l6_p%d" % i, L, x, z, size=8, active=(i == 0), extra=[area()], mat="lamp_marker",
                           tag="ParkingPoint")["id"])
         # At the roadside beside its point, 6 m to the right.
-        lamps.append(s.obj("l6_lamp%d" % i, name="StreetLamp", parent=L, active=False, position=(x + 6, 0, z),
-                           rotation=(0, -90, 0), scale=(1.4, 1.4, 1.4),
-                           components=[comp("MeshRenderer", shape="StreetLamp", material="steel"),
-                                       solid((0.4, 6.2, 0.4))])["id"])
+        lamp = s.obj("l6_lamp%d" % i, name="StreetLamp", parent=L, active=False, position=(x + 6, 0, z),
+                     rotation=(0, -90, 0), scale=(1.4, 1.4, 1.4),
+                     components=[comp("MeshRenderer", shape="StreetLamp", material="steel"), solid((0.4, 6.2, 0.4))])
+        particles(s, "l6_lamp%d_burst" % i, "LampBurst", lamp, position=(0, 0.3, 0), **LAMP_BURST)
+        lamps.append(lamp["id"])
     # The lamps on the truck's bed are made with the truck (LAMP_LOAD ids).
     s.obj("l6_lamps", name="LampPlacement", parent=L, components=[
         comp("Level6", lampBtn="lamp_btn", truckLampParent="lamp_load", truckLamp=LAMP_LOAD,
@@ -773,9 +795,13 @@ def build():
             HANDLING["pickup"])
     tanker, _ = vehicle(s, "tanker", "TankerTruck", "tanker", 7000, 40, (2.2, 1.4, 5.6),
                         (11, 3.5, 18), chain2, HANDLING["tanker"], extra=[surfacing(patches2, spot2)])
-    s.obj("tanker_spray", name="WaterSpray", parent=tanker, active=False, position=(0, 0.2, -3.6),
-          scale=(3.5, 0.6, 2.0), components=[comp("MeshRenderer", shape="Sphere", material="spray")])
+    spray = s.obj("tanker_spray", name="WaterSpray", parent=tanker, active=False, position=(0, 0.2, -3.6),
+                  scale=(3.5, 0.6, 2.0), components=[comp("MeshRenderer", shape="Sphere", material="spray")])
     work_while_shown("tanker", "tanker_spray")
+    # Water from the spray bar, backwards and down, while the sprinkler is on.
+    for i, x in enumerate((-0.3, 0, 0.3)):
+        particles(s, "tanker_spray_water%d" % i, "SprayWater", spray, position=(x, 0.5, 0.3), rotation=(-130, 0, 0),
+                  rate=40, lifetime=0.7, speed=4.5, spread=25, size=0.25, color="#dcefffc0", gravity=9.8)
     vehicle(s, "paver", "Truck1", "paver", 8000, 35, (2.4, 1.4, 5.0), (12, 4, 20), chain3, HANDLING["paver"],
             three=chain3)
     vehicle(s, "roller", "RoadRoller", "roller", 9000, 25, (2.2, 1.4, 4.4),
@@ -791,7 +817,8 @@ def build():
 
     players = ["pickup", "tanker", "paver", "roller", "marking", "lamp_truck"]
     s.obj("main_camera", name="MainCamera", tag="MainCamera", position=(0, 4, -8), components=[
-        comp("Camera", fieldOfView=60, far=600),
+        comp("Camera", fieldOfView=60, far=600, fogStart=60, fogEnd=240, fogColor="#c7dbed",
+             skyColor="#528cdb"),
         comp("VehicleCamera", target="pickup", car="pickup", smooth=0.3, distance=8, height=2.5, Angle=15,
              cameraSwitchView=list(CAMERA_VIEWS), lineOfSightMask=[WALL_LAYER]),
         comp("MainCamera")])

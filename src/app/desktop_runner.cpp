@@ -104,8 +104,15 @@ int run_desktop(const Options& options, const char* argv0) {
     std::cerr << "roadworks: cannot draw in the window: " << error << "\n";
     return 1;
   }
+  // Benchmarks ask for the renderer's passes to be timed one by one.
+  const char* timing = std::getenv("ROADWORKS_PASS_TIMING");
+  const bool time_passes = timing && *timing && std::string(timing) != "0";
+  render::GlRenderer& gl = *renderer;
+  gl.set_pass_timing(time_passes);
   WindowFrontEnd front(std::move(window), std::move(renderer), options.fullscreen);
-  return run_game(options, argv0, front, std::cout);
+  const int status = run_game(options, argv0, front, std::cout);
+  if (time_passes) std::cout << "render passes: " << gl.pass_timing_summary() << "\n";
+  return status;
 }
 
 }  // namespace rw

@@ -14,13 +14,16 @@
 #include "app/game.h"
 #include "app/game_sound.h"
 #include "app/input_map.h"
+#include "app/particle_render.h"
 #include "app/recording.h"
+#include "app/render_scale_setting.h"
 #include "app/run_setup.h"
 #include "app/scene_render.h"
 #include "engine/audio/audio_device.h"
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/physics/physics.h"
+#include "engine/prefs.h"
 #include "engine/render/null_renderer.h"
 #include "engine/ui/ui.h"
 
@@ -82,6 +85,7 @@ struct FrameDrawing {
 
   void draw(Engine& engine, render::Renderer& renderer, const FpsOverlay* overlay) {
     build_render_list(engine, scene, &prop_motion, &kept);
+    collect_particles(engine, scene);
     build_ui_list(engine, ui);
     if (overlay) overlay->draw(ui);
     renderer.render(scene, ui);
@@ -154,6 +158,7 @@ class LoopRun {
     if (options.autoplay) pilot_ = std::make_unique<Autopilot>(options.level);
     if (pilot_ && recorder_) pilot_->set_hands(*recorder_);
     if (const char* env = std::getenv("ROADWORKS_EXIT_ON_SCENE")) exit_scene_ = env;
+    renderer_.set_render_scale(render_scale_setting(preferences(engine_)));
     real_start_s_ = front.seconds();
   }
 
@@ -252,6 +257,7 @@ class LoopRun {
     // Whoever drives (keys, pad or autopilot), the drive buttons' handlers hear it.
     VehicleController* vehicle = find_player_vehicle<VehicleController>(engine_);
     input_.update_drive_buttons(engine_, vehicle ? vehicle->throttle() : 0.0f);
+    if (vehicle) follow_throttle(vehicle->game_object(), vehicle->throttle());
     engine_sound_.update(engine_, vehicle ? std::optional<float>(vehicle->speed_km_h()) : std::nullopt);
     // Never sleeping keeps the screen saver off.
     const bool want_screen_on = engine_.screen().sleep_timeout == -1;

@@ -181,6 +181,10 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
     out.camera.fov_y_deg = cam->field_of_view;
     out.camera.near_m = cam->near_clip > 0 ? cam->near_clip : 0.1f;
     out.camera.far_m = cam->far_clip > out.camera.near_m ? cam->far_clip : out.camera.near_m + 1;
+    out.sky.fog_start_m = std::max(cam->fog_start, 0.0f);
+    out.sky.fog_end_m = std::max(cam->fog_end, out.sky.fog_start_m);
+    out.sky.horizon = {cam->fog_color.r, cam->fog_color.g, cam->fog_color.b, 1};
+    out.sky.zenith = {cam->sky_color.r, cam->sky_color.g, cam->sky_color.b, 1};
     // Fog closes in before the far plane so nothing pops out of view there.
     out.sky.fog_end_m = std::min(out.sky.fog_end_m, out.camera.far_m);
     out.sky.fog_start_m = std::min(out.sky.fog_start_m, out.sky.fog_end_m * 0.5f);

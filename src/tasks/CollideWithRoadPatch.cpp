@@ -12,6 +12,8 @@
 
 namespace {
 constexpr const char* kWho = "CollideWithRoadPatch";
+/// Specks thrown up when a patch is finished.
+constexpr int kPatchBurst = 30;
 /// The finished spot's size in the level (flat marker on the road).
 constexpr rw::Vec3 kLastParkingPointScale{9.661434f, 0.02576707f, 9.79304f};
 }  // namespace
@@ -53,6 +55,7 @@ void CollideWithRoadPatch::FinishPatch(rw::GameObject& patch) {
     tasks::Warn(kWho, "patch \"" + patch.name() + "\" has no box collider");
   }
   finished_.emplace_back(&patch);
+  tasks::BurstParticles(&patch, kPatchBurst);
 
   patchCounter += 1;
   if (patchCounter != numberOfPatch) return;

@@ -92,7 +92,10 @@ rw::Routine Level2::UnloadConcrete() {
     source->play();
   else
     tasks::Warn(kWho, "concreteSound is not set or has no audio source; no sound");
+  const rw::Ref<rw::GameObject>* truck = tasks::At(trucks, truckIndex);
+  tasks::SetParticlesEmitting(truck ? truck->get() : nullptr, true);
   co_await rw::wait_seconds(7);
+  tasks::SetParticlesEmitting(truck ? truck->get() : nullptr, false);
 
   truckIndex += 1;
   unloading = false;

@@ -19,7 +19,9 @@ void Level6::LampPlacement() {
 
 namespace {
 constexpr float kPlaceAfter_s = 2.0f;  // from the press to the lamp standing
-}
+// Specks of light when a lamp is set.
+constexpr int kLampBurst = 40;
+}  // namespace
 
 rw::Routine Level6::PlacementSequence() {
   tasks::SetObjectShown(lampBtn, false, "Level6.lampBtn");
@@ -32,6 +34,7 @@ rw::Routine Level6::PlacementSequence() {
   const std::int32_t c = lampCounter;
   tasks::SetShownAt(parkingPoints, c, false, "Level6.parkingPoints");
   tasks::SetShownAt(streetLamps, c, true, "Level6.streetLamps");
+  if (const auto* placed = tasks::At(streetLamps, c)) tasks::BurstParticles(placed->get(), kLampBurst);
   tasks::SetShownAt(truckLamp, c, false, "Level6.truckLamp");
   lampCounter += 1;
   rw::ScreenFade::instance(engine()).fade_out(1.0f);

@@ -26,6 +26,13 @@ void SetObjectShown(const rw::Ref<C>& component, bool shown, const guards::Repor
   SetShown(c ? &c->game_object() : nullptr, shown, report);
 }
 
+/// Every particle emitter on `root` and below sends `n` particles at once
+/// (a patch finished, a lamp set). Null roots and roots without emitters
+/// are left alone: effects are dressing, not part of the task.
+void BurstParticles(rw::GameObject* root, int n);
+/// Every particle emitter on `root` and below starts or stops emitting.
+void SetParticlesEmitting(rw::GameObject* root, bool on);
+
 /// "who[i]" for warnings.
 std::string Indexed(std::string_view who, std::int64_t i);
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/game.h"
@@ -98,6 +100,36 @@ TEST_F(GameLoop, TheHeadlessFrontEndDrawsEveryFrameOfTheLevelIntoItsRenderer) {
   EXPECT_FALSE(renderer.last_ui().commands.empty()) << "the HUD";
   EXPECT_NE(out_.str().find("autoplay: stopped after 120 frames, before any outcome, "), std::string::npos)
       << out_.str();
+}
+
+TEST_F(GameLoop, TheRenderScalePreferenceReachesTheRendererAtStartAndADamagedOneWarnsOnce) {
+  struct Case {
+    const char* file;  // preferences.json, or null for none
+    float scale;
+    bool warns;
+  };
+  const Case cases[] = {{nullptr, 1.0f, false},
+                        {R"({"RenderScale": 75})", 0.75f, false},
+                        {R"({"RenderScale": 50})", 0.5f, false},
+                        {R"({"RenderScale": 100})", 1.0f, false},
+                        {R"({"RenderScale": 60})", 1.0f, true},
+                        {R"({"RenderScale": "half"})", 1.0f, true}};
+  for (const Case& c : cases) {
+    reset_process_state();
+    std::filesystem::remove_all(dir_.path / "data");
+    std::filesystem::create_directories(dir_.path / "data");
+    if (c.file) std::ofstream(dir_.path / "data" / "preferences.json") << c.file;
+    LogCapture log;
+    Options o = options();
+    o.frames = 2;
+    ScriptedFrontEnd front(true);
+    EXPECT_EQ(run(o, front), 0);
+    const std::string what = c.file ? c.file : "no preferences";
+    EXPECT_EQ(front.renderer_.render_scale(), c.scale) << what;
+    int warnings = 0;
+    for (const auto& w : log.texts(LogLevel::Warning)) warnings += w.find("RenderScale") != std::string::npos;
+    EXPECT_EQ(warnings, c.warns ? 1 : 0) << what;
+  }
 }
 
 TEST_F(GameLoop, APauseKeyFromTheFrontEndGoesThroughTheInputMapToThePauseButton) {

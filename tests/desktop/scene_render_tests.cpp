@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "app/scene_render.h"
+#include "app/particle_render.h"
+#include "engine/components/particle_emitter.h"
 #include "engine/components/camera.h"
 #include "engine/components/mesh_renderer.h"
 #include "engine/components/screen_fade.h"
@@ -281,6 +283,75 @@ TEST_F(SceneRender, TheMainCameraGivesTheViewAndItsFieldOfView) {
   EXPECT_FLOAT_EQ(list.camera.far_m, 150);
   EXPECT_LE(list.sky.fog_end_m, 150);
   EXPECT_LT((list.camera.rotation * Vec3::forward()).y, 0);  // pitched down at the road
+}
+
+TEST_F(SceneRender, TheMainCamerasFogAndSkyColoursReachTheSkyAndTheFogStaysInsideTheFarPlane) {
+  struct Case {
+    float fog_start, fog_end, far_clip;
+    float want_start, want_end;
+  };
+  const Case cases[] = {
+      {30, 120, 600, 30, 120},   // as the scene says
+      {80, 400, 300, 80, 300},   // the far plane cuts the fog's end
+      {250, 400, 300, 150, 300}, // and its start to half of that
+      {90, 40, 600, 45, 90},     // an end before the start is the start; fog begins by half of it
+  };
+  GameObject* main = engine.create_object("Main Camera");
+  main->set_tag("MainCamera");
+  Camera* cam = main->add_component<Camera>();
+  cam->fog_color = {0.7f, 0.75f, 0.8f, 1};
+  cam->sky_color = {0.2f, 0.4f, 0.9f, 1};
+  for (const Case& c : cases) {
+    cam->fog_start = c.fog_start;
+    cam->fog_end = c.fog_end;
+    cam->far_clip = c.far_clip;
+    render::RenderList list = frame();
+    EXPECT_FLOAT_EQ(list.sky.fog_start_m, c.want_start) << c.fog_start << ".." << c.fog_end;
+    EXPECT_FLOAT_EQ(list.sky.fog_end_m, c.want_end) << c.fog_start << ".." << c.fog_end;
+    EXPECT_FLOAT_EQ(list.sky.horizon.g, 0.75f);
+    EXPECT_FLOAT_EQ(list.sky.zenith.b, 0.9f);
+  }
+}
+
+TEST_F(SceneRender, LiveParticlesAreListedGrowingAndFadingWithAgeAndHiddenEmittersAddNone) {
+  GameObject* o = engine.create_object("Exhaust");
+  o->transform().set_local_position({0, 2, 0});
+  auto* p = o->add_component<ParticleEmitter>();
+  p->rate = 0;
+  p->lifetime = 2;
+  p->size = 0.5f;
+  p->color = {0.3f, 0.3f, 0.3f, 0.8f};
+  p->burst(4);
+  render::RenderList list = frame();
+  collect_particles(engine, list);
+  ASSERT_EQ(list.particles.size(), 4u);
+  EXPECT_FLOAT_EQ(list.particles[0].size_m, 0.5f);
+  EXPECT_FLOAT_EQ(list.particles[0].color.a, 0.8f);
+  EXPECT_EQ(list.particles[0].position, (Vec3{0, 2, 0}));
+  p->step(1.0f);  // half their life
+  collect_particles(engine, list);
+  ASSERT_EQ(list.particles.size(), 4u);
+  EXPECT_FLOAT_EQ(list.particles[0].size_m, 0.75f);
+  EXPECT_FLOAT_EQ(list.particles[0].color.a, 0.2f);
+  o->set_active(false);
+  collect_particles(engine, list);
+  EXPECT_TRUE(list.particles.empty());
+}
+
+TEST_F(SceneRender, ExhaustsPuffWithTheThrottleEitherWayAndOtherEmittersKeepTheirRate) {
+  GameObject* truck = engine.create_object("Truck");
+  auto* exhaust = engine.create_object("Exhaust", engine.create_object("Body", truck))->add_component<ParticleEmitter>();
+  auto* spray = engine.create_object("Spray", truck)->add_component<ParticleEmitter>();
+  spray->rate = 77;
+  struct Case {
+    float throttle, rate;
+  };
+  for (const Case& c : {Case{0, kExhaustIdleRate}, Case{1, kExhaustFullRate}, Case{-1, kExhaustFullRate},
+                        Case{0.5f, (kExhaustIdleRate + kExhaustFullRate) / 2}, Case{3, kExhaustFullRate}}) {
+    follow_throttle(*truck, c.throttle);
+    EXPECT_FLOAT_EQ(exhaust->rate, c.rate) << "throttle " << c.throttle;
+    EXPECT_FLOAT_EQ(spray->rate, 77);
+  }
 }
 
 TEST_F(SceneRender, UiItemsAreDrawnInOrderWithTheFadeOnTop) {

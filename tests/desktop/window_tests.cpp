@@ -15,6 +15,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "app/game_loop.h"
 #include "app/scene_render.h"
 #include "engine/components/camera.h"
 #include "engine/components/mesh_renderer.h"
@@ -22,6 +23,8 @@
 #include "testing/virtual_display.h"
 #include "engine/render/window.h"
 #include "engine/ui/ui.h"
+#include "support/process_state.h"
+#include "support/temp_folder.h"
 
 namespace rw {
 namespace {
@@ -233,6 +236,213 @@ TEST_F(RoadworksWindow, TheAutopilotPlaysLevelOneInTheWindowAndTheMainMenuShowsI
   // The outcome panel's orange title over the scene.
   EXPECT_GT(count_near(img, {260, 120, 1020, 240}, {0.96f, 0.65f, 0.14f, 1}, 30), 800) << "level complete title";
 }
+
+// --- each level's game play, drawn and judged ------------------------------------
+
+#ifdef RW_ASSETS_DIR
+
+/// The GL renderer, keeping a copy of the last lists it was given so the
+/// test can draw them again with changes.
+class KeepingRenderer final : public render::Renderer {
+ public:
+  explicit KeepingRenderer(render::GlRenderer& gl) : gl_(gl) {}
+  void set_viewport(int w, int h) override { gl_.set_viewport(w, h); }
+  int viewport_width() const override { return gl_.viewport_width(); }
+  int viewport_height() const override { return gl_.viewport_height(); }
+  void render(const render::RenderList& scene, const render::UiDrawList& ui) override {
+    scene_ = scene;
+    ui_ = ui;
+    gl_.set_render_scale(render_scale());
+    gl_.render(scene, ui);
+  }
+  void finish() override { gl_.finish(); }
+  int create_sprite(const PixelImage& image) override { return gl_.create_sprite(image); }
+  render::TextSize measure_text(std::string_view text, float size_px, bool bold) const override {
+    return gl_.measure_text(text, size_px, bold);
+  }
+  std::string renderer_string() const override { return gl_.renderer_string(); }
+  bool read_pixels(PixelImage& out, std::string* error) override { return gl_.read_pixels(out, error); }
+
+  const render::RenderList& scene() const { return scene_; }
+  const render::UiDrawList& ui() const { return ui_; }
+
+ private:
+  render::GlRenderer& gl_;
+  render::RenderList scene_;
+  render::UiDrawList ui_;
+};
+
+/// The window's kind of run at a steady 1/60 s a frame, so each run of a
+/// level reaches the same moment whatever the machine's speed.
+class SteadyWindowFrontEnd final : public FrontEnd {
+ public:
+  SteadyWindowFrontEnd(render::Window& window, render::Renderer& renderer) : window_(window), renderer_(renderer) {}
+  bool poll_event(render::WindowEvent&) override { return false; }
+  float frame_time_s() override { return 1.0f / 60.0f; }
+  render::Renderer& renderer() override { return renderer_; }
+  void present(bool) override {
+    window_.swap_buffers();
+    ++frames_;
+  }
+  double seconds() const override { return frames_ / 60.0; }
+  bool fixed_step() const override { return false; }
+
+ private:
+  render::Window& window_;
+  render::Renderer& renderer_;
+  long long frames_ = 0;
+};
+
+/// Where the camera puts a world point on a `w` x `h` screen; false behind it.
+bool project(const render::CameraDesc& c, Vec3 p, int w, int h, float& sx, float& sy) {
+  const Quat q = c.rotation.normalized();
+  const Vec3 d = p - c.position;
+  const float z = dot(d, q * Vec3::forward());
+  if (z < c.near_m) return false;
+  const float ty = std::tan(c.fov_y_deg * kDegToRad * 0.5f), tx = ty * w / h;
+  sx = (dot(d, q * Vec3::right()) / (z * tx) * 0.5f + 0.5f) * w;
+  sy = (0.5f - dot(d, q * Vec3::up()) / (z * ty) * 0.5f) * h;
+  return true;
+}
+
+/// Wheels, drums and tracks: what every machine stands on.
+bool running_gear(const render::MeshInstance& m) {
+  return m.shape == render::MeshShape::Wheel ||
+         (m.shape == render::MeshShape::Box && m.material.texture == render::TextureKind::Tracks);
+}
+
+/// The player's machine in a frame's scene: the running gear nearest the
+/// camera with that of the same machine, and every standing part around it.
+struct FoundVehicle {
+  Vec3 centre;
+  std::vector<size_t> parts;
+};
+
+FoundVehicle find_vehicle(const render::RenderList& scene) {
+  FoundVehicle v;
+  const auto& inst = scene.instances;
+  size_t nearest = inst.size();
+  float best = 1e30f;
+  for (size_t i = 0; i < inst.size(); ++i) {
+    if (!running_gear(inst[i])) continue;
+    const Vec3 d = inst[i].position - scene.camera.position;
+    if (dot(d, d) < best) {
+      best = dot(d, d);
+      nearest = i;
+    }
+  }
+  if (nearest == inst.size()) return v;
+  Vec3 sum{};
+  int gear = 0;
+  for (const auto& m : inst)
+    if (running_gear(m) && length(m.position - inst[nearest].position) < 5.0f) {
+      sum = sum + m.position;
+      ++gear;
+    }
+  v.centre = sum * (1.0f / gear);
+  for (size_t i = 0; i < inst.size(); ++i) {
+    Vec3 d = inst[i].position - v.centre;
+    d.y = 0;
+    // Standing parts only: the road, patches and rings under it stay.
+    if (length(d) < 3.6f && (inst[i].position.y > 0.25f || running_gear(inst[i])))
+      v.parts.push_back(i);
+  }
+  return v;
+}
+
+class LevelInTheWindow : public WindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LevelInTheWindow, ShowsTheLitSiteAndThePlayersVehicleWhereTheCameraPutsItWithItsShadowBeside) {
+  const int level = GetParam();
+  std::string error;
+  render::WindowOptions opt;  // 1280x720, as the game opens
+  auto window = render::Window::open(opt, &error);
+  ASSERT_TRUE(window) << error;
+  auto gl = render::GlRenderer::create(window->drawable_width(), window->drawable_height(), &error);
+  ASSERT_TRUE(gl) << error;
+  KeepingRenderer keeping(*gl);
+  SteadyWindowFrontEnd front(*window, keeping);
+  TempFolder data;
+  Options o;
+  o.host = "none";
+  o.mute = true;
+  o.autoplay = true;
+  o.level = level;
+  o.frames = 300;  // 5 s of play: under way, before the level's end
+  o.data_dir = (data.path / "data").string();
+  o.assets_dir = RW_ASSETS_DIR;
+  reset_process_state();
+  std::ostringstream out;
+  ASSERT_EQ(run_game(o, "roadworks", front, out), 0) << out.str();
+  reset_process_state();
+
+  const render::RenderList scene = keeping.scene();
+  const int w = gl->viewport_width(), h = gl->viewport_height();
+  auto draw = [&](const render::RenderList& s, const render::UiDrawList& ui) {
+    gl->render(s, ui);
+    PixelImage img;
+    EXPECT_TRUE(gl->read_pixels(img, &error)) << error;
+    return img;
+  };
+  const std::string name = "level" + std::to_string(level);
+  PixelImage frame = draw(scene, keeping.ui());
+  render::write_png(RW_TEST_OUTPUT_DIR "/" + name + ".png", frame, nullptr);  // to look at
+  EXPECT_GT(colour_count(frame), 200u) << "a 3D scene, not flat fills";
+  EXPECT_GT(luma_spread(frame, {0, 200, 1280, 560}), 10) << "the site is lit and textured";
+
+  const FoundVehicle vehicle = find_vehicle(scene);
+  ASSERT_FALSE(vehicle.parts.empty()) << "no vehicle in the scene";
+  float vx = 0, vy = 0;
+  ASSERT_TRUE(project(scene.camera, vehicle.centre + Vec3{0, 1, 0}, w, h, vx, vy)) << "vehicle behind the camera";
+  EXPECT_GT(vx, w * 0.25f);
+  EXPECT_LT(vx, w * 0.75f);
+  EXPECT_GT(vy, h * 0.3f) << "the camera follows the vehicle from behind and above";
+  EXPECT_LT(vy, h * 1.0f);
+
+  // The same scene without the vehicle: what changes is the vehicle itself
+  // and its shadow. Shadow pixels are those the shadows darken (they change
+  // when shadows are turned off) and the vehicle's absence lights again: the
+  // ground's own colour, only darker.
+  const PixelImage with = draw(scene, {});
+  gl->set_shadows(false);
+  const PixelImage unshadowed = draw(scene, {});
+  gl->set_shadows(true);
+  render::RenderList without_scene = scene;
+  for (auto it = vehicle.parts.rbegin(); it != vehicle.parts.rend(); ++it)
+    without_scene.instances.erase(without_scene.instances.begin() + long(*it));
+  const PixelImage without = draw(without_scene, {});
+  auto darker_same_hue = [](const uint8_t* dark, const uint8_t* light) {
+    float ratio[3];
+    for (int k = 0; k < 3; ++k) ratio[k] = (dark[k] + 1.0f) / (light[k] + 1.0f);
+    const float lo = std::min({ratio[0], ratio[1], ratio[2]}), hi = std::max({ratio[0], ratio[1], ratio[2]});
+    return hi < 0.92f && lo > 0.3f && hi - lo < 0.12f;
+  };
+  double cx = 0, cy = 0;
+  int vehicle_px = 0, shadow_px = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* a = with.pixel(x, y);
+      const uint8_t* b = without.pixel(x, y);
+      int most = 0;
+      for (int k = 0; k < 3; ++k) most = std::max(most, std::abs(a[k] - b[k]));
+      if (most < 8) continue;
+      if (darker_same_hue(a, unshadowed.pixel(x, y)) && darker_same_hue(a, b)) {
+        if (std::hypot(x - vx, y - vy) < 320) ++shadow_px;
+      } else if (most > 30) {
+        ++vehicle_px;
+        cx += x;
+        cy += y;
+      }
+    }
+  ASSERT_GT(vehicle_px, 3000) << "the vehicle's own pixels";
+  EXPECT_LT(std::hypot(cx / vehicle_px - vx, cy / vehicle_px - vy), 120) << "the vehicle is where the camera puts it";
+  EXPECT_GT(shadow_px, 800) << "a shadow on the ground beside the vehicle";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelInTheWindow, ::testing::Range(1, 7),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+
+#endif
 
 TEST(RoadworksWithoutDisplay, SaysSoNamesTheHeadlessWayAndExitsTwo) {
   RunResult r = run_roadworks("--mute --frames 1", "DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER=x11");

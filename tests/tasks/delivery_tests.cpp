@@ -9,6 +9,7 @@
 #include "engine/components/animator.h"
 #include "engine/components/audio_source.h"
 #include "engine/components/camera.h"
+#include "engine/components/particle_emitter.h"
 #include "task_fixture.h"
 #include "tasks/Level2.h"
 #include "tasks/Testing.h"
@@ -179,6 +180,20 @@ TEST_F(Delivery, TheSoundStartsAtThreeSeconds) {
   EXPECT_FALSE(sound->is_playing());
   run_until(pressed + 3.1);
   EXPECT_TRUE(sound->is_playing());
+}
+
+TEST_F(Delivery, ConcretePoursFromTheTrucksChuteWhileItsSoundPlaysAndStopsAfter) {
+  auto* pour = object("Pour", {}, at(level->trucks, 0))->add_component<rw::ParticleEmitter>();
+  pour->emitting = false;
+  const double pressed = press();
+  run_until(pressed + 2.9);
+  EXPECT_FALSE(pour->emitting);
+  EXPECT_TRUE(pour->particles().empty());
+  run_until(pressed + 3.5);
+  EXPECT_TRUE(pour->emitting);
+  EXPECT_FALSE(pour->particles().empty());
+  run_until(pressed + 10.1);
+  EXPECT_FALSE(pour->emitting) << "the pour ends with the unloading";
 }
 
 TEST_F(Delivery, TheSecondTruckReportsTheTaskOnceHidesBothTrucksAndShowsTheRoadMaker) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/particle_emitter.h"
 #include "engine/components/screen_fade.h"
 #include "task_fixture.h"
 #include "tasks/Level6.h"
@@ -46,6 +47,23 @@ class Lamps : public TaskTest {
   rw::Button* lamp_button = nullptr;
   rw::GameObject* load = nullptr;
 };
+
+TEST_F(Lamps, ASetLampThrowsSpecksOfLightWhenItAppearsAndTheNextWaitsForItsOwnPress) {
+  build(2, 2, 2);
+  std::vector<rw::ParticleEmitter*> bursts;
+  for (auto& lamp : level->streetLamps) {
+    auto* e = object("LampBurst", {}, lamp.get())->add_component<rw::ParticleEmitter>();
+    e->emitting = false;
+    e->lifetime = 30;
+    bursts.push_back(e);
+  }
+  const double pressed = press();
+  run_until(pressed + 1.9);
+  EXPECT_TRUE(bursts[0]->particles().empty()) << "not before the lamp is there";
+  run_until(pressed + 2.1);
+  EXPECT_GT(bursts[0]->particles().size(), 10u);
+  EXPECT_TRUE(bursts[1]->particles().empty());
+}
 
 TEST_F(Lamps, ThreePressesAtThreePointsPlaceThreeLampsAndOnlyTheLastReports) {
   build(3, 3, 3);

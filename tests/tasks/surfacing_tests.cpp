@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/components/particle_emitter.h"
 #include "task_fixture.h"
 #include "tasks/CollideWithRoadPatch.h"
 #include "tasks/Player.h"
@@ -95,6 +96,25 @@ TEST_F(Surfacing, EachKindOfPatchIsFinishedWhenLeftAndTheLastShowsArrowAndScaled
   EXPECT_TRUE(spot->active_self());
   EXPECT_EQ(spot->transform().local_scale(), kSpotScale);
   EXPECT_FALSE(spot3->active_self());
+}
+
+TEST_F(Surfacing, AFinishedPatchThrowsUpABurstOfSpecksOnceAndTheOthersStayStill) {
+  build({"Tar", "Tar"});
+  std::vector<rw::ParticleEmitter*> bursts;
+  for (auto* p : patches) {
+    auto* e = object("Burst", {}, p)->add_component<rw::ParticleEmitter>();
+    e->emitting = false;
+    e->lifetime = 30;  // still there when counted
+    bursts.push_back(e);
+  }
+  drive_m(7);  // leaves the first patch only
+  ASSERT_EQ(surfacing->patchCounter, 1);
+  EXPECT_GT(bursts[0]->particles().size(), 10u);
+  EXPECT_TRUE(bursts[1]->particles().empty());
+  const size_t first = bursts[0]->particles().size();
+  drive_m(-7);  // back over the finished patch
+  drive_m(7);
+  EXPECT_EQ(bursts[0]->particles().size(), first) << "a finished patch bursts only once";
 }
 
 TEST_F(Surfacing, MudCountsOnlyWhileTheSprinklerRuns) {

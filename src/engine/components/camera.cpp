@@ -8,7 +8,11 @@ void Camera::reflect(ClassBuilder<Camera>& c) {
   c.field("fieldOfView", &Camera::field_of_view)
       .field("near", &Camera::near_clip)
       .field("far", &Camera::far_clip)
-      .field("background", &Camera::background);
+      .field("background", &Camera::background)
+      .field("fogStart", &Camera::fog_start, editor_range(0, 10000))
+      .field("fogEnd", &Camera::fog_end, editor_range(0, 10000))
+      .field("fogColor", &Camera::fog_color)
+      .field("skyColor", &Camera::sky_color);
 }
 
 Camera* main_camera(Engine& engine) {

@@ -7,6 +7,7 @@
 #include "engine/components/audio_source.h"
 #include "engine/components/camera.h"
 #include "engine/components/mesh_renderer.h"
+#include "engine/components/particle_emitter.h"
 #include "engine/components/screen_fade.h"
 #include "engine/components/tween.h"
 
@@ -38,6 +39,7 @@ void register_component_classes() {
   register_class<Animator>("Animator");
   register_class<MeshRenderer>("MeshRenderer");
   register_class<Camera>("Camera");
+  register_class<ParticleEmitter>("ParticleEmitter");
   register_class<ScreenFadeControl>("ScreenFade");
 }
 

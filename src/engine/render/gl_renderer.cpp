@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <future>
+#include <unordered_map>
 
 #include "engine/log.h"
+#include "engine/render/gl_particles.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/shader_sources.h"
+#include "engine/render/sky_texture.h"
 #include "engine/render/texture_gen.h"
 #include "engine/render/ui_triangles.h"
 
@@ -84,7 +90,9 @@ GLuint compile(GLenum type, const std::string& src, const char* name, std::strin
   return s;
 }
 
-GLuint program(const char* vert, const char* frag, bool gles, std::string* error) {
+}  // namespace
+
+unsigned build_gl_program(const char* vert, const char* frag, bool gles, std::string* error) {
   std::string header = version_header(gles);
   const char* vs_src = shader_source(vert);
   const char* fs_src = shader_source(frag);
@@ -117,12 +125,78 @@ GLuint program(const char* vert, const char* frag, bool gles, std::string* error
   return p;
 }
 
+namespace {
+
+GLuint program(const char* vert, const char* frag, bool gles, std::string* error) {
+  return build_gl_program(vert, frag, gles, error);
+}
+
 struct ShapeRange {
   GLsizei index_count = 0;
   size_t index_offset_bytes = 0;
   Vec3 centre;         // bounding sphere in mesh space, for culling
   float radius = 0;
+  Bounds bounds;       // mesh space, for shadows' ground planes and contact patches
 };
+
+/// The renderer's passes, in drawing order, for pass timing.
+enum Pass { kPrepare, kOpaque, kShadows, kSky, kBlended, kParticles, kUpscale, kUi, kPassCount };
+constexpr const char* kPassNames[kPassCount] = {"prepare", "opaque",    "shadows", "sky",
+                                                "blended", "particles", "upscale", "ui"};
+
+// Shadows: only what stands up from the ground casts one, and only this near
+// the camera (m); beyond it the fog has mostly taken them anyway.
+constexpr float kShadowDistance_m = 90.0f;
+constexpr float kShadowDarkness = 0.38f;
+constexpr float kContactDarkness = 0.5f;
+constexpr float kShadowLift_m = 0.03f;   // above the caster's base, against z-fighting
+constexpr float kContactLift_m = 0.02f;
+constexpr float kMinCasterHeight_m = 0.35f;
+
+// Side of the cells in which casters share the lowest base as their ground (m).
+constexpr float kGroundCell_m = 6.0f;
+
+/// What touches the ground and gets a soft contact patch under it: whole
+/// vehicle meshes, wheels and drums, and tracks.
+bool has_contact_patch(const MeshInstance& m) {
+  switch (m.shape) {
+    case MeshShape::Vehicle:
+    case MeshShape::TrackedVehicle:
+    case MeshShape::ConcreteTruck:
+    case MeshShape::Roller:
+    case MeshShape::Wheel:
+      return true;
+    case MeshShape::Box:
+      return m.material.texture == TextureKind::Tracks;
+    default:
+      return false;
+  }
+}
+
+int64_t ground_cell(float x, float z) {
+  const auto cx = static_cast<int64_t>(std::floor(x / kGroundCell_m));
+  const auto cz = static_cast<int64_t>(std::floor(z / kGroundCell_m));
+  return (cx << 32) ^ (cz & 0xffffffff);
+}
+
+/// Whether `m` casts a shadow: props and vehicles, and primitives that stand
+/// up (not ground slabs, road strips, markers, arrows or see-through things).
+bool casts_shadow(const MeshInstance& m) {
+  if (m.material.emissive || m.material.alpha < 0.999f) return false;
+  switch (m.shape) {
+    case MeshShape::Plane:
+    case MeshShape::Ramp:
+    case MeshShape::Arrow:
+    case MeshShape::Marker:
+      return false;
+    case MeshShape::Box:
+    case MeshShape::Cylinder:
+    case MeshShape::Sphere:
+      return std::fabs(m.scale.y) >= kMinCasterHeight_m;
+    default:
+      return true;
+  }
+}
 
 /// Sphere-against-view test; instances wholly outside the view, or wholly
 /// beyond the distance where fog is opaque, are not drawn.
@@ -148,7 +222,45 @@ struct UniformsScene {
   GLint view_proj, time, textures, light_dir, light_colour, ambient, camera_pos, fog_colour, fog_range;
 };
 struct UniformsSky {
-  GLint right, up, forward, horizon, zenith;
+  GLint right, up, forward, horizon, zenith, sun_dir, sun_colour, hill_colour, cloud_shift, noise, corners;
+};
+
+/// A convex polygon in normalised device coordinates, drawn as a fan.
+struct ScreenPolygon {
+  std::array<float, 12> xy{};
+  int count = 0;
+};
+
+constexpr ScreenPolygon kWholeScreen{{-1, -1, 1, -1, 1, 1, -1, 1}, 4};
+
+/// The screen's part whose view rays rise above `min_up` (unnormalised rays
+/// forward + right * x + up * y, the vectors scaled by the half-angles'
+/// tangents): below it the ground, or the clear colour, stands in for the
+/// sky. The ray's height is linear across the screen, so this is the square
+/// cut by one line.
+ScreenPolygon sky_region(Vec3 forward, Vec3 right, Vec3 up, float min_up) {
+  auto height = [&](float x, float y) { return forward.y + right.y * x + up.y * y - min_up; };
+  ScreenPolygon out;
+  for (int i = 0; i < 4; ++i) {
+    const float ax = kWholeScreen.xy[2 * i], ay = kWholeScreen.xy[2 * i + 1];
+    const float bx = kWholeScreen.xy[2 * ((i + 1) % 4)], by = kWholeScreen.xy[2 * ((i + 1) % 4) + 1];
+    const float ha = height(ax, ay), hb = height(bx, by);
+    if (ha >= 0) {
+      out.xy[2 * out.count] = ax;
+      out.xy[2 * out.count + 1] = ay;
+      ++out.count;
+    }
+    if ((ha >= 0) != (hb >= 0)) {
+      const float t = ha / (ha - hb);
+      out.xy[2 * out.count] = ax + (bx - ax) * t;
+      out.xy[2 * out.count + 1] = ay + (by - ay) * t;
+      ++out.count;
+    }
+  }
+  return out;
+}
+struct UniformsShadow {
+  GLint view_proj, light_dir, fog_range, contact;
 };
 struct UniformsUi {
   GLint screen, font, textures, sprite;
@@ -169,35 +281,65 @@ struct GlRenderer::Impl {
   int width = 1280, height = 720;
   bool gles = false;
   std::unique_ptr<FontAtlas> font;
-  GLuint scene_prog = 0, sky_prog = 0, ui_prog = 0;
+  std::unique_ptr<GlParticles> particles;
+  GLuint scene_prog = 0, sky_prog = 0, sky_blit_prog = 0, shadow_prog = 0, ui_prog = 0;
+  GLint sky_blit_sampler = -1, sky_blit_corners = -1;
+  // The sky is drawn into a target of a sixth of the scene's width and
+  // height, then stretched behind the scene.
+  GLuint sky_fbo = 0, sky_target = 0;
+  int sky_width = 0, sky_height = 0;
+  bool sky_small = true;
   UniformsScene us{};
   UniformsSky uk{};
+  UniformsShadow ush{};
   UniformsUi uu{};
   GLuint mesh_vbo = 0, mesh_ibo = 0, instance_vbo = 0, scene_vao = 0;
   GLuint sky_vao = 0;
   GLuint ui_vao = 0, ui_vbo = 0;
-  GLuint textures = 0, font_tex = 0;
+  GLuint textures = 0, font_tex = 0, sky_tex = 0;
+  // The scene's own target while the render scale is below 1.
+  float render_scale = 1.0f;
+  GLuint scene_fbo = 0, scene_colour = 0, scene_depth = 0;
+  int target_width = 0, target_height = 0;
+  bool target_failed = false;
   std::array<ShapeRange, kMeshShapeCount> shapes{};
   std::vector<float> instance_data;
   std::vector<float> ui_data;
-  std::vector<uint32_t> order;
+  std::vector<uint32_t> order, blended, casters, contacts;
+  std::vector<float> caster_base;
+  std::unordered_map<int64_t, float> ground_cells;  // lowest caster base per cell, m
   std::vector<uint8_t> visible;
+  std::array<int, kMeshShapeCount + 1> starts{}, caster_starts{};
+  size_t opaque_count = 0, caster_first = 0, contact_first = 0;
   std::vector<GLuint> sprites;
   std::vector<UiBatch> ui_batches;
   bool has_frame = false;
   int draw_calls = 0;
   int drawn_instances = 0;
+  int shadow_casters = 0;
+  bool shadows_on = true;
+  // Pass timing: each pass's ms per timed frame.
+  bool timing = false;
+  std::array<std::vector<float>, kPassCount> pass_ms;
+  std::vector<float> total_ms;
+  std::chrono::steady_clock::time_point pass_start, frame_start;
 
   ~Impl() {
+    particles.reset();
     GLuint buffers[] = {mesh_vbo, mesh_ibo, instance_vbo, ui_vbo};
     glDeleteBuffers(4, buffers);
     GLuint vaos[] = {scene_vao, sky_vao, ui_vao};
     glDeleteVertexArrays(3, vaos);
-    GLuint texs[] = {textures, font_tex};
-    glDeleteTextures(2, texs);
+    GLuint texs[] = {textures, font_tex, sky_tex};
+    glDeleteTextures(3, texs);
     if (!sprites.empty()) glDeleteTextures(static_cast<GLsizei>(sprites.size()), sprites.data());
+    release_target();
     glDeleteProgram(scene_prog);
     glDeleteProgram(sky_prog);
+    glDeleteProgram(sky_blit_prog);
+    glDeleteProgram(shadow_prog);
+    if (sky_fbo) glDeleteFramebuffers(1, &sky_fbo);
+    if (sky_target) glDeleteTextures(1, &sky_target);
     glDeleteProgram(ui_prog);
   }
 
@@ -215,11 +357,17 @@ struct GlRenderer::Impl {
         while (levels.back().width > 1) levels.push_back(half_size(levels.back()));
         return levels;
       }));
+    auto sky_job = std::async(std::launch::async, [] { return generate_sky_texture(); });
     scene_prog = program("scene.vert", "scene.frag", gles, error);
     sky_prog = scene_prog ? program("sky.vert", "sky.frag", gles, error) : 0;
-    ui_prog = sky_prog ? program("ui.vert", "ui.frag", gles, error) : 0;
+    sky_blit_prog = sky_prog ? program("sky.vert", "sky_blit.frag", gles, error) : 0;
+    shadow_prog = sky_blit_prog ? program("shadow.vert", "shadow.frag", gles, error) : 0;
+    ui_prog = shadow_prog ? program("ui.vert", "ui.frag", gles, error) : 0;
+    if (ui_prog) particles = GlParticles::create(gles, error);
+    if (!particles) ui_prog = 0;
     std::vector<std::vector<TextureImage>> images;
     for (auto& job : texture_jobs) images.push_back(job.get());
+    TextureImage sky_image = sky_job.get();
     font = font_job.get();
     if (!ui_prog) return false;
     if (!font) {
@@ -230,11 +378,18 @@ struct GlRenderer::Impl {
     us = {u(scene_prog, "u_view_proj"),  u(scene_prog, "u_time"),           u(scene_prog, "u_textures"),
           u(scene_prog, "u_light_dir"),  u(scene_prog, "u_light_colour"), u(scene_prog, "u_ambient"),
           u(scene_prog, "u_camera_pos"), u(scene_prog, "u_fog_colour"),   u(scene_prog, "u_fog_range")};
-    uk = {u(sky_prog, "u_cam_right"), u(sky_prog, "u_cam_up"), u(sky_prog, "u_cam_forward"),
-          u(sky_prog, "u_horizon"), u(sky_prog, "u_zenith")};
+    uk = {u(sky_prog, "u_cam_right"),   u(sky_prog, "u_cam_up"),     u(sky_prog, "u_cam_forward"),
+          u(sky_prog, "u_horizon"),     u(sky_prog, "u_zenith"),     u(sky_prog, "u_sun_dir"),
+          u(sky_prog, "u_sun_colour"),  u(sky_prog, "u_hill_colour"), u(sky_prog, "u_cloud_shift"),
+          u(sky_prog, "u_noise"),       u(sky_prog, "u_corners")};
+    sky_blit_sampler = u(sky_blit_prog, "u_sky");
+    sky_blit_corners = u(sky_blit_prog, "u_corners");
+    ush = {u(shadow_prog, "u_view_proj"), u(shadow_prog, "u_light_dir"), u(shadow_prog, "u_fog_range"),
+           u(shadow_prog, "u_contact")};
     uu = {u(ui_prog, "u_screen"), u(ui_prog, "u_font"), u(ui_prog, "u_textures"), u(ui_prog, "u_sprite")};
     build_meshes();
     build_textures(images);
+    build_sky_texture(sky_image);
     glGenVertexArrays(1, &sky_vao);
     build_ui_buffers();
     GLenum err = glGetError();
@@ -257,6 +412,7 @@ struct GlRenderer::Impl {
                                    v.normal.z, v.uv.x, v.uv.y, v.spin_pivot.x, v.spin_pivot.y, v.spin_pivot.z, spin});
       }
       Bounds bb = m.bounds();
+      shapes[s].bounds = bb;
       shapes[s].centre = (bb.min + bb.max) * 0.5f;
       for (const MeshVertex& v : m.vertices)
         shapes[s].radius = std::max(shapes[s].radius, length(v.position - shapes[s].centre));
@@ -314,7 +470,7 @@ struct GlRenderer::Impl {
                    GL_UNSIGNED_BYTE, layer_block.data());
     }
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -329,6 +485,19 @@ struct GlRenderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+
+  void build_sky_texture(const TextureImage& image) {
+    glGenTextures(1, &sky_tex);
+    glBindTexture(GL_TEXTURE_2D, sky_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 image.rgba.data());
+    // No mipmaps: the cloud layer is seen large, and one level keeps the
+    // software sampler cheap.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   }
 
   void build_ui_buffers() {
@@ -346,6 +515,92 @@ struct GlRenderer::Impl {
     }
     glBindVertexArray(0);
   }
+
+  // ---- the scaled scene's target ----
+
+  void release_target() {
+    if (scene_fbo) glDeleteFramebuffers(1, &scene_fbo);
+    GLuint rbs[] = {scene_colour, scene_depth};
+    if (scene_colour || scene_depth) glDeleteRenderbuffers(2, rbs);
+    scene_fbo = scene_colour = scene_depth = 0;
+    target_width = target_height = 0;
+  }
+
+  /// The offscreen target at `w` x `h`, made or remade as needed; false (and
+  /// the scene drawn at full size from then on) where the driver cannot.
+  bool ensure_target(int w, int h) {
+    if (target_failed) return false;
+    if (scene_fbo && target_width == w && target_height == h) return true;
+    release_target();
+    glGenFramebuffers(1, &scene_fbo);
+    glGenRenderbuffers(1, &scene_colour);
+    glGenRenderbuffers(1, &scene_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, scene_colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_colour);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scene_depth);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      log_warning("the render scale needs an offscreen target the driver cannot make (status " +
+                  std::to_string(status) + "); drawing at full size");
+      release_target();
+      target_failed = true;
+      return false;
+    }
+    target_width = w;
+    target_height = h;
+    return true;
+  }
+
+  /// The small sky target at `w` x `h`; false where the driver cannot make
+  /// it (the sky is then drawn at full size).
+  bool ensure_sky_target(int w, int h) {
+    if (!sky_small) return false;
+    if (sky_fbo && sky_width == w && sky_height == h) return true;
+    if (!sky_target) glGenTextures(1, &sky_target);
+    glBindTexture(GL_TEXTURE_2D, sky_target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (!sky_fbo) glGenFramebuffers(1, &sky_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, sky_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sky_target, 0);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      log_warning("the sky's small target cannot be made (status " + std::to_string(status) +
+                  "); drawing the sky at full size");
+      sky_small = false;
+      return false;
+    }
+    sky_width = w;
+    sky_height = h;
+    return true;
+  }
+
+  // ---- pass timing ----
+
+  void begin_timing() {
+    if (!timing) return;
+    glFinish();
+    frame_start = pass_start = std::chrono::steady_clock::now();
+  }
+  void end_pass(Pass p) {
+    if (!timing) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    pass_ms[p].push_back(std::chrono::duration<float, std::milli>(now - pass_start).count());
+    pass_start = now;
+    if (p == kUi) total_ms.push_back(std::chrono::duration<float, std::milli>(now - frame_start).count());
+  }
+
+  // ---- the scene ----
 
   void push_instance(const MeshInstance& m) {
     Quat q = m.rotation.normalized();
@@ -365,10 +620,30 @@ struct GlRenderer::Impl {
          2 * std::clamp(m.material.shininess, 0.0f, 1.0f), 2 * std::clamp(s.shininess, 0.0f, 1.0f)});
   }
 
-  void draw_scene(const RenderList& scene) {
+  /// A shadow record: the pose, the ground plane's height and the darkness;
+  /// the rest of the record is unused by the shadow shader.
+  void push_shadow(Vec3 position, Quat rotation, Vec3 size, float plane_y, float darkness) {
+    instance_data.insert(instance_data.end(), {position.x, position.y, position.z, 0, rotation.x, rotation.y,
+                                               rotation.z, rotation.w, size.x, size.y, size.z, 1, plane_y, darkness,
+                                               0, 0});
+    instance_data.resize(instance_data.size() + (kInstanceFloats - 16), 0.0f);
+  }
+
+  /// Height of the lowest corner of `m`'s bounds in the world: where it meets
+  /// the ground.
+  float base_height(const MeshInstance& m, const Bounds& b) const {
+    const Quat q = m.rotation.normalized();
+    const Vec3 ax = q * Vec3::right(), ay = q * Vec3::up(), az = q * Vec3::forward();
+    auto low = [](float a, float lo, float hi) { return std::min(a * lo, a * hi); };
+    return m.position.y + low(ax.y * m.scale.x, b.min.x, b.max.x) + low(ay.y * m.scale.y, b.min.y, b.max.y) +
+           low(az.y * m.scale.z, b.min.z, b.max.z);
+  }
+
+  /// Culls, groups and uploads this frame's instances: opaque ones by shape,
+  /// blended ones back to front, then the shadow casters by shape and the
+  /// vehicles' contact patches.
+  void prepare(const RenderList& scene, float aspect) {
     const auto& inst = scene.instances;
-    // Opaque instances grouped by shape, blended ones back to front after.
-    float aspect = height > 0 ? float(width) / height : 1.0f;
     CameraBasis cb = basis(scene.camera);
     ViewCull cull;
     cull.eye = scene.camera.position;
@@ -382,38 +657,107 @@ struct GlRenderer::Impl {
     cull.near_m = scene.camera.near_m;
     cull.far_m = scene.camera.far_m;
     cull.fog_end_m = scene.sky.fog_end_m > scene.sky.fog_start_m ? scene.sky.fog_end_m : scene.camera.far_m;
+    const bool shadows = shadows_on && scene.light.direction.y < -0.05f;
     visible.assign(inst.size(), 0);
     order.clear();
-    std::array<int, kMeshShapeCount + 1> starts{};
+    blended.clear();
+    casters.clear();
+    contacts.clear();
+    starts.fill(0);
+    caster_starts.fill(0);
     size_t opaque = 0;
+    const Vec3 eye = scene.camera.position;
     for (size_t i = 0; i < inst.size(); ++i) {
       const MeshInstance& m = inst[i];
       visible[i] = cull.visible(m, shapes[static_cast<int>(m.shape)]);
-      if (visible[i] && m.material.alpha >= 0.999f) {
+      if (!visible[i]) continue;
+      if (m.material.alpha >= 0.999f) {
         ++starts[static_cast<int>(m.shape) + 1];
         ++opaque;
       }
+      if (shadows && casts_shadow(m)) {
+        const Vec3 d = m.position - eye;
+        if (dot(d, d) < kShadowDistance_m * kShadowDistance_m) {
+          ++caster_starts[static_cast<int>(m.shape) + 1];
+          if (has_contact_patch(m)) contacts.push_back(static_cast<uint32_t>(i));
+        }
+      }
     }
-    for (int s = 0; s < kMeshShapeCount; ++s) starts[s + 1] += starts[s];
+    for (int s = 0; s < kMeshShapeCount; ++s) {
+      starts[s + 1] += starts[s];
+      caster_starts[s + 1] += caster_starts[s];
+    }
     order.resize(opaque);
-    std::array<int, kMeshShapeCount + 1> fill = starts;
-    std::vector<uint32_t> blended;
+    casters.resize(caster_starts[kMeshShapeCount]);
+    std::array<int, kMeshShapeCount + 1> fill = starts, caster_fill = caster_starts;
     for (uint32_t i = 0; i < inst.size(); ++i) {
       if (!visible[i]) continue;
-      if (inst[i].material.alpha >= 0.999f) order[fill[static_cast<int>(inst[i].shape)]++] = i;
+      const MeshInstance& m = inst[i];
+      if (m.material.alpha >= 0.999f) order[fill[static_cast<int>(m.shape)]++] = i;
       else blended.push_back(i);
     }
+    // The casters again, as counted above.
+    for (uint32_t i = 0; i < inst.size(); ++i) {
+      if (!visible[i] || !shadows || !casts_shadow(inst[i])) continue;
+      const Vec3 d = inst[i].position - eye;
+      if (dot(d, d) < kShadowDistance_m * kShadowDistance_m) casters[caster_fill[static_cast<int>(inst[i].shape)]++] = i;
+    }
     drawn_instances = static_cast<int>(opaque + blended.size());
-    Vec3 eye = scene.camera.position;
+    shadow_casters = static_cast<int>(casters.size());
     std::sort(blended.begin(), blended.end(), [&](uint32_t a, uint32_t b) {
       Vec3 da = inst[a].position - eye, db = inst[b].position - eye;
       return dot(da, da) > dot(db, db);
     });
     instance_data.clear();
-    instance_data.reserve((opaque + blended.size()) * kInstanceFloats);
+    instance_data.reserve((opaque + blended.size() + casters.size() + contacts.size()) * kInstanceFloats);
     for (uint32_t i : order) push_instance(inst[i]);
     for (uint32_t i : blended) push_instance(inst[i]);
+    opaque_count = opaque;
+    caster_first = opaque + blended.size();
+    // A part of a machine (a hull, a tank) is held up off the ground by its
+    // wheels: each caster's shadow falls on the lowest base among the
+    // casters around it, which is where they stand.
+    caster_base.resize(casters.size());
+    ground_cells.clear();
+    for (size_t k = 0; k < casters.size(); ++k) {
+      const MeshInstance& m = inst[casters[k]];
+      caster_base[k] = base_height(m, shapes[static_cast<int>(m.shape)].bounds);
+      auto [it, fresh] = ground_cells.try_emplace(ground_cell(m.position.x, m.position.z), caster_base[k]);
+      if (!fresh) it->second = std::min(it->second, caster_base[k]);
+    }
+    for (size_t k = 0; k < casters.size(); ++k) {
+      const MeshInstance& m = inst[casters[k]];
+      float ground = caster_base[k];
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dz = -1; dz <= 1; ++dz)
+          if (auto it = ground_cells.find(
+                  ground_cell(m.position.x + dx * kGroundCell_m, m.position.z + dz * kGroundCell_m));
+              it != ground_cells.end())
+            ground = std::min(ground, it->second);
+      push_shadow(m.position, m.rotation.normalized(), m.scale, ground + kShadowLift_m, kShadowDarkness);
+    }
+    contact_first = caster_first + casters.size();
+    for (uint32_t i : contacts) {
+      // A soft oval a little larger than the footprint, on the ground under
+      // its middle, turned with its heading only.
+      const MeshInstance& m = inst[i];
+      const Bounds& b = shapes[static_cast<int>(m.shape)].bounds;
+      const Quat q = m.rotation.normalized();
+      Vec3 centre = m.position + q * scale((b.min + b.max) * 0.5f, m.scale);
+      centre.y = base_height(m, b) + kContactLift_m;
+      Vec3 ahead = q * Vec3::forward();
+      ahead.y = 0;
+      const Quat yaw = length(ahead) > 1e-3f ? Quat::look_rotation(normalize(ahead)) : Quat::identity();
+      const Vec3 size{(b.max.x - b.min.x) * std::fabs(m.scale.x) * 1.5f, 1,
+                      (b.max.z - b.min.z) * std::fabs(m.scale.z) * 1.25f};
+      push_shadow(centre, yaw, size, centre.y, kContactDarkness);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    glBufferData(GL_ARRAY_BUFFER, instance_data.size() * sizeof(float), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, instance_data.size() * sizeof(float), instance_data.data());
+  }
 
+  void use_scene_program(const RenderList& scene, float aspect) {
     Mat4 vp = view_projection(scene.camera, aspect);
     glUseProgram(scene_prog);
     glUniformMatrix4fv(us.view_proj, 1, GL_FALSE, vp.m);
@@ -422,16 +766,18 @@ struct GlRenderer::Impl {
     set3(us.light_dir, normalize(scene.light.direction));
     set3(us.light_colour, scene.light.color);
     set3(us.ambient, scene.light.ambient);
-    set3(us.camera_pos, eye);
+    set3(us.camera_pos, scene.camera.position);
     set3(us.fog_colour, scene.sky.horizon);
-    glUniform2f(us.fog_range, scene.sky.fog_start_m, 1.0f / std::max(scene.sky.fog_end_m - scene.sky.fog_start_m, 1e-3f));
+    glUniform2f(us.fog_range, scene.sky.fog_start_m, fog_scale(scene.sky));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
+  }
 
+  static float fog_scale(const SkyDesc& sky) { return 1.0f / std::max(sky.fog_end_m - sky.fog_start_m, 1e-3f); }
+
+  void draw_opaque() {
     glBindVertexArray(scene_vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-    glBufferData(GL_ARRAY_BUFFER, instance_data.size() * sizeof(float), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, instance_data.size() * sizeof(float), instance_data.data());
     for (int s = 0; s < kMeshShapeCount; ++s) {
       int count = starts[s + 1] - starts[s];
       if (count == 0) continue;
@@ -440,34 +786,78 @@ struct GlRenderer::Impl {
                               reinterpret_cast<void*>(shapes[s].index_offset_bytes), count);
       ++draw_calls;
     }
-
-    draw_sky(scene, aspect);
-
-    if (!blended.empty()) {
-      glUseProgram(scene_prog);
-      glBindVertexArray(scene_vao);
-      glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      for (size_t k = 0; k < blended.size();) {
-        size_t run = k + 1;
-        MeshShape shape = inst[blended[k]].shape;
-        while (run < blended.size() && inst[blended[run]].shape == shape) ++run;
-        const ShapeRange& r = shapes[static_cast<int>(shape)];
-        point_instances(opaque + k);
-        glDrawElementsInstanced(GL_TRIANGLES, r.index_count, GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(r.index_offset_bytes), static_cast<GLsizei>(run - k));
-        ++draw_calls;
-        k = run;
-      }
-      glDepthMask(GL_TRUE);
-      glDisable(GL_BLEND);
-    }
-    glBindVertexArray(0);
   }
 
-  void draw_sky(const RenderList& scene, float aspect) {
+  /// Contact patches (soft, may overlap), then cast shadows, each pixel
+  /// darkened once however many casters cover it (stencil).
+  void draw_shadows(const RenderList& scene, float aspect) {
+    if (casters.empty() && contacts.empty()) return;
+    Mat4 vp = view_projection(scene.camera, aspect);
+    glUseProgram(shadow_prog);
+    glUniformMatrix4fv(ush.view_proj, 1, GL_FALSE, vp.m);
+    set3(ush.light_dir, normalize(scene.light.direction));
+    glUniform2f(ush.fog_range, scene.sky.fog_start_m, fog_scale(scene.sky));
+    glBindVertexArray(scene_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);  // a flattened mesh shows both its sides
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1.0f, -2.0f);
+    if (!contacts.empty()) {
+      const ShapeRange& plane = shapes[static_cast<int>(MeshShape::Plane)];
+      glUniform1f(ush.contact, 1.0f);
+      point_instances(contact_first);
+      glDrawElementsInstanced(GL_TRIANGLES, plane.index_count, GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(plane.index_offset_bytes), static_cast<GLsizei>(contacts.size()));
+      ++draw_calls;
+    }
+    glUniform1f(ush.contact, 0.0f);
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 0, 0xff);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
+    for (int s = 0; s < kMeshShapeCount; ++s) {
+      const int count = caster_starts[s + 1] - caster_starts[s];
+      if (count == 0) continue;
+      point_instances(caster_first + caster_starts[s]);
+      glDrawElementsInstanced(GL_TRIANGLES, shapes[s].index_count, GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(shapes[s].index_offset_bytes), count);
+      ++draw_calls;
+    }
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  void draw_blended(const RenderList& scene, float aspect) {
+    if (blended.empty()) return;
+    const auto& inst = scene.instances;
+    use_scene_program(scene, aspect);
+    glBindVertexArray(scene_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (size_t k = 0; k < blended.size();) {
+      size_t run = k + 1;
+      MeshShape shape = inst[blended[k]].shape;
+      while (run < blended.size() && inst[blended[run]].shape == shape) ++run;
+      const ShapeRange& r = shapes[static_cast<int>(shape)];
+      point_instances(opaque_count + k);
+      glDrawElementsInstanced(GL_TRIANGLES, r.index_count, GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(r.index_offset_bytes), static_cast<GLsizei>(run - k));
+      ++draw_calls;
+      k = run;
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+
+  /// The sky's own shader over `region` of the bound target.
+  void shade_sky(const RenderList& scene, float aspect, const ScreenPolygon& region) {
     CameraBasis b = basis(scene.camera);
     float ty = std::tan(scene.camera.fov_y_deg * kDegToRad * 0.5f);
     glUseProgram(sky_prog);
@@ -476,10 +866,65 @@ struct GlRenderer::Impl {
     set3(uk.forward, b.forward);
     set3(uk.horizon, scene.sky.horizon);
     set3(uk.zenith, scene.sky.zenith);
-    glDepthMask(GL_FALSE);
+    set3(uk.sun_dir, -normalize(scene.light.direction));
+    set3(uk.sun_colour, scene.light.color);
+    set3(uk.hill_colour, scene.sky.hills);
+    // The clouds drift slowly with game time (texture repeats per second).
+    const float t = std::fmod(scene.time_s, 4000.0f);
+    glUniform2f(uk.cloud_shift, t * 0.0025f, t * 0.001f);
+    glUniform1i(uk.noise, 3);
+    glUniform2fv(uk.corners, region.count, region.xy.data());
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, sky_tex);
+    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(sky_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, region.count);
     ++draw_calls;
+  }
+
+  /// Where the sky can show in this view; the rest keeps the clear colour
+  /// (the horizon's) or the ground.
+  ScreenPolygon visible_sky(const RenderList& scene, float aspect) const {
+    CameraBasis b = basis(scene.camera);
+    const float ty = std::tan(scene.camera.fov_y_deg * kDegToRad * 0.5f);
+    // Rays a little below the horizon still show the hills' feet and the haze.
+    return sky_region(b.forward, b.right * (ty * aspect), b.up * ty, -0.03f);
+  }
+
+  /// Before the scene's target is bound: the sky into its small target.
+  /// False when the sky is to be drawn at full size instead.
+  bool draw_small_sky(const RenderList& scene, int scene_w, int scene_h) {
+    const int w = std::max(16, scene_w / 6), h = std::max(16, scene_h / 6);
+    if (!ensure_sky_target(w, h)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, sky_fbo);
+    glViewport(0, 0, w, h);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    shade_sky(scene, scene_h > 0 ? float(scene_w) / scene_h : 1.0f, kWholeScreen);
+    return true;
+  }
+
+  /// The sky behind the scene: at the far plane, where nothing was drawn.
+  void draw_sky(const RenderList& scene, float aspect, bool small) {
+    const ScreenPolygon region = visible_sky(scene, aspect);
+    if (region.count < 3) return;
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);  // the full-screen triangle winds either way
+    if (small) {
+      glUseProgram(sky_blit_prog);
+      glUniform1i(sky_blit_sampler, 3);
+      glUniform2fv(sky_blit_corners, region.count, region.xy.data());
+      glActiveTexture(GL_TEXTURE3);
+      glBindTexture(GL_TEXTURE_2D, sky_target);
+      glActiveTexture(GL_TEXTURE0);
+      glBindVertexArray(sky_vao);
+      glDrawArrays(GL_TRIANGLE_FAN, 0, region.count);
+      ++draw_calls;
+    } else {
+      shade_sky(scene, aspect, region);
+    }
+    glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
   }
 
@@ -588,7 +1033,24 @@ struct GlRenderer::Impl {
 
   void render(const RenderList& scene, const UiDrawList& ui) {
     draw_calls = 0;
-    glViewport(0, 0, width, height);
+    begin_timing();
+    int scene_w = width, scene_h = height;
+    if (render_scale < 1.0f) {
+      scene_w = std::max(1, static_cast<int>(std::lround(width * render_scale)));
+      scene_h = std::max(1, static_cast<int>(std::lround(height * render_scale)));
+    }
+    const bool offscreen = (scene_w != width || scene_h != height) && ensure_target(scene_w, scene_h);
+    if (!offscreen) {
+      scene_w = width;
+      scene_h = height;
+    }
+    const float aspect = scene_h > 0 ? float(scene_w) / scene_h : 1.0f;
+    prepare(scene, aspect);
+    const bool small_sky = draw_small_sky(scene, scene_w, scene_h);
+    end_pass(kPrepare);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? scene_fbo : 0);
+    glViewport(0, 0, scene_w, scene_h);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -599,10 +1061,51 @@ struct GlRenderer::Impl {
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     glClearColor(scene.sky.horizon.r, scene.sky.horizon.g, scene.sky.horizon.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_scene(scene);
+    glClearStencil(0);
+    glStencilMask(0xff);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    use_scene_program(scene, aspect);
+    draw_opaque();
+    end_pass(kOpaque);
+    draw_shadows(scene, aspect);
+    end_pass(kShadows);
+    draw_sky(scene, aspect, small_sky);
+    end_pass(kSky);
+    draw_blended(scene, aspect);
+    glBindVertexArray(0);
+    end_pass(kBlended);
+    {
+      const Mat4 vp = view_projection(scene.camera, aspect);
+      draw_calls += particles->draw(scene, vp.m);
+    }
+    end_pass(kParticles);
+    if (offscreen) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    end_pass(kUpscale);
+    glViewport(0, 0, width, height);
     draw_ui(ui);
+    end_pass(kUi);
     has_frame = true;
+  }
+
+  std::string timing_summary() const {
+    if (total_ms.empty()) return {};
+    auto median = [](std::vector<float> v) {
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      return v[v.size() / 2];
+    };
+    auto ms = [](float v) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.2f ms", v);
+      return std::string(buf);
+    };
+    std::string out;
+    for (int p = 0; p < kPassCount; ++p) out += std::string(kPassNames[p]) + " " + ms(median(pass_ms[p])) + ", ";
+    return out + "total " + ms(median(total_ms)) + " over " + std::to_string(total_ms.size()) + " frames";
   }
 };
 
@@ -623,10 +1126,17 @@ void GlRenderer::set_viewport(int width_px, int height_px) {
 }
 int GlRenderer::viewport_width() const { return impl_->width; }
 int GlRenderer::viewport_height() const { return impl_->height; }
-void GlRenderer::render(const RenderList& scene, const UiDrawList& ui) { impl_->render(scene, ui); }
+void GlRenderer::render(const RenderList& scene, const UiDrawList& ui) {
+  impl_->render_scale = render_scale();
+  impl_->render(scene, ui);
+}
 void GlRenderer::finish() { glFinish(); }
 int GlRenderer::last_draw_calls() const { return impl_->draw_calls; }
 int GlRenderer::last_drawn_instances() const { return impl_->drawn_instances; }
+int GlRenderer::last_shadow_casters() const { return impl_->shadow_casters; }
+void GlRenderer::set_pass_timing(bool on) { impl_->timing = on; }
+void GlRenderer::set_shadows(bool on) { impl_->shadows_on = on; }
+std::string GlRenderer::pass_timing_summary() const { return impl_->timing_summary(); }
 
 int GlRenderer::create_sprite(const PixelImage& image) {
   if (image.width <= 0 || image.height <= 0 || image.rgba.size() != size_t(image.width) * image.height * 4) return -1;
@@ -660,6 +1170,7 @@ bool GlRenderer::read_pixels(PixelImage& out, std::string* error) {
   }
   out.width = impl_->width;
   out.height = impl_->height;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   out.rgba.resize(size_t(out.width) * out.height * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());

@@ -4,9 +4,15 @@
 // destroy it before the window. At creation it builds
 // every shape's mesh into one vertex buffer, uploads the procedural textures
 // as one texture array and bakes the glyph atlas. A frame is: opaque
-// instances in one instanced draw per shape, the sky gradient at the far
-// plane, blended instances back to front, then the UI in one draw.
-// Instances outside the view or past opaque fog are skipped. No shadows. GL types stay in the .cpp.
+// instances in one instanced draw per shape; shadows on the ground (each
+// caster's mesh flattened along the light onto the plane at its base, one
+// draw per shape, a pixel darkened once through the stencil, and a soft
+// contact patch under each vehicle); the sky (gradient, sun, clouds, distant
+// hills) at the far plane; blended instances back to front; particles as
+// camera-facing specks in one instanced draw (gl_particles); then, below a
+// render scale of 1, the scene's smaller target stretched over the window;
+// last the UI at the window's size in one draw per sprite run. Instances
+// outside the view or past opaque fog are skipped. GL types stay in the .cpp.
 #pragma once
 
 #include <memory>
@@ -31,12 +37,21 @@ class GlRenderer final : public Renderer {
   TextSize measure_text(std::string_view text, float size_px, bool bold = false) const override;
   std::string renderer_string() const override;
   bool read_pixels(PixelImage& out, std::string* error) override;
+  /// Passes: prepare (culling, grouping, upload, the sky drawn small), opaque,
+  /// shadows, sky, blended, particles, upscale, ui; each ends with glFinish
+  /// while timing is on.
+  void set_pass_timing(bool on) override;
+  std::string pass_timing_summary() const override;
 
   /// Draw calls issued by the last render (scene and UI).
   int last_draw_calls() const;
   /// Instances the last render drew after culling those outside the view or
   /// beyond opaque fog (emissive ones are only culled at the far plane).
   int last_drawn_instances() const;
+  /// Shadows and contact patches (on by default).
+  void set_shadows(bool on);
+  /// Instances that cast a shadow in the last render.
+  int last_shadow_casters() const;
 
   struct Impl;
 

@@ -102,6 +102,15 @@ struct SkyDesc {
   Color zenith{0.32f, 0.55f, 0.86f, 1};
   float fog_start_m = 50.0f;
   float fog_end_m = 220.0f;
+  Color hills{0.38f, 0.48f, 0.42f, 1};  // distant ridges, before the haze
+};
+
+/// A soft round speck facing the camera (spray, dust, smoke), drawn blended
+/// over the scene; alpha fades it.
+struct ParticleSprite {
+  Vec3 position{};
+  float size_m = 0.3f;  // across
+  Color color = Color::white();
 };
 
 struct RenderList {
@@ -110,6 +119,7 @@ struct RenderList {
   SkyDesc sky{};
   float time_s = 0.0f;  // drives emissive pulsing
   std::vector<MeshInstance> instances;
+  std::vector<ParticleSprite> particles;
 
   MeshInstance& add(MeshShape shape, Vec3 position, Vec3 scale, MaterialDesc material,
                     Quat rotation = Quat::identity()) {

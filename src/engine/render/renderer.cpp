@@ -17,6 +17,13 @@ bool write_png(const std::string& path, const PixelImage& image, std::string* er
   return true;
 }
 
+float snap_render_scale(float fraction) {
+  if (!(fraction > 0.625f)) return 0.5f;  // NaN and below halfway to 0.75
+  return fraction < 0.875f ? 0.75f : 1.0f;
+}
+
+void Renderer::set_render_scale(float fraction) { render_scale_ = snap_render_scale(fraction); }
+
 bool Renderer::save_screenshot(const std::string& path, std::string* error) {
   PixelImage img;
   if (!read_pixels(img, error)) return false;

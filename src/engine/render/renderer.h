@@ -50,7 +50,27 @@ class Renderer {
   virtual bool read_pixels(PixelImage& out, std::string* error) = 0;
   /// read_pixels written as a PNG file.
   bool save_screenshot(const std::string& path, std::string* error);
+
+  /// Share of the window's pixels the 3D scene is drawn at before it is
+  /// scaled up to the window: 1, 0.75 or 0.5 (anything else snaps to the
+  /// nearest of them). The UI is always drawn at the window's size, and
+  /// read_pixels gives the window's size whatever the scale.
+  void set_render_scale(float fraction);
+  float render_scale() const { return render_scale_; }
+
+  /// Timing of the renderer's passes (each waits for the GPU, so frames get
+  /// slower while it is on): for benchmarks. Off by default.
+  virtual void set_pass_timing(bool on) { (void)on; }
+  /// One line naming each pass with its median in ms over the frames timed,
+  /// empty when nothing was timed.
+  virtual std::string pass_timing_summary() const { return {}; }
+
+ private:
+  float render_scale_ = 1.0f;
 };
+
+/// The render scale `fraction` snaps to: 1, 0.75 or 0.5.
+float snap_render_scale(float fraction);
 
 /// Writes RGBA pixels (top row first) as a PNG.
 bool write_png(const std::string& path, const PixelImage& image, std::string* error);

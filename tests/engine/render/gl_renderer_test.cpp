@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -337,6 +338,179 @@ TEST_F(GlRendererTest, CullsOnlyInstancesThatCannotShow) {
   s.add(MeshShape::Box, {0, 1, 600}, Vec3::one(), glow);         // past the far plane
   draw(s, {});
   EXPECT_EQ(renderer_->last_drawn_instances(), 3);
+}
+
+TEST_F(GlRendererTest, EveryRenderScaleFillsTheWindowWithTheSameSceneAndFullSizeText) {
+  // The scene drawn at each scale and stretched looks like the full-size one
+  // (the same colours where the same things are), and the UI over it stays at
+  // the window's size: the same text covers the same pixels.
+  UiDrawList ui;
+  ui.add_text({20, 20, 400, 40}, "Surface the road", 28, {1, 1, 1, 1});
+  auto white_text = [](const PixelImage& img) {
+    int n = 0;
+    for (int y = 20; y < 60; ++y)
+      for (int x = 20; x < 420; ++x) n += img.pixel(x, y)[0] > 240 && img.pixel(x, y)[1] > 240;
+    return n;
+  };
+  renderer_->set_render_scale(1.0f);
+  const PixelImage full = draw(small_scene(), ui);
+  const int full_text = white_text(full);
+  ASSERT_GT(full_text, 300);
+  for (float scale : {0.75f, 0.5f}) {
+    renderer_->set_render_scale(scale);
+    const PixelImage img = draw(small_scene(), ui);
+    ASSERT_EQ(img.width, 640) << scale;
+    ASSERT_EQ(img.height, 360) << scale;
+    double diff = 0;
+    int n = 0;
+    for (int y = 80; y < 360; y += 3)
+      for (int x = 0; x < 640; x += 3, ++n)
+        for (int k = 0; k < 3; ++k) diff += std::abs(img.pixel(x, y)[k] - full.pixel(x, y)[k]);
+    EXPECT_LT(diff / (3.0 * n), 12.0) << "scale " << scale << ": the same scene, only softer";
+    EXPECT_NEAR(white_text(img), full_text, full_text * 0.05) << "scale " << scale << ": text drawn at full size";
+  }
+}
+
+/// Mean brightness of a screen region.
+float mean_luma(const PixelImage& img, int x0, int y0, int x1, int y1) {
+  double sum = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) sum += Luma{}(img.pixel(x, y));
+  return float(sum / ((x1 - x0) * (y1 - y0)));
+}
+
+TEST_F(GlRendererTest, AStandingBoxShadowsTheGroundAwayFromTheLightAndAFlatSlabDoesNot) {
+  // Looking straight down on a light ground; the light travels towards -x.
+  auto scene = [](MeshShape shape, Vec3 scale) {
+    RenderList s;
+    s.light.direction = normalize(Vec3{-1, -1, 0});
+    s.add(MeshShape::Plane, {0, 0, 0}, {60, 1, 60}, {{0.9f, 0.9f, 0.9f, 1}});
+    s.add(shape, {0, scale.y * 0.5f, 0}, scale, {{0.9f, 0.9f, 0.9f, 1}});
+    s.camera.position = {0, 20, 0};
+    s.camera.rotation = Quat::look_rotation(Vec3{0, -1, 0}, Vec3{0, 0, 1});
+    return s;
+  };
+  const PixelImage tall = draw(scene(MeshShape::Box, {2, 3, 2}), {});
+  write_png(RW_TEST_OUTPUT_DIR "/box_shadow.png", tall, nullptr);  // to look at
+  EXPECT_EQ(renderer_->last_shadow_casters(), 1);
+  // Screen x grows with world x here, about 15.6 px a metre on the ground;
+  // the shadow reaches 3 m past the box's -x side (x -1 m, 304 px).
+  const float shadow_side = mean_luma(tall, 262, 170, 298, 190);
+  const float lit_side = mean_luma(tall, 342, 170, 378, 190);
+  EXPECT_LT(shadow_side, lit_side * 0.8f) << "the ground on the box's far side from the light is in shadow";
+  const PixelImage flat = draw(scene(MeshShape::Box, {2, 0.1f, 2}), {});
+  EXPECT_EQ(renderer_->last_shadow_casters(), 0);
+  EXPECT_NEAR(mean_luma(flat, 262, 170, 298, 190), mean_luma(flat, 342, 170, 378, 190), 2.0f)
+      << "a slab on the ground casts nothing";
+}
+
+TEST_F(GlRendererTest, AVehicleSitsOnADarkerPatchEvenUnderALightFromStraightAbove) {
+  RenderList s;
+  s.light.direction = {0, -1, 0};  // a cast shadow would hide right under the vehicle
+  s.add(MeshShape::Plane, {0, 0, 0}, {60, 1, 60}, {{0.9f, 0.9f, 0.9f, 1}});
+  s.camera.position = {0, 14, 0};
+  s.camera.rotation = Quat::look_rotation(Vec3{0, -1, 0}, Vec3{0, 0, 1});
+  const PixelImage bare = draw(s, {});
+  s.add(MeshShape::Vehicle, {0, 0, 0}, Vec3::one(), {{0.9f, 0.3f, 0.1f, 1}});
+  const PixelImage with_vehicle = draw(s, {});
+  write_png(RW_TEST_OUTPUT_DIR "/contact_patch.png", with_vehicle, nullptr);  // to look at
+  // Just beside the body (1.15..1.35 m from the middle, 22 px a metre on
+  // the ground): the contact patch.
+  const int x0 = 320 + 26, x1 = 320 + 32;
+  EXPECT_LT(mean_luma(with_vehicle, x0, 170, x1, 190), mean_luma(bare, x0, 170, x1, 190) - 10)
+      << "the ground darkens around the vehicle's footprint";
+  EXPECT_NEAR(mean_luma(with_vehicle, 20, 20, 80, 80), mean_luma(bare, 20, 20, 80, 80), 1.0f)
+      << "and nowhere far from it";
+}
+
+TEST_F(GlRendererTest, OnlyThingsThatStandUpCastShadows) {
+  struct Case {
+    MeshShape shape;
+    Vec3 scale;
+    bool emissive;
+    float alpha;
+    bool casts;
+  };
+  const Case cases[] = {
+      {MeshShape::Box, {2, 2, 2}, false, 1, true},       {MeshShape::Box, {6, 0.1f, 20}, false, 1, false},
+      {MeshShape::Vehicle, {1, 1, 1}, false, 1, true},   {MeshShape::Tree, {1, 1, 1}, false, 1, true},
+      {MeshShape::Plane, {40, 1, 40}, false, 1, false},  {MeshShape::Marker, {2, 2, 2}, true, 1, false},
+      {MeshShape::Arrow, {1, 1, 1}, false, 1, false},    {MeshShape::Box, {2, 2, 2}, true, 1, false},
+      {MeshShape::Box, {2, 2, 2}, false, 0.5f, false},   {MeshShape::StreetLamp, {1, 1, 1}, false, 1, true},
+  };
+  for (const Case& c : cases) {
+    RenderList s;
+    s.camera.position = {0, 5, -10};
+    MaterialDesc m{{0.8f, 0.8f, 0.8f, 1}};
+    m.emissive = c.emissive;
+    m.alpha = c.alpha;
+    s.add(c.shape, {0, 0, 5}, c.scale, m);
+    s.add(c.shape, {0, 0, 400}, c.scale, m);  // beyond the shadows' reach
+    draw(s, {});
+    EXPECT_EQ(renderer_->last_shadow_casters(), c.casts ? 1 : 0) << mesh_shape_name(c.shape);
+  }
+}
+
+TEST_F(GlRendererTest, TheSunShinesWhereTheLightComesFromAndTheSkyIsBlueElsewhere) {
+  RenderList s;
+  s.light.direction = normalize(Vec3{0, -0.5f, 1});  // from low in the -z sky
+  s.camera.position = {0, 2, 0};
+  s.camera.rotation = Quat::look_rotation(-s.light.direction);
+  const PixelImage at_sun = draw(s, {});
+  write_png(RW_TEST_OUTPUT_DIR "/sun.png", at_sun, nullptr);  // to look at
+  const uint8_t* sun = at_sun.pixel(320, 180);
+  EXPECT_GT(std::min({sun[0], sun[1], sun[2]}), 220) << "the sun's disc is near white";
+  s.camera.rotation = Quat::look_rotation(normalize(Vec3{0, 0.6f, 1}));  // up and away from it
+  const PixelImage away = draw(s, {});
+  const uint8_t* sky = away.pixel(320, 60);
+  EXPECT_GT(sky[2], sky[0] + 30) << "blue sky away from the sun";
+}
+
+TEST_F(GlRendererTest, DistantRidgesShowAboveTheHorizonDarkerThanTheHaze) {
+  RenderList s;
+  s.camera.position = {0, 2, 0};
+  s.camera.rotation = Quat::identity();  // level, along +z: the horizon across the middle
+  const PixelImage img = draw(s, {});
+  write_png(RW_TEST_OUTPUT_DIR "/ridges.png", img, nullptr);  // to look at
+  // Just above the horizon (the middle row) most columns are hill, darker
+  // than the haze that the clear colour leaves below it.
+  const float haze = Luma{}(img.pixel(320, 300));
+  int darker = 0;
+  for (int x = 0; x < 640; x += 8) darker += Luma{}(img.pixel(x, 176)) < haze - 15;
+  EXPECT_GT(darker, 50) << "ridges across most of the view";
+}
+
+TEST_F(GlRendererTest, ParticlesAreSoftCameraFacingSpecksInOneDrawHiddenBehindWhatStandsBeforeThem) {
+  RenderList s;
+  s.camera.position = {0, 1, -5};  // looking along +z at a dark wall
+  s.add(MeshShape::Box, {0, 1, 3}, {30, 10, 0.2f}, {{0.05f, 0.05f, 0.05f, 1}});
+  s.add(MeshShape::Box, {1.5f, 1, -2}, {0.6f, 0.6f, 0.1f}, {{0.05f, 0.05f, 0.05f, 1}});  // before x 2.5 m
+  const PixelImage bare = draw(s, {});
+  const int calls_without = renderer_->last_draw_calls();
+  for (int i = 0; i < 40; ++i) s.particles.push_back({{-1.0f + i * 0.05f, 1, 0}, 0.6f, {1, 1, 1, 0.9f}});
+  s.particles.push_back({{2.5f, 1, 0}, 0.3f, {1, 1, 1, 0.9f}});
+  const PixelImage img = draw(s, {});
+  EXPECT_EQ(renderer_->last_draw_calls(), calls_without + 1) << "one draw for every particle";
+  // A white band across the middle (-1..1 m at 5 m: about 230..410 px), soft at its rim.
+  EXPECT_GT(Luma{}(img.pixel(320, 180)), Luma{}(bare.pixel(320, 180)) + 100);
+  EXPECT_LT(Luma{}(img.pixel(320, 155)), Luma{}(img.pixel(320, 180)) - 40) << "fading towards the rim";
+  const int hidden_x = int(320 + 2.5f / (5 * std::tan(30 * kDegToRad) * 640 / 360) * 320);
+  EXPECT_LT(Luma{}(img.pixel(hidden_x, 180)), 40) << "behind the small box";
+  EXPECT_EQ(img.pixel(hidden_x, 180)[0], bare.pixel(hidden_x, 180)[0]);
+}
+
+TEST_F(GlRendererTest, PassTimingNamesEveryPassOnlyWhileItIsOn) {
+  draw(small_scene(), {});
+  EXPECT_EQ(renderer_->pass_timing_summary(), "");
+  renderer_->set_pass_timing(true);
+  for (int i = 0; i < 3; ++i) draw(small_scene(), {});
+  renderer_->set_pass_timing(false);
+  draw(small_scene(), {});
+  const std::string summary = renderer_->pass_timing_summary();
+  for (const char* pass :
+       {"prepare ", "opaque ", "shadows ", "sky ", "blended ", "particles ", "upscale ", "ui ", "total "})
+    EXPECT_NE(summary.find(pass), std::string::npos) << pass << " in " << summary;
+  EXPECT_NE(summary.find("over 3 frames"), std::string::npos) << summary;
 }
 
 TEST_F(GlRendererTest, ScreenshotOfTheSampleLevelIsWritten) {

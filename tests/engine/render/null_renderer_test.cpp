@@ -2,10 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "testing/sample_scene.h"
 
 namespace rw::render {
 namespace {
+
+TEST(RenderScale, SnapsToTheNearestOfTheThreeScalesAndTheNullRendererRecordsIt) {
+  struct Case {
+    float asked, kept;
+  };
+  const Case cases[] = {{1.0f, 1.0f},  {0.75f, 0.75f}, {0.5f, 0.5f}, {0.9f, 1.0f},       {0.8f, 0.75f},
+                        {0.6f, 0.5f}, {0.1f, 0.5f},   {3.0f, 1.0f}, {-1.0f, 0.5f},      {NAN, 0.5f}};
+  for (const Case& c : cases) {
+    NullRenderer r;
+    EXPECT_EQ(r.render_scale(), 1.0f) << "full size until asked";
+    r.set_render_scale(c.asked);
+    EXPECT_EQ(r.render_scale(), c.kept) << "asked " << c.asked;
+  }
+}
 
 TEST(NullRenderer, CountsTheShapesOfTheLastFrameOnly) {
   NullRenderer r;
