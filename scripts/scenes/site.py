@@ -45,7 +45,9 @@ def _part(s, oid, parent, shape, material, position, scale, rotation=None, name=
 
 def materials(s):
     """The site's materials (added to the scene's assets by gameplay.py)."""
-    s.material("grass", "#5f8f3e", "Grass", tiling=[130, 40])
+    # The ground: grass worn to dirt, on a neutral grain so that both tints read.
+    s.material("grass", "#5c9a48", "Sand", tiling=[130, 40])
+    s.material("dirt", "#a08060")
     s.material("fence", "#c8402c")
     s.material("fence_mesh", "#b9c0c4", "Checker", tiling=[400, 1])
     s.material("fence_post", "#e0e0e0")
@@ -89,25 +91,141 @@ def _world_offsets(s):
     return out
 
 
-def height_at(x, z):
-    """The ground's height at world (x, z): flat until the hills come."""
-    return 0.0
+# The ground's grid: one height every CELL metres (about 22,000 points over the site).
+CELL = 5.0
+FLAT_MARGIN = 25.0  # m beyond a road's edge that stay at the road's height
+HILL_RISE = 35.0    # m over which the ground then rises into the hills
+EDGE_CALM = 45.0    # m inside the fence where the hills have died away again
+EDGE_RISE = 40.0    # m over which they come back
+HILL_HEIGHT = 5.0   # m: the tallest hill
+WORN = 9.0          # m beyond a road's edge worn to dirt, fading over as much again
+PAD_FLAT = 10.0     # m round a hut, crane or tank: levelled, bare earth
+
+# Level pads under dressing that needs them: (object, parent, radius in m).
+_PADS = []
+
+
+def _pad(obj, parent, radius=PAD_FLAT):
+    _PADS.append((obj, parent, radius))
+    return obj
+
+
+def _smooth(t):
+    t = min(max(t, 0.0), 1.0)
+    return t * t * (3 - 2 * t)
+
+
+def _hash01(i, j, seed):
+    h = (i * 73856093) ^ (j * 19349663) ^ (seed * 83492791)
+    h = (h ^ (h >> 13)) * 1274126177 & 0xffffffff
+    return ((h ^ (h >> 16)) & 0xffffff) / float(0xffffff)
+
+
+def _noise(x, z, wavelength, seed):
+    """Smooth value noise in [0, 1], features about `wavelength` metres apart."""
+    gx, gz = x / wavelength, z / wavelength
+    i, j = math.floor(gx), math.floor(gz)
+    fx, fz = _smooth(gx - i), _smooth(gz - j)
+    a, b = _hash01(i, j, seed), _hash01(i + 1, j, seed)
+    c, d = _hash01(i, j + 1, seed), _hash01(i + 1, j + 1, seed)
+    return (a + (b - a) * fx) * (1 - fz) + (c + (d - c) * fx) * fz
+
+
+def _hills(x, z):
+    """The land away from the roads, 0..HILL_HEIGHT m."""
+    n = 0.75 * _noise(x, z, 130.0, 1) + 0.25 * _noise(x, z, 45.0, 2)
+    return HILL_HEIGHT * _smooth((n - 0.25) / 0.65)
+
+
+def _segments(roads):
+    """Each road piece as ((x0, y0, z0), (x1, y1, z1), half width)."""
+    out = []
+    for r in roads:
+        pts = r["points"]
+        for a, b in zip(pts, pts[1:]):
+            out.append((a, b, r["width"] / 2.0))
+    return out
+
+
+def _nearest_road(segments, x, z):
+    """(distance beyond the nearest road's edge, its surface height there)."""
+    best, height = float("inf"), 0.0
+    for (x0, y0, z0), (x1, y1, z1), half in segments:
+        dx, dz = x1 - x0, z1 - z0
+        ll = dx * dx + dz * dz
+        t = 0.0 if ll == 0 else min(max(((x - x0) * dx + (z - z0) * dz) / ll, 0.0), 1.0)
+        d = math.hypot(x - (x0 + dx * t), z - (z0 + dz * t)) - half
+        if d < best:
+            best, height = d, y0 + (y1 - y0) * t
+    return best, height
+
+
+def _grid_height(grid, center, size, x, z):
+    """The ground's height at world (x, z) as the engine's Heightmap gives it:
+    cells split from their (-x, -z) to their (+x, +z) corner."""
+    cols, rows, heights = grid
+    gx = min(max((x - center[0]) / size[0] + 0.5, 0.0), 1.0) * (cols - 1)
+    gz = min(max((z - center[2]) / size[1] + 0.5, 0.0), 1.0) * (rows - 1)
+    i, j = min(int(gx), cols - 2), min(int(gz), rows - 2)
+    fx, fz = gx - i, gz - j
+    h = lambda a, b: heights[b * cols + a]
+    h00, h10, h01, h11 = h(i, j), h(i + 1, j), h(i, j + 1), h(i + 1, j + 1)
+    if fx >= fz:
+        return h00 + (h10 - h00) * fx + (h11 - h10) * fz
+    return h00 + (h11 - h01) * fx + (h01 - h00) * fz
 
 
 def ground(s, roads, center, size):
-    """The ground of the whole site with its collider, and every dressing object
-    set on it. `roads` are {"points": [(x, y, z) world], "width": w}."""
-    g = s.obj("ground", name="Ground", position=center, scale=(size[0], 1, size[1]), components=[
-        _mesh("Plane", "grass"),
-        comp("BoxCollider", size=[1, 2, 1], center=[0, -1, 0], **GRASS)])
+    """The ground of the whole site: flat at each road's height under it and a
+    wide margin beside it, rising into gentle hills away from the roads and dying
+    down again before the fence; worn to dirt beside the roads and under the
+    huts, cranes and tanks. Sets every dressing object on it. `roads` are
+    {"points": [(x, y, z) world], "width": w}."""
     where = _world_offsets(s)
-    for obj, parent, above in _ON_GROUND:
+
+    def world_of(obj, parent):
         (px, py, pz), plain = where[parent["id"]] if parent else ((0.0, 0.0, 0.0), True)
         if not plain:
             raise ValueError("%s: dressing stands on the ground only under unturned, unscaled parents" % obj["id"])
+        p = obj.get("position", [0, 0, 0])
+        return px + p[0], py, pz + p[2]
+
+    segments = _segments(roads)
+    pads = [(world_of(o, parent), r) for o, parent, r in _PADS]
+    cols = int(round(size[0] / CELL)) + 1
+    rows = int(round(size[1] / CELL)) + 1
+    heights, dirt = [], []
+    half_x, half_z = size[0] / 2.0, size[1] / 2.0
+    for j in range(rows):
+        z = center[2] - half_z + size[1] * j / (rows - 1)
+        for i in range(cols):
+            x = center[0] - half_x + size[0] * i / (cols - 1)
+            d, base = _nearest_road(segments, x, z)
+            worn = 1.0 - _smooth((d - WORN) / WORN)
+            for (px, _, pz), r in pads:
+                dp = math.hypot(x - px, z - pz) - r
+                if dp < d:
+                    d, base = dp, 0.0
+                worn = max(worn, 1.0 - _smooth(dp / 6.0))
+            edge = min(half_x - abs(x - center[0]), half_z - abs(z - center[2]))
+            calm = _smooth((edge - EDGE_CALM) / EDGE_RISE)
+            rise = _smooth((d - FLAT_MARGIN) / HILL_RISE)
+            h = base + (_hills(x, z) * calm - base) * rise
+            # Bare patches here and there in the grass, more of them near the works.
+            patchy = _smooth((_noise(x, z, 18.0, 3) - 0.62) / 0.2) * 0.6
+            heights.append(round(h, 2))
+            dirt.append(round(min(1.0, max(worn, patchy)), 2))
+    g = s.obj("ground", name="Ground", position=center, scale=(size[0], 1, size[1]), components=[
+        comp("Heightmap", columns=cols, rows=rows, heights=heights, dirt=dirt),
+        _mesh("Heightmap", "grass", "dirt"),
+        comp("HeightfieldCollider", **GRASS)])
+    grid = (cols, rows, heights)
+    for obj, parent, above in _ON_GROUND:
+        x, py, z = world_of(obj, parent)
         p = obj.setdefault("position", [0, 0, 0])
-        p[1] = round(height_at(px + p[0], pz + p[2]) + above - py, 3)
+        p[1] = round(_grid_height(grid, center, size, x, z) + above - py, 3)
     del _ON_GROUND[:]
+    del _PADS[:]
     return g
 
 
@@ -209,7 +327,7 @@ def site_hut(s, oid, parent, x, z, yaw=0):
                 scale=(6, 3, 3), components=[_mesh("Box", "hut"), comp("BoxCollider", size=[1, 1, 1])])
     s.obj(oid + "_beacon", name="Beacon", parent=hut, position=(0, 0.6, 0), scale=(0.05, 0.1, 0.1),
           components=[_mesh("Cylinder", "beacon"), comp("ObjectRotator", RotateAxis="Y", RotarSpeed=180)])
-    return _stand(hut, parent, 1.5)
+    return _pad(_stand(hut, parent, 1.5), parent)
 
 
 def tower_crane(s, oid, parent, x, z, yaw=0):
@@ -219,7 +337,7 @@ def tower_crane(s, oid, parent, x, z, yaw=0):
     _part(s, oid + "_mast", c, "Box", "crane", (0, 12, 0), (1.6, 24, 1.6))
     _part(s, oid + "_jib", c, "Box", "crane", (0, 24.6, 9), (1.0, 1.0, 30))
     _part(s, oid + "_weight", c, "Box", "crane_weight", (0, 24.0, -6), (2.2, 1.6, 3))
-    return _stand(c, parent)
+    return _pad(_stand(c, parent), parent)
 
 
 def water_point(s, oid, parent, x, z, yaw=0):
@@ -228,4 +346,4 @@ def water_point(s, oid, parent, x, z, yaw=0):
               components=[_solid((3.0, 5.5, 3.0))])
     _part(s, oid + "_tank", w, "Cylinder", "water_tank", (0, 3.8, 0), (3.0, 3.2, 3.0))
     _part(s, oid + "_legs", w, "Box", "site_steel", (0, 1.1, 0), (2.4, 2.2, 2.4))
-    return _stand(w, parent)
+    return _pad(_stand(w, parent), parent)

@@ -9,6 +9,7 @@
 #include "engine/components/mesh_renderer.h"
 #include "engine/components/screen_fade.h"
 #include "engine/components/tween.h"
+#include "engine/heightmap.h"
 
 namespace rw {
 
@@ -37,6 +38,7 @@ void register_component_classes() {
   register_class<AudioSource>("AudioSource");
   register_class<Animator>("Animator");
   register_class<MeshRenderer>("MeshRenderer");
+  register_class<Heightmap>("Heightmap");
   register_class<Camera>("Camera");
   register_class<ScreenFadeControl>("ScreenFade");
 }

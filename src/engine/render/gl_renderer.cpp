@@ -117,6 +117,23 @@ GLuint program(const char* vert, const char* frag, bool gles, std::string* error
   return p;
 }
 
+/// A vertex as scene.vert reads it. The slot rides in position.w; a slot-0
+/// vertex with a blend carries it as w = blend / 2 (0..0.5).
+void append_vertex(std::vector<float>& out, const MeshVertex& v) {
+  float spin = v.spin == SpinAxis::X ? 1.0f : v.spin == SpinAxis::Z ? 2.0f : 0.0f;
+  float slot = v.slot == 0 ? 0.5f * std::clamp(v.blend, 0.0f, 1.0f) : float(v.slot);
+  out.insert(out.end(), {v.position.x, v.position.y, v.position.z, slot, v.normal.x, v.normal.y, v.normal.z, v.uv.x,
+                         v.uv.y, v.spin_pivot.x, v.spin_pivot.y, v.spin_pivot.z, spin});
+}
+
+/// GL buffers of an instance's own mesh, kept while that mesh is drawn.
+struct OwnMesh {
+  std::shared_ptr<const MeshData> data;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei index_count = 0;
+  bool seen = false;
+};
+
 struct ShapeRange {
   GLsizei index_count = 0;
   size_t index_offset_bytes = 0;
@@ -184,6 +201,8 @@ struct GlRenderer::Impl {
   std::vector<uint8_t> visible;
   std::vector<GLuint> sprites;
   std::vector<UiBatch> ui_batches;
+  std::vector<OwnMesh> own_meshes;
+  std::vector<uint32_t> own;  // this frame's instances with a mesh of their own
   bool has_frame = false;
   int draw_calls = 0;
   int drawn_instances = 0;
@@ -191,6 +210,7 @@ struct GlRenderer::Impl {
   ~Impl() {
     GLuint buffers[] = {mesh_vbo, mesh_ibo, instance_vbo, ui_vbo};
     glDeleteBuffers(4, buffers);
+    for (OwnMesh& o : own_meshes) release(o);
     GLuint vaos[] = {scene_vao, sky_vao, ui_vao};
     glDeleteVertexArrays(3, vaos);
     GLuint texs[] = {textures, font_tex};
@@ -251,11 +271,7 @@ struct GlRenderer::Impl {
     for (int s = 0; s < kMeshShapeCount; ++s) {
       MeshData m = build_mesh(static_cast<MeshShape>(s));
       uint32_t base = static_cast<uint32_t>(verts.size() / kVertexFloats);
-      for (const MeshVertex& v : m.vertices) {
-        float spin = v.spin == SpinAxis::X ? 1.0f : v.spin == SpinAxis::Z ? 2.0f : 0.0f;
-        verts.insert(verts.end(), {v.position.x, v.position.y, v.position.z, float(v.slot), v.normal.x, v.normal.y,
-                                   v.normal.z, v.uv.x, v.uv.y, v.spin_pivot.x, v.spin_pivot.y, v.spin_pivot.z, spin});
-      }
+      for (const MeshVertex& v : m.vertices) append_vertex(verts, v);
       Bounds bb = m.bounds();
       shapes[s].centre = (bb.min + bb.max) * 0.5f;
       for (const MeshVertex& v : m.vertices)
@@ -288,6 +304,68 @@ struct GlRenderer::Impl {
       glVertexAttribDivisor(a, 1);
     }
     glBindVertexArray(0);
+  }
+
+  static void release(OwnMesh& o) {
+    GLuint buffers[] = {o.vbo, o.ibo};
+    glDeleteBuffers(2, buffers);
+    glDeleteVertexArrays(1, &o.vao);
+    o = OwnMesh{};
+  }
+
+  /// The buffers of `data`, uploaded on first use; the instance buffer feeds
+  /// its per-instance attributes as it does the shapes'.
+  OwnMesh& own_mesh(const std::shared_ptr<const MeshData>& data) {
+    for (OwnMesh& o : own_meshes)
+      if (o.data == data) return o;
+    OwnMesh& o = own_meshes.emplace_back();
+    o.data = data;
+    std::vector<float> verts;
+    verts.reserve(data->vertices.size() * kVertexFloats);
+    for (const MeshVertex& v : data->vertices) append_vertex(verts, v);
+    glGenVertexArrays(1, &o.vao);
+    glBindVertexArray(o.vao);
+    glGenBuffers(1, &o.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, o.vbo);
+    glBufferData(GL_ARRAY_BUFFER, verts.size() * sizeof(float), verts.data(), GL_STATIC_DRAW);
+    const GLsizei stride = kVertexFloats * sizeof(float);
+    const int sizes[4] = {4, 3, 2, 4};
+    size_t offset = 0;
+    for (int a = 0; a < 4; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+      offset += sizes[a] * sizeof(float);
+    }
+    glGenBuffers(1, &o.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, o.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, data->indices.size() * sizeof(uint32_t), data->indices.data(),
+                 GL_STATIC_DRAW);
+    o.index_count = static_cast<GLsizei>(data->indices.size());
+    for (int a = 4; a < 12; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    return o;
+  }
+
+  /// Instances with their own mesh (the ground), opaque, each in one draw;
+  /// their instance data starts at `first`. Meshes not drawn this frame are let go.
+  void draw_own_meshes(const RenderList& scene, size_t first) {
+    for (OwnMesh& o : own_meshes) o.seen = false;
+    for (size_t k = 0; k < own.size(); ++k) {
+      OwnMesh& o = own_mesh(scene.instances[own[k]].mesh);
+      o.seen = true;
+      glBindVertexArray(o.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+      point_instances(first + k);
+      glDrawElementsInstanced(GL_TRIANGLES, o.index_count, GL_UNSIGNED_INT, nullptr, 1);
+      ++draw_calls;
+    }
+    for (OwnMesh& o : own_meshes)
+      if (!o.seen) release(o);
+    own_meshes.erase(std::remove_if(own_meshes.begin(), own_meshes.end(), [](const OwnMesh& o) { return !o.data; }),
+                     own_meshes.end());
   }
 
   /// Instance attributes start at instance `first` of the instance buffer
@@ -384,10 +462,16 @@ struct GlRenderer::Impl {
     cull.fog_end_m = scene.sky.fog_end_m > scene.sky.fog_start_m ? scene.sky.fog_end_m : scene.camera.far_m;
     visible.assign(inst.size(), 0);
     order.clear();
+    own.clear();
     std::array<int, kMeshShapeCount + 1> starts{};
     size_t opaque = 0;
     for (size_t i = 0; i < inst.size(); ++i) {
       const MeshInstance& m = inst[i];
+      if (m.mesh) {
+        // The ground spans the view: never culled, drawn on its own.
+        if (!m.mesh->indices.empty()) own.push_back(static_cast<uint32_t>(i));
+        continue;
+      }
       visible[i] = cull.visible(m, shapes[static_cast<int>(m.shape)]);
       if (visible[i] && m.material.alpha >= 0.999f) {
         ++starts[static_cast<int>(m.shape) + 1];
@@ -403,16 +487,17 @@ struct GlRenderer::Impl {
       if (inst[i].material.alpha >= 0.999f) order[fill[static_cast<int>(inst[i].shape)]++] = i;
       else blended.push_back(i);
     }
-    drawn_instances = static_cast<int>(opaque + blended.size());
+    drawn_instances = static_cast<int>(opaque + blended.size() + own.size());
     Vec3 eye = scene.camera.position;
     std::sort(blended.begin(), blended.end(), [&](uint32_t a, uint32_t b) {
       Vec3 da = inst[a].position - eye, db = inst[b].position - eye;
       return dot(da, da) > dot(db, db);
     });
     instance_data.clear();
-    instance_data.reserve((opaque + blended.size()) * kInstanceFloats);
+    instance_data.reserve((opaque + blended.size() + own.size()) * kInstanceFloats);
     for (uint32_t i : order) push_instance(inst[i]);
     for (uint32_t i : blended) push_instance(inst[i]);
+    for (uint32_t i : own) push_instance(inst[i]);
 
     Mat4 vp = view_projection(scene.camera, aspect);
     glUseProgram(scene_prog);
@@ -440,6 +525,7 @@ struct GlRenderer::Impl {
                               reinterpret_cast<void*>(shapes[s].index_offset_bytes), count);
       ++draw_calls;
     }
+    draw_own_meshes(scene, opaque + blended.size());
 
     draw_sky(scene, aspect);
 

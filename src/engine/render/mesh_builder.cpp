@@ -4,6 +4,8 @@
 #include <array>
 #include <cfloat>
 
+#include "engine/heightmap.h"
+
 namespace rw::render {
 namespace {
 
@@ -390,6 +392,7 @@ MeshData build_mesh(MeshShape shape) {
     case MeshShape::Tree: build_tree(b); break;
     case MeshShape::Cone: build_cone(b); break;
     case MeshShape::Wheel: build_wheel(b); break;
+    case MeshShape::Heightmap: break;  // per instance: build_heightmap_mesh
   }
   b.fix_winding();
   return m;
@@ -404,9 +407,40 @@ Color default_secondary_color(MeshShape shape) {
 const char* mesh_shape_name(MeshShape shape) {
   static const char* names[kMeshShapeCount] = {
       "Box",    "Cylinder",   "Plane",  "Ramp", "Arrow", "Sphere", "Vehicle", "TrackedVehicle",
-      "ConcreteTruck", "Roller", "StreetLamp", "Marker", "Tree", "Cone", "Wheel"};
+      "ConcreteTruck", "Roller", "StreetLamp", "Marker", "Tree", "Cone", "Wheel", "Heightmap"};
   int i = static_cast<int>(shape);
   return i >= 0 && i < kMeshShapeCount ? names[i] : "?";
+}
+
+MeshData build_heightmap_mesh(const Heightmap& grid) {
+  MeshData m;
+  if (!grid.valid()) return m;
+  const int nx = grid.columns, nz = grid.rows;
+  const float dx = 1.0f / float(nx - 1), dz = 1.0f / float(nz - 1);
+  m.vertices.reserve(size_t(nx) * size_t(nz));
+  for (int j = 0; j < nz; ++j)
+    for (int i = 0; i < nx; ++i) {
+      // Central differences (one-sided at the edges), in the unit square's units.
+      const int i0 = std::max(i - 1, 0), i1 = std::min(i + 1, nx - 1);
+      const int j0 = std::max(j - 1, 0), j1 = std::min(j + 1, nz - 1);
+      const float sx = (grid.at(i1, j) - grid.at(i0, j)) / (float(i1 - i0) * dx);
+      const float sz = (grid.at(i, j1) - grid.at(i, j0)) / (float(j1 - j0) * dz);
+      MeshVertex v;
+      v.position = {float(i) * dx - 0.5f, grid.at(i, j), float(j) * dz - 0.5f};
+      // Unit-space slopes: scene.vert divides the normal by the instance's scale.
+      v.normal = normalize(Vec3{-sx, 1, -sz});
+      v.uv = {float(i) * dx, float(j) * dz};
+      v.blend = std::clamp(grid.dirt_at(i, j), 0.0f, 1.0f);
+      m.vertices.push_back(v);
+    }
+  m.indices.reserve(size_t(nx - 1) * size_t(nz - 1) * 6);
+  for (int j = 0; j + 1 < nz; ++j)
+    for (int i = 0; i + 1 < nx; ++i) {
+      const uint32_t a = uint32_t(j * nx + i), b = a + 1, c = a + uint32_t(nx), d = c + 1;
+      // Split along a-d; both wind so that their normals point up (+y).
+      m.indices.insert(m.indices.end(), {a, d, b, a, c, d});
+    }
+  return m;
 }
 
 }  // namespace rw::render

@@ -23,6 +23,7 @@
 //   Tree           x, z [-1.2, 1.2], y [0, 4]
 //   Cone           x, z [-0.25, 0.25], y [0, 0.8]
 //   Wheel          [-0.5, 0.5]^3, axle along x     tyre slot 1, rim slot 0; rolls
+//   Heightmap      x, z [-0.5, 0.5], y the heights  built per ground by build_heightmap_mesh
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,10 @@
 
 #include "engine/math.h"
 #include "engine/render/render_list.h"
+
+namespace rw {
+class Heightmap;
+}
 
 namespace rw::render {
 
@@ -42,6 +47,9 @@ struct MeshVertex {
   uint8_t slot = 0;
   SpinAxis spin = SpinAxis::None;
   Vec3 spin_pivot{};
+  /// Share (0..1) of slot 1's colour mixed into slot 0's at this vertex: the
+  /// ground's grass worn to dirt. Slot 0 only.
+  float blend = 0.0f;
 };
 
 struct Bounds {
@@ -58,6 +66,12 @@ struct MeshData {
 };
 
 MeshData build_mesh(MeshShape shape);
+
+/// The ground of a Heightmap (engine/heightmap.h): one vertex per grid point
+/// with a smooth normal, uv 0..1 across the grid, the dirt share as the
+/// vertex's blend, cells split as the heightmap's height_at() says. Empty for
+/// an invalid grid.
+MeshData build_heightmap_mesh(const Heightmap& grid);
 
 /// Colour of slot 1 when an instance names no secondary material (trunks are
 /// brown, everything else dark rubber grey).

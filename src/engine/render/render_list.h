@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,11 @@ enum class MeshShape : uint8_t {
   Tree,
   Cone,
   Wheel,
+  Heightmap,  // a mesh of its own per instance (MeshInstance::mesh)
 };
-inline constexpr int kMeshShapeCount = 15;
+inline constexpr int kMeshShapeCount = 16;
+
+struct MeshData;
 
 /// Procedural textures made at start-up; None samples plain white.
 enum class TextureKind : uint8_t {
@@ -80,6 +84,9 @@ struct MeshInstance {
   /// the drum and wheels of a Roller, the wheels of a Vehicle. Ignored by
   /// other shapes.
   float part_angle_deg = 0.0f;
+  /// The instance's own mesh (shape Heightmap: the ground), drawn in place of
+  /// the shape's; the renderer keeps its buffers while the same data is drawn.
+  std::shared_ptr<const MeshData> mesh;
   friend bool operator==(const MeshInstance&, const MeshInstance&) = default;
 };
 
