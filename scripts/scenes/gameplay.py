@@ -803,6 +803,8 @@ def build():
                       "LevelFailedSFX": "level_failed", "CountDown": "countdown"},
         PlayableLevels=6, Levels=[d1, d2, d3, d4, d5, d6], DelayTime=1.5, SequenceID=0,
         levelCompletionStars=star_ids)])
+    # Last: the roads under works show their markings once the work is done.
+    site.finish_markings(s)
     return s
 
 

@@ -48,6 +48,9 @@ def materials(s):
     # The ground: grass worn to dirt, on a neutral grain so that both tints read.
     s.material("grass", "#5c9a48", "Sand", tiling=[130, 40])
     s.material("dirt", "#a08060")
+    s.material("kerb", "#c9c6bf", "Concrete", tiling=[1, 20])
+    s.material("shoulder", "#8d8273", "Sand", tiling=[1, 30])
+    s.material("lane_paint", "#f4f4f0")
     s.material("fence", "#c8402c")
     s.material("fence_mesh", "#b9c0c4", "Checker", tiling=[400, 1])
     s.material("fence_post", "#e0e0e0")
@@ -252,10 +255,115 @@ def fence(s, center, size):
 
 # -- road edges -------------------------------------------------------------------------
 
+KERB = (0.3, 0.14)       # m: width, height (drawn only: wheels roll over them)
+SHOULDER = 1.6           # m of gravel beyond each kerb
+DASH, DASH_GAP = 3.0, 6.0  # m: the centre line's dashes and the gaps between them
+LINE_WIDTH = 0.15        # m
+MARK_Y = 0.045           # m: over the road (0.01) and the patches on it (0.03)
+
+# Roads with their markings, for finish_markings(): (group, parent, points, width).
+_MARKED = []
+
+
+def _along(points):
+    """Each segment of a polyline: (x0, z0), (x1, z1), length, yaw in degrees, unit direction."""
+    out = []
+    for (x0, z0), (x1, z1) in zip(points, points[1:]):
+        dx, dz = x1 - x0, z1 - z0
+        length = math.hypot(dx, dz)
+        if length > 0:
+            out.append(((x0, z0), (x1, z1), length, math.degrees(math.atan2(dx, dz)), (dx / length, dz / length)))
+    return out
+
+
 def road_edges(s, oid, parent, points, width):
-    """Shoulders, kerbs and lane markings along a road of (x, z) points in the
-    parent's frame (drawn by later versions; nothing yet)."""
-    return []
+    """Kerbs and gravel shoulders along both sides of a road of (x, z) points in
+    the parent's frame, and its lane markings (a dashed centre line and solid
+    edge lines) in a group of their own, "LaneMarkings". On a road that is built
+    or surfaced in its level, finish_markings() moves that group under the
+    level's last parking spot, so that the markings appear with the spot once
+    the work is done."""
+    edges = s.obj(oid + "_edges", name="RoadEdges", parent=parent)
+    marks = s.obj(oid + "_marks", name="LaneMarkings", parent=parent)
+    ext = width * 0.25  # the road runs this far past each end of its points, as do its edges
+    for k, ((x0, z0), (x1, z1), length, yaw, (ux, uz)) in enumerate(_along(points)):
+        mx, mz = (x0 + x1) / 2, (z0 + z1) / 2
+        rot = (0, round(yaw, 3), 0)
+        for side, sgn in (("l", -1), ("r", 1)):
+            # The side's normal: +x of the segment's frame.
+            nx, nz = uz * sgn, -ux * sgn
+            off = width / 2 + KERB[0] / 2
+            _part(s, "%s_kerb%s%d" % (oid, side, k), edges, "Box", "kerb",
+                  (round(mx + nx * off, 3), KERB[1] / 2, round(mz + nz * off, 3)),
+                  (KERB[0], KERB[1], length + 2 * ext), rot, name="Kerb")
+            off = width / 2 + KERB[0] + SHOULDER / 2
+            _part(s, "%s_shoulder%s%d" % (oid, side, k), edges, "Plane", "shoulder",
+                  (round(mx + nx * off, 3), 0.006, round(mz + nz * off, 3)),
+                  (SHOULDER, 1, length + 2 * ext), rot, name="Shoulder")
+            off = width / 2 - 0.35
+            _part(s, "%s_edge%s%d" % (oid, side, k), marks, "Plane", "lane_paint",
+                  (round(mx + nx * off, 3), MARK_Y, round(mz + nz * off, 3)),
+                  (LINE_WIDTH, 1, length + ext), rot, name="EdgeLine")
+    # Dashes at even steps along the whole line, each in the segment it starts in.
+    at, n = DASH_GAP / 2, 0
+    run = 0.0
+    for (x0, z0), _, length, yaw, (ux, uz) in _along(points):
+        while at + DASH <= run + length:
+            c = at - run + DASH / 2
+            _part(s, "%s_dash%d" % (oid, n), marks, "Plane", "lane_paint",
+                  (round(x0 + ux * c, 3), MARK_Y, round(z0 + uz * c, 3)), (LINE_WIDTH, 1, DASH),
+                  (0, round(yaw, 3), 0), name="CentreDash")
+            at += DASH + DASH_GAP
+            n += 1
+        run += length
+        at = max(at, run)
+    _MARKED.append((marks, parent, points, width))
+    return edges, marks
+
+
+def _component(obj, cls):
+    for c in obj.get("components", []):
+        if c["class"] == cls:
+            return c.get("fields", {})
+    return None
+
+
+def _all_objects(s):
+    out, stack = {}, list(s.objects)
+    while stack:
+        o = stack.pop()
+        out[o["id"]] = o
+        stack.extend(o.get("children", []))
+    return out
+
+
+def finish_markings(s):
+    """Moves the markings of every road under works (a surfacing task's patches
+    lie on it) under that task's last parking spot: shown once every patch is
+    finished. Call once the whole scene is built."""
+    objects = _all_objects(s)
+    where = _world_offsets(s)
+    tasks = []
+    for o in objects.values():
+        f = _component(o, "CollideWithRoadPatch")
+        if f and f.get("patchParent") in objects and f.get("lastParkingPoint") in objects:
+            patches = [where[c["id"]][0] for c in objects[f["patchParent"]].get("children", [])]
+            tasks.append((patches, objects[f["lastParkingPoint"]]))
+    for marks, parent, points, width in _MARKED:
+        (px, py, pz), _ = where[parent["id"]]
+        line = [((px + a[0], 0, pz + a[1]), (px + b[0], 0, pz + b[1]), width / 2) for a, b in zip(points, points[1:])]
+        for patches, spot in tasks:
+            if not any(_nearest_road(line, x, z)[0] < 1.0 for x, _, z in patches):
+                continue
+            # Into the spot's frame: undo its position and its flat scale.
+            (sx, sy, sz), _ = where[spot["id"]]
+            k = spot.get("scale", [1, 1, 1])
+            parent["children"].remove(marks)
+            marks["position"] = [round((px - sx) / k[0], 4), round((py - sy) / k[1], 4), round((pz - sz) / k[2], 4)]
+            marks["scale"] = [round(1 / k[0], 6), round(1 / k[1], 6), round(1 / k[2], 6)]
+            spot.setdefault("children", []).append(marks)
+            break
+    del _MARKED[:]
 
 
 # -- dressing -------------------------------------------------------------------------
