@@ -47,30 +47,39 @@ def materials(s):
     """The site's materials (added to the scene's assets by gameplay.py)."""
     # The ground: grass worn to dirt, on a neutral grain so that both tints read.
     s.material("grass", "#5c9a48", "Sand", tiling=[130, 40])
-    s.material("dirt", "#a08060")
+    s.material("dirt", "#8c7a66")
     s.material("kerb", "#c9c6bf", "Concrete", tiling=[1, 20])
     s.material("shoulder", "#8d8273", "Sand", tiling=[1, 30])
     s.material("lane_paint", "#f4f4f0")
+    # Site fence: mesh panels (the checker's fine squares) under a red rail;
+    # the box's faces lay the texture out differently along x and along z.
     s.material("fence", "#c8402c")
-    s.material("fence_mesh", "#b9c0c4", "Checker", tiling=[400, 1])
-    s.material("fence_post", "#e0e0e0")
+    s.material("fence_mesh_x", "#c3cacf", "Checker", tiling=[400, 0.5])
+    s.material("fence_mesh_z", "#c3cacf", "Checker", tiling=[0.5, 130])
+    s.material("fence_foot", "#6d7378", "Concrete")
     s.material("tree", "#2f6b2a")
-    s.material("tree_pine", "#24502a")
-    s.material("tree_birch", "#6f9a3a")
+    s.material("tree_leafy", "#4f8a36")
+    s.material("tree_birch", "#8fb552")
     s.material("trunk", "#6b4a2b")
+    s.material("birch_bark", "#e4e0d6")
     s.material("cone", "#ff6a00")
     s.material("hut", "#d8c9a3")
     s.material("hut_trim", "#3d5566")
     s.material("window", "#9fc4dc", shininess=1.0)
     s.material("door", "#5a4a3a")
     s.material("beacon", "#ffcc00", emissive=True)
-    s.material("barrier", "#d8342a", "Checker", tiling=[4, 1])
-    s.material("barrier_foot", "#e8e8e8")
-    s.material("sign_board", "#f2b01e")
-    s.material("sign_post", "#9aa0a6")
-    s.material("gravel_pile", "#8a8072", "Sand", tiling=[2, 2])
-    s.material("crane", "#f0b400", shininess=0.6)
+    s.material("barrier_red", "#d32f27")
+    s.material("barrier_white", "#f2f2ee")
+    s.material("sign_board", "#f2a21e")
+    s.material("sign_blue", "#2f63b8")
+    s.material("sign_mark", "#1e1e1e")
+    s.material("sign_post", "#9aa0a6", shininess=0.8)
+    s.material("gravel_pile", "#9a9286", "Sand", tiling=[2, 2])
+    s.material("crane", "#f0b400", "Checker", tiling=[1, 12], shininess=0.6)
+    s.material("crane_jib", "#f0b400", "Checker", tiling=[1, 18], shininess=0.6)
+    s.material("crane_cab", "#e8e8e8")
     s.material("crane_weight", "#9a9a9a", "Concrete")
+    s.material("cable", "#2a2a2a")
     s.material("water_tank", "#4f7fa8", shininess=0.6)
     s.material("site_steel", "#8d959c", shininess=0.8)
 
@@ -237,20 +246,22 @@ FENCE_WALL = 4.0    # m: the collider's height, more than any vehicle can climb
 
 
 def fence(s, center, size):
-    """A site fence round the ground's edge: mesh panels between a top and a foot
-    rail; its collider stands taller than it looks, so that nothing driven or
-    knocked off the site falls off the world."""
+    """A site fence round the ground's edge: mesh panels on a concrete foot under
+    a red top rail; its collider stands taller than it looks, so that nothing
+    driven or knocked off the site falls off the world."""
     cx, _, cz = center
     w, d = size
-    sides = [("north", (cx, cz + d / 2 - 0.5), (w, 0.1)), ("south", (cx, cz - d / 2 + 0.5), (w, 0.1)),
-             ("east", (cx + w / 2 - 0.5, cz), (0.1, d)), ("west", (cx - w / 2 + 0.5, cz), (0.1, d))]
-    for side, (x, z), (sx, sz) in sides:
-        f = s.obj("fence_" + side, name="Fence", layer=None, position=(x, 0, z), components=[
+    sides = [("north", (cx, cz + d / 2 - 0.5), (w, 0.06), "x"), ("south", (cx, cz - d / 2 + 0.5), (w, 0.06), "x"),
+             ("east", (cx + w / 2 - 0.5, cz), (0.06, d), "z"), ("west", (cx - w / 2 + 0.5, cz), (0.06, d), "z")]
+    for side, (x, z), (sx, sz), axis in sides:
+        f = s.obj("fence_" + side, name="Fence", position=(x, 0, z), components=[
             comp("BoxCollider", size=[max(sx, 1), FENCE_WALL, max(sz, 1)], center=[0, FENCE_WALL / 2, 0])])
-        _part(s, "fence_%s_mesh" % side, f, "Box", "fence_mesh", (0, FENCE_HEIGHT / 2, 0),
-              (sx, FENCE_HEIGHT, sz), name="FencePanel")
+        _part(s, "fence_%s_mesh" % side, f, "Box", "fence_mesh_" + axis, (0, FENCE_HEIGHT / 2 + 0.1, 0),
+              (sx, FENCE_HEIGHT - 0.2, sz), name="FencePanel")
+        _part(s, "fence_%s_foot" % side, f, "Box", "fence_foot", (0, 0.1, 0),
+              (max(sx, 0.3), 0.2, max(sz, 0.3)), name="FenceFoot")
         _part(s, "fence_%s_rail" % side, f, "Box", "fence", (0, FENCE_HEIGHT, 0),
-              (max(sx, 0.12), 0.08, max(sz, 0.12)), name="FenceRail")
+              (max(sx, 0.1), 0.08, max(sz, 0.1)), name="FenceRail")
 
 
 # -- road edges -------------------------------------------------------------------------
@@ -368,22 +379,20 @@ def finish_markings(s):
 
 # -- dressing -------------------------------------------------------------------------
 
-TREE_KINDS = 3  # 0 broadleaf, 1 pine, 2 birch
+TREE_KINDS = 3  # 0 conifer, 1 broadleaf, 2 birch
+# Per kind: shape, crown and trunk materials, scale of the shape at size 1.
+_TREES = [("Tree", "tree", "trunk", (1.6, 1.6, 1.6)),
+          ("LeafyTree", "tree_leafy", "trunk", (1.2, 1.2, 1.2)),
+          ("LeafyTree", "tree_birch", "birch_bark", (0.75, 1.35, 0.75))]
 
 
 def tree(s, oid, parent, x, z, kind=0, scale=1.0):
-    """A tree whose trunk is what a vehicle runs into; the crown stands above the cabs."""
-    kind %= TREE_KINDS
-    t = s.obj(oid, name="Tree", parent=parent, position=(x, 0, z), scale=(scale, scale, scale),
-              components=[_solid((0.8, 3.5, 0.8))])
-    if kind == 0:
-        _part(s, oid + "_crown", t, "Tree", "tree", (0, 0, 0), (1.6, 1.6, 1.6), secondary="trunk")
-    elif kind == 1:
-        _part(s, oid + "_trunk", t, "Cylinder", "trunk", (0, 1.0, 0), (0.4, 2.0, 0.4))
-        _part(s, oid + "_crown", t, "Cone", "tree_pine", (0, 1.4, 0), (9.0, 7.5, 9.0))
-    else:
-        _part(s, oid + "_trunk", t, "Cylinder", "barrier_foot", (0, 1.8, 0), (0.3, 3.6, 0.3))
-        _part(s, oid + "_crown", t, "Sphere", "tree_birch", (0, 4.2, 0), (2.4, 3.2, 2.4))
+    """A tree of one of TREE_KINDS kinds; its trunk is what a vehicle runs into,
+    the crown stands above the cabs. The turn of each tree follows from its place."""
+    shape, crown, bark, size = _TREES[kind % TREE_KINDS]
+    t = s.obj(oid, name="Tree", parent=parent, position=(x, 0, z), components=[_solid((0.8, 3.5, 0.8))])
+    _part(s, oid + "_crown", t, shape, crown, (0, 0, 0), tuple(round(v * scale, 3) for v in size),
+          (0, round((x * 37 + z * 11) % 360, 1), 0), name="TreeCrown", secondary=bark)
     return _stand(t, parent)
 
 
@@ -402,56 +411,114 @@ def cone(s, oid, parent, x, z, yaw=0):
 
 
 def barrier(s, oid, parent, x, z, yaw=0):
-    """A striped works barrier, 2 m long, on two feet."""
+    """A works barrier, 2 m long, its board striped red and white, on two legs;
+    the board faces +z (turned by `yaw`)."""
     b = s.obj(oid, name="Barrier", parent=parent, position=(x, 0, z), rotation=(0, yaw, 0),
-              components=[_solid((2.0, 1.0, 0.3))])
-    _part(s, oid + "_board", b, "Box", "barrier", (0, 0.8, 0), (2.0, 0.3, 0.06))
-    for i, side in enumerate((-0.8, 0.8)):
-        _part(s, "%s_leg%d" % (oid, i), b, "Box", "barrier_foot", (side, 0.4, 0), (0.08, 0.8, 0.08))
-        _part(s, "%s_foot%d" % (oid, i), b, "Box", "barrier_foot", (side, 0.04, 0), (0.15, 0.08, 0.6))
+              components=[_solid((2.0, 1.1, 0.4))])
+    _part(s, oid + "_board", b, "Box", "barrier_white", (0, 0.85, 0), (2.0, 0.32, 0.05), name="BarrierBoard")
+    for i, bx in enumerate((-0.6, 0.0, 0.6)):
+        # Red bands through the board, showing on both faces.
+        _part(s, "%s_band%d" % (oid, i), b, "Box", "barrier_red", (bx, 0.85, 0), (0.32, 0.33, 0.06),
+              name="BarrierBand")
+    for i, lx in enumerate((-0.85, 0.85)):
+        _part(s, "%s_leg%d" % (oid, i), b, "Box", "barrier_white", (lx, 0.45, 0), (0.07, 0.9, 0.5),
+              name="BarrierLeg")
     return _stand(b, parent)
 
 
+SIGN_KINDS = ("works", "arrow", "limit")
+
+
 def sign(s, oid, parent, x, z, yaw=0, kind="works"):
-    """A road sign: a post and a board facing +z (turned by `yaw`)."""
+    """A road sign on a post, its face towards +z (turned by `yaw`): "works" (an
+    orange diamond with a black mark), "arrow" (a blue board with a white arrow)
+    or "limit" (a red ring on white)."""
+    if kind not in SIGN_KINDS:
+        raise ValueError("%s: sign kind %r is not one of %s" % (oid, kind, ", ".join(SIGN_KINDS)))
     g = s.obj(oid, name="Sign", parent=parent, position=(x, 0, z), rotation=(0, yaw, 0),
               components=[_solid((0.2, 2.6, 0.2))])
-    _part(s, oid + "_post", g, "Cylinder", "sign_post", (0, 1.1, 0), (0.1, 2.2, 0.1))
-    _part(s, oid + "_board", g, "Box", "sign_board", (0, 2.2, 0.06), (1.0, 0.9, 0.05))
+    _part(s, oid + "_post", g, "Cylinder", "sign_post", (0, 1.1, 0), (0.09, 2.2, 0.09), name="SignPost")
+    if kind == "works":
+        _part(s, oid + "_board", g, "Box", "sign_board", (0, 2.15, 0.06), (0.7, 0.7, 0.04), (0, 0, 45),
+              name="SignBoard")
+        _part(s, oid + "_mark", g, "Box", "sign_mark", (0, 2.15, 0.085), (0.12, 0.42, 0.02), (0, 0, -20),
+              name="SignMark")
+    elif kind == "arrow":
+        _part(s, oid + "_board", g, "Box", "sign_blue", (0, 2.1, 0.06), (0.9, 0.6, 0.04), name="SignBoard")
+        _part(s, oid + "_mark", g, "Arrow", "barrier_white", (0, 2.1, 0.09), (0.6, 0.1, 0.45), (-90, 0, 90),
+              name="SignMark")
+    else:
+        _part(s, oid + "_board", g, "Cylinder", "barrier_red", (0, 2.15, 0.06), (0.75, 0.04, 0.75), (90, 0, 0),
+              name="SignBoard")
+        _part(s, oid + "_mark", g, "Cylinder", "barrier_white", (0, 2.15, 0.075), (0.55, 0.03, 0.55), (90, 0, 0),
+              name="SignMark")
     return _stand(g, parent)
 
 
 def gravel_pile(s, oid, parent, x, z, size=1.0):
-    """A heap of gravel about 4 m across and 1.4 m high at size 1."""
+    """A heap of gravel about 4 m across and 1.4 m high at size 1, with a smaller
+    heap tipped against it."""
     p = s.obj(oid, name="GravelPile", parent=parent, position=(x, 0, z), scale=(size, size, size),
               components=[_solid((3.0, 1.0, 3.0))])
-    _part(s, oid + "_heap", p, "Sphere", "gravel_pile", (0, 0, 0), (4.0, 2.8, 4.0))
-    return _stand(p, parent)
+    _part(s, oid + "_heap", p, "Sphere", "gravel_pile", (0, 0, 0), (4.0, 2.8, 4.0), name="Heap")
+    _part(s, oid + "_heap2", p, "Sphere", "gravel_pile", (1.5, 0, 0.8), (2.4, 1.6, 2.2), name="Heap")
+    return _pad(_stand(p, parent), parent, 4.0 * size)
+
+
+HUT = (6.0, 3.0, 3.0)  # m: length, height, depth
 
 
 def site_hut(s, oid, parent, x, z, yaw=0):
-    """A site office that blocks the camera's view, with a turning beacon on its roof."""
-    hut = s.obj(oid, name="SiteHut", parent=parent, layer=WALL_LAYER, position=(x, 1.5, z), rotation=(0, yaw, 0),
-                scale=(6, 3, 3), components=[_mesh("Box", "hut"), comp("BoxCollider", size=[1, 1, 1])])
-    s.obj(oid + "_beacon", name="Beacon", parent=hut, position=(0, 0.6, 0), scale=(0.05, 0.1, 0.1),
+    """A site office that blocks the camera's view: a cabin with a door and two
+    windows on its front (+z, turned by `yaw`), a flat roof and a turning beacon.
+    Its origin is its middle, half its height over the ground."""
+    w, h, d = HUT
+    hut = s.obj(oid, name="SiteHut", parent=parent, layer=WALL_LAYER, position=(x, h / 2, z), rotation=(0, yaw, 0),
+                components=[comp("BoxCollider", size=[w, h, d])])
+    _part(s, oid + "_body", hut, "Box", "hut", (0, 0, 0), (w, h, d), name="HutBody")
+    _part(s, oid + "_roof", hut, "Box", "hut_trim", (0, h / 2 + 0.1, 0), (w + 0.3, 0.2, d + 0.3), name="HutRoof")
+    _part(s, oid + "_door", hut, "Box", "door", (-w / 2 + 1.0, -h / 2 + 1.05, d / 2 + 0.02), (0.9, 2.1, 0.06),
+          name="HutDoor")
+    for i, wx in enumerate((0.4, 1.9)):
+        _part(s, "%s_window%d" % (oid, i), hut, "Box", "window", (wx, 0.25, d / 2 + 0.02), (1.1, 0.8, 0.06),
+              name="HutWindow")
+    s.obj(oid + "_beacon", name="Beacon", parent=hut, position=(w / 2 - 0.6, h / 2 + 0.35, 0), scale=(0.3, 0.3, 0.3),
           components=[_mesh("Cylinder", "beacon"), comp("ObjectRotator", RotateAxis="Y", RotarSpeed=180)])
-    return _pad(_stand(hut, parent, 1.5), parent)
+    return _pad(_stand(hut, parent, h / 2), parent)
+
+
+CRANE_HEIGHT = 24.0  # m to the jib
 
 
 def tower_crane(s, oid, parent, x, z, yaw=0):
-    """A tower crane: a 24 m mast, a jib towards +z and a counterweight behind."""
+    """A tower crane on a concrete base: a lattice mast, the cab and a jib
+    reaching out towards +z (turned by `yaw`), the counterweight on its short
+    arm behind and the hook on its cable."""
+    H = CRANE_HEIGHT
     c = s.obj(oid, name="TowerCrane", parent=parent, position=(x, 0, z), rotation=(0, yaw, 0),
-              components=[_solid((2.0, 24.0, 2.0))])
-    _part(s, oid + "_mast", c, "Box", "crane", (0, 12, 0), (1.6, 24, 1.6))
-    _part(s, oid + "_jib", c, "Box", "crane", (0, 24.6, 9), (1.0, 1.0, 30))
-    _part(s, oid + "_weight", c, "Box", "crane_weight", (0, 24.0, -6), (2.2, 1.6, 3))
+              components=[_solid((2.4, H, 2.4))])
+    _part(s, oid + "_base", c, "Box", "crane_weight", (0, 0.3, 0), (4.0, 0.6, 4.0), name="CraneBase")
+    _part(s, oid + "_mast", c, "Box", "crane", (0, H / 2, 0), (1.6, H, 1.6), name="CraneMast")
+    _part(s, oid + "_cab", c, "Box", "crane_cab", (1.3, H - 0.4, 0.6), (1.2, 1.6, 1.6), name="CraneCab")
+    _part(s, oid + "_jib", c, "Box", "crane_jib", (0, H + 0.6, 8.0), (1.0, 1.2, 30.0), name="CraneJib")
+    _part(s, oid + "_top", c, "Box", "crane", (0, H + 3.0, 0), (0.8, 4.8, 0.8), name="CraneTop")
+    _part(s, oid + "_weight", c, "Box", "crane_weight", (0, H - 0.2, -5.5), (2.2, 2.0, 3.0), name="CraneWeight")
+    _part(s, oid + "_cable", c, "Box", "cable", (0, H - 6.0, 17.0), (0.06, 12.0, 0.06), name="CraneCable")
+    _part(s, oid + "_hook", c, "Box", "crane_weight", (0, H - 12.3, 17.0), (0.5, 0.6, 0.5), name="CraneHook")
     return _pad(_stand(c, parent), parent)
 
 
 def water_point(s, oid, parent, x, z, yaw=0):
-    """A water tank on legs with a fill pipe; blocks the camera's view."""
+    """A water tank on four legs, a ladder's worth of height over the ground,
+    with a fill pipe coming down beside it and turning out towards +z (turned by
+    `yaw`); blocks the camera's view."""
     w = s.obj(oid, name="WaterTank", parent=parent, layer=WALL_LAYER, position=(x, 0, z), rotation=(0, yaw, 0),
-              components=[_solid((3.0, 5.5, 3.0))])
-    _part(s, oid + "_tank", w, "Cylinder", "water_tank", (0, 3.8, 0), (3.0, 3.2, 3.0))
-    _part(s, oid + "_legs", w, "Box", "site_steel", (0, 1.1, 0), (2.4, 2.2, 2.4))
+              components=[_solid((3.2, 5.6, 3.2))])
+    _part(s, oid + "_tank", w, "Cylinder", "water_tank", (0, 3.8, 0), (3.0, 3.2, 3.0), name="Tank")
+    _part(s, oid + "_lid", w, "Cylinder", "site_steel", (0, 5.45, 0), (2.2, 0.1, 2.2), name="TankLid")
+    for i, (lx, lz) in enumerate(((-1.0, -1.0), (1.0, -1.0), (-1.0, 1.0), (1.0, 1.0))):
+        _part(s, "%s_leg%d" % (oid, i), w, "Box", "site_steel", (lx, 1.1, lz), (0.16, 2.2, 0.16), name="TankLeg")
+    _part(s, oid + "_pipe", w, "Cylinder", "site_steel", (0, 1.5, 1.75), (0.22, 3.0, 0.22), name="TankPipe")
+    _part(s, oid + "_spout", w, "Cylinder", "site_steel", (0, 0.9, 2.2), (0.2, 0.9, 0.2), (90, 0, 0),
+          name="TankSpout")
     return _pad(_stand(w, parent), parent)

@@ -311,6 +311,16 @@ void build_tree(Builder& b) {
   b.frustum({0, 3.0f, 0}, 0.9f, 0.0f, 2.0f, 1, 8, kMain, false);
 }
 
+// A broadleaf tree: a trunk and a crown of a few overlapping clumps, coarse
+// enough that a copse of them stays cheap.
+void build_leafy_tree(Builder& b) {
+  b.cylinder({0, 1.0f, 0}, 0.18f, 2.0f, 1, 7, kSecondary);
+  b.sphere({0, 3.0f, 0}, 1.5f, 9, 6, kMain);
+  b.sphere({0.75f, 2.55f, 0.35f}, 0.75f, 7, 5, kMain);
+  b.sphere({-0.6f, 2.7f, -0.5f}, 0.85f, 7, 5, kMain);
+  b.sphere({0.15f, 3.9f, -0.1f}, 0.7f, 7, 5, kMain);
+}
+
 void build_cone(Builder& b) {
   b.box({-0.25f, 0.0f, -0.25f}, {0.25f, 0.05f, 0.25f}, kSecondary);
   b.frustum({0, 0.425f, 0}, 0.2f, 0.03f, 0.75f, 1, 10, kMain);
@@ -393,13 +403,14 @@ MeshData build_mesh(MeshShape shape) {
     case MeshShape::Cone: build_cone(b); break;
     case MeshShape::Wheel: build_wheel(b); break;
     case MeshShape::Heightmap: break;  // per instance: build_heightmap_mesh
+    case MeshShape::LeafyTree: build_leafy_tree(b); break;
   }
   b.fix_winding();
   return m;
 }
 
 Color default_secondary_color(MeshShape shape) {
-  if (shape == MeshShape::Tree) return {0.42f, 0.28f, 0.16f, 1};
+  if (shape == MeshShape::Tree || shape == MeshShape::LeafyTree) return {0.42f, 0.28f, 0.16f, 1};
   if (shape == MeshShape::StreetLamp) return {0.45f, 0.47f, 0.5f, 1};
   return {0.16f, 0.16f, 0.17f, 1};
 }
@@ -407,7 +418,7 @@ Color default_secondary_color(MeshShape shape) {
 const char* mesh_shape_name(MeshShape shape) {
   static const char* names[kMeshShapeCount] = {
       "Box",    "Cylinder",   "Plane",  "Ramp", "Arrow", "Sphere", "Vehicle", "TrackedVehicle",
-      "ConcreteTruck", "Roller", "StreetLamp", "Marker", "Tree", "Cone", "Wheel", "Heightmap"};
+      "ConcreteTruck", "Roller", "StreetLamp", "Marker", "Tree", "Cone", "Wheel", "Heightmap", "LeafyTree"};
   int i = static_cast<int>(shape);
   return i >= 0 && i < kMeshShapeCount ? names[i] : "?";
 }

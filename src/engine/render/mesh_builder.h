@@ -24,6 +24,7 @@
 //   Cone           x, z [-0.25, 0.25], y [0, 0.8]
 //   Wheel          [-0.5, 0.5]^3, axle along x     tyre slot 1, rim slot 0; rolls
 //   Heightmap      x, z [-0.5, 0.5], y the heights  built per ground by build_heightmap_mesh
+//   LeafyTree      x [-1.4, 1.5], z [-1.5, 1.5], y [0, 4.6]  round crown (slot 0), trunk (slot 1)
 #pragma once
 
 #include <cstdint>

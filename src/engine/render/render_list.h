@@ -35,8 +35,9 @@ enum class MeshShape : uint8_t {
   Cone,
   Wheel,
   Heightmap,  // a mesh of its own per instance (MeshInstance::mesh)
+  LeafyTree,
 };
-inline constexpr int kMeshShapeCount = 16;
+inline constexpr int kMeshShapeCount = 17;
 
 struct MeshData;
 
