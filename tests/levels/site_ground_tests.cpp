@@ -61,16 +61,15 @@ TEST_F(SiteGround, UnderEveryRoadOfEveryLevelTheGroundIsAtTheRoadsHeight) {
 }
 
 /// Height of the drawn surface at world (x, z): the mesh's own triangle
-/// there, found by testing every triangle of the cell.
-std::optional<float> mesh_y(const rw::render::MeshData& mesh, const rw::Heightmap& grid, rw::Vec3 at, rw::Vec3 size,
-                            float x, float z) {
+/// there, found among all of them.
+std::optional<float> mesh_y(const rw::render::MeshData& mesh, rw::Vec3 at, rw::Vec3 size, float x, float z) {
   const float u = (x - at.x) / size.x, v = (z - at.z) / size.z;
-  const int i = std::clamp(int((u + 0.5f) * float(grid.columns - 1)), 0, grid.columns - 2);
-  const int j = std::clamp(int((v + 0.5f) * float(grid.rows - 1)), 0, grid.rows - 2);
-  const size_t first = (size_t(j) * size_t(grid.columns - 1) + size_t(i)) * 6;
-  for (size_t t = first; t < first + 6; t += 3) {
+  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
     const rw::Vec3 a = mesh.vertices[mesh.indices[t]].position, b = mesh.vertices[mesh.indices[t + 1]].position,
                    c = mesh.vertices[mesh.indices[t + 2]].position;
+    if (u < std::min({a.x, b.x, c.x}) || u > std::max({a.x, b.x, c.x}) || v < std::min({a.z, b.z, c.z}) ||
+        v > std::max({a.z, b.z, c.z}))
+      continue;
     // Barycentric weights in the x-z plane.
     const float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
     const float wa = ((b.z - c.z) * (u - c.x) + (c.x - b.x) * (v - c.z)) / d;
@@ -92,7 +91,7 @@ TEST_F(SiteGround, VehiclesDriveOnTheSurfaceTheGroundShowsHillsIncluded) {
       const float x = at.x + size.x * (a / 60.0f - 0.5f) + 0.37f, z = at.z + size.z * (b / 20.0f - 0.5f) + 0.61f;
       rw::RaycastHit hit;
       if (!rw::raycast(engine(), {x, 100, z}, {0, -1, 0}, 200, ~0u, hit) || hit.object != ground_) continue;
-      const std::optional<float> drawn = mesh_y(mesh, *grid_, at, size, x, z);
+      const std::optional<float> drawn = mesh_y(mesh, at, size, x, z);
       ASSERT_TRUE(drawn.has_value()) << x << ", " << z;
       EXPECT_NEAR(hit.point.y, *drawn, 0.03f) << "at " << x << ", " << z;
       ++compared;

@@ -349,18 +349,48 @@ struct GlRenderer::Impl {
     return o;
   }
 
-  /// Instances with their own mesh (the ground), opaque, each in one draw;
-  /// their instance data starts at `first`. Meshes not drawn this frame are let go.
-  void draw_own_meshes(const RenderList& scene, size_t first) {
+  /// Instances with their own mesh (the ground), opaque; their instance data
+  /// starts at `first`. A chunked mesh draws only its chunks in view, each run
+  /// of neighbouring ones in one call. Meshes not drawn this frame are let go.
+  void draw_own_meshes(const RenderList& scene, size_t first, const ViewCull& cull) {
     for (OwnMesh& o : own_meshes) o.seen = false;
     for (size_t k = 0; k < own.size(); ++k) {
-      OwnMesh& o = own_mesh(scene.instances[own[k]].mesh);
+      const MeshInstance& m = scene.instances[own[k]];
+      OwnMesh& o = own_mesh(m.mesh);
       o.seen = true;
       glBindVertexArray(o.vao);
       glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
       point_instances(first + k);
-      glDrawElementsInstanced(GL_TRIANGLES, o.index_count, GL_UNSIGNED_INT, nullptr, 1);
-      ++draw_calls;
+      auto draw = [&](uint32_t first_index, uint32_t count) {
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(size_t(first_index) * sizeof(uint32_t)), 1);
+        ++draw_calls;
+      };
+      if (m.mesh->chunks.empty()) {
+        draw(0, static_cast<uint32_t>(o.index_count));
+        continue;
+      }
+      // Chunk spheres taken in the instance's scaled space: a long, flat
+      // ground's chunks are far smaller than its largest scale suggests.
+      MeshInstance probe;
+      probe.position = m.position;
+      probe.rotation = m.rotation;
+      probe.material = m.material;
+      uint32_t run_first = 0, run_count = 0;
+      for (const MeshChunk& c : m.mesh->chunks) {
+        ShapeRange bounds;
+        bounds.centre = scale((c.bounds.min + c.bounds.max) * 0.5f, m.scale);
+        bounds.radius = length(scale(c.bounds.max - c.bounds.min, m.scale)) * 0.5f;
+        if (!cull.visible(probe, bounds)) continue;
+        if (run_count > 0 && run_first + run_count == c.first_index) {
+          run_count += c.index_count;
+          continue;
+        }
+        if (run_count > 0) draw(run_first, run_count);
+        run_first = c.first_index;
+        run_count = c.index_count;
+      }
+      if (run_count > 0) draw(run_first, run_count);
     }
     for (OwnMesh& o : own_meshes)
       if (!o.seen) release(o);
@@ -525,7 +555,7 @@ struct GlRenderer::Impl {
                               reinterpret_cast<void*>(shapes[s].index_offset_bytes), count);
       ++draw_calls;
     }
-    draw_own_meshes(scene, opaque + blended.size());
+    draw_own_meshes(scene, opaque + blended.size(), cull);
 
     draw_sky(scene, aspect);
 

@@ -428,28 +428,48 @@ MeshData build_heightmap_mesh(const Heightmap& grid) {
   if (!grid.valid()) return m;
   const int nx = grid.columns, nz = grid.rows;
   const float dx = 1.0f / float(nx - 1), dz = 1.0f / float(nz - 1);
-  m.vertices.reserve(size_t(nx) * size_t(nz));
-  for (int j = 0; j < nz; ++j)
-    for (int i = 0; i < nx; ++i) {
-      // Central differences (one-sided at the edges), in the unit square's units.
-      const int i0 = std::max(i - 1, 0), i1 = std::min(i + 1, nx - 1);
-      const int j0 = std::max(j - 1, 0), j1 = std::min(j + 1, nz - 1);
-      const float sx = (grid.at(i1, j) - grid.at(i0, j)) / (float(i1 - i0) * dx);
-      const float sz = (grid.at(i, j1) - grid.at(i, j0)) / (float(j1 - j0) * dz);
-      MeshVertex v;
-      v.position = {float(i) * dx - 0.5f, grid.at(i, j), float(j) * dz - 0.5f};
-      // Unit-space slopes: scene.vert divides the normal by the instance's scale.
-      v.normal = normalize(Vec3{-sx, 1, -sz});
-      v.uv = {float(i) * dx, float(j) * dz};
-      v.blend = std::clamp(grid.dirt_at(i, j), 0.0f, 1.0f);
-      m.vertices.push_back(v);
-    }
+  auto vertex = [&](int i, int j) {
+    // Central differences (one-sided at the edges), in the unit square's units.
+    const int i0 = std::max(i - 1, 0), i1 = std::min(i + 1, nx - 1);
+    const int j0 = std::max(j - 1, 0), j1 = std::min(j + 1, nz - 1);
+    const float sx = (grid.at(i1, j) - grid.at(i0, j)) / (float(i1 - i0) * dx);
+    const float sz = (grid.at(i, j1) - grid.at(i, j0)) / (float(j1 - j0) * dz);
+    MeshVertex v;
+    v.position = {float(i) * dx - 0.5f, grid.at(i, j), float(j) * dz - 0.5f};
+    // Unit-space slopes: scene.vert divides the normal by the instance's scale.
+    v.normal = normalize(Vec3{-sx, 1, -sz});
+    v.uv = {float(i) * dx, float(j) * dz};
+    v.blend = std::clamp(grid.dirt_at(i, j), 0.0f, 1.0f);
+    return v;
+  };
+  // Chunk by chunk, each with vertices of its own (those on a chunk's border
+  // twice), so that drawing a chunk shades only its own vertices.
+  const int k = kHeightmapChunkCells;
   m.indices.reserve(size_t(nx - 1) * size_t(nz - 1) * 6);
-  for (int j = 0; j + 1 < nz; ++j)
-    for (int i = 0; i + 1 < nx; ++i) {
-      const uint32_t a = uint32_t(j * nx + i), b = a + 1, c = a + uint32_t(nx), d = c + 1;
-      // Split along a-d; both wind so that their normals point up (+y).
-      m.indices.insert(m.indices.end(), {a, d, b, a, c, d});
+  for (int cj = 0; cj + 1 < nz; cj += k)
+    for (int ci = 0; ci + 1 < nx; ci += k) {
+      const int j_end = std::min(cj + k, nz - 1), i_end = std::min(ci + k, nx - 1);
+      const int w = i_end - ci + 1;
+      const uint32_t base = static_cast<uint32_t>(m.vertices.size());
+      Vec3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+      for (int j = cj; j <= j_end; ++j)
+        for (int i = ci; i <= i_end; ++i) {
+          m.vertices.push_back(vertex(i, j));
+          const Vec3 p = m.vertices.back().position;
+          lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+          hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+      MeshChunk chunk;
+      chunk.first_index = static_cast<uint32_t>(m.indices.size());
+      for (int j = 0; j < j_end - cj; ++j)
+        for (int i = 0; i < i_end - ci; ++i) {
+          const uint32_t a = base + uint32_t(j * w + i), b = a + 1, c = a + uint32_t(w), d = c + 1;
+          // Split along a-d; both wind so that their normals point up (+y).
+          m.indices.insert(m.indices.end(), {a, d, b, a, c, d});
+        }
+      chunk.index_count = static_cast<uint32_t>(m.indices.size()) - chunk.first_index;
+      chunk.bounds = {lo, hi};
+      m.chunks.push_back(chunk);
     }
   return m;
 }

@@ -58,9 +58,19 @@ struct Bounds {
   Vec3 max{};
 };
 
+/// A run of a mesh's triangle list that a renderer may cull on its own.
+struct MeshChunk {
+  uint32_t first_index = 0;
+  uint32_t index_count = 0;
+  Bounds bounds;  // of its vertices, in mesh space
+};
+
 struct MeshData {
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;  // triangle list
+  /// Empty, or runs covering `indices` in order, each triangle once (large
+  /// meshes: the ground).
+  std::vector<MeshChunk> chunks;
 
   Bounds bounds() const;
   size_t triangle_count() const { return indices.size() / 3; }
@@ -70,9 +80,11 @@ MeshData build_mesh(MeshShape shape);
 
 /// The ground of a Heightmap (engine/heightmap.h): one vertex per grid point
 /// with a smooth normal, uv 0..1 across the grid, the dirt share as the
-/// vertex's blend, cells split as the heightmap's height_at() says. Empty for
-/// an invalid grid.
+/// vertex's blend, cells split as the heightmap's height_at() says, the
+/// triangles in chunks of up to kHeightmapChunkCells x kHeightmapChunkCells
+/// cells. Empty for an invalid grid.
 MeshData build_heightmap_mesh(const Heightmap& grid);
+inline constexpr int kHeightmapChunkCells = 16;
 
 /// Colour of slot 1 when an instance names no secondary material (trunks are
 /// brown, everything else dark rubber grey).

@@ -3,6 +3,8 @@
 // buffers follow the mesh the instance carries.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -103,6 +105,33 @@ TEST_F(GlHeightmap, ANewMeshIsDrawnInsteadOfTheOldOne) {
   int low_sky = 0;
   for (int x = 0; x < low.width; x += 4) low_sky += low.pixel(x, 4)[2] > 200 && low.pixel(x, 4)[0] < 50;
   EXPECT_GT(low_sky, 0) << "back down, the sky shows round it again";
+}
+
+TEST_F(GlHeightmap, DrawingOnlyTheChunksInViewLeavesTheFrameAsDrawingAll) {
+  // A 1 km hilly ground in 16-cell chunks, seen low from one corner into the fog.
+  Heightmap* h = engine_.create_object("Hills")->add_component<Heightmap>();
+  h->columns = h->rows = 101;
+  for (int j = 0; j < h->rows; ++j)
+    for (int i = 0; i < h->columns; ++i)
+      h->heights.push_back(3.0f * std::sin(0.21f * float(i)) * std::cos(0.17f * float(j)));
+  auto chunked = std::make_shared<const MeshData>(build_heightmap_mesh(*h));
+  ASSERT_GT(chunked->chunks.size(), 30u);
+  auto whole = std::make_shared<MeshData>(*chunked);
+  whole->chunks.clear();
+  auto frame = [&](std::shared_ptr<const MeshData> mesh) {
+    RenderList s = scene_with(std::move(mesh));
+    s.instances[0].scale = {1000, 1, 1000};
+    s.sky = SkyDesc{};
+    s.camera.position = {-480, 8, -480};
+    s.camera.rotation = Quat::look_rotation(Vec3{-300, 0, -200} - s.camera.position);
+    return draw(s);
+  };
+  const PixelImage all = frame(whole);
+  const PixelImage culled = frame(chunked);
+  ASSERT_EQ(all.rgba.size(), culled.rgba.size());
+  int differ = 0;
+  for (size_t k = 0; k < all.rgba.size(); ++k) differ += std::abs(int(all.rgba[k]) - int(culled.rgba[k])) > 2;
+  EXPECT_EQ(differ, 0);
 }
 
 }  // namespace

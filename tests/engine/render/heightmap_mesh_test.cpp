@@ -35,18 +35,24 @@ class HeightmapMesh : public ::testing::Test {
 TEST_F(HeightmapMesh, HasAVertexAtEveryGridPointsHeightCarryingItsDirt) {
   uneven();
   const MeshData m = build_heightmap_mesh(*grid);
+  // One chunk: one vertex per point.
   ASSERT_EQ(m.vertices.size(), 20u);
+  int matched = 0;
   for (int j = 0; j < grid->rows; ++j)
-    for (int i = 0; i < grid->columns; ++i) {
-      const MeshVertex& v = m.vertices[size_t(j * grid->columns + i)];
-      EXPECT_NEAR(v.position.x, -0.5f + i / 4.0f, 1e-6f);
-      EXPECT_NEAR(v.position.z, -0.5f + j / 3.0f, 1e-6f);
-      EXPECT_FLOAT_EQ(v.position.y, grid->at(i, j));
-      EXPECT_FLOAT_EQ(v.blend, grid->dirt_at(i, j));
-      EXPECT_EQ(v.slot, 0);
-      EXPECT_GT(v.normal.y, 0.0f);
-      EXPECT_NEAR(length(v.normal), 1.0f, 1e-5f);
-    }
+    for (int i = 0; i < grid->columns; ++i)
+      for (const MeshVertex& v : m.vertices) {
+        if (std::fabs(v.position.x - (-0.5f + i / 4.0f)) > 1e-6f || std::fabs(v.position.z - (-0.5f + j / 3.0f)) > 1e-6f)
+          continue;
+        EXPECT_FLOAT_EQ(v.position.y, grid->at(i, j));
+        EXPECT_FLOAT_EQ(v.blend, grid->dirt_at(i, j));
+        EXPECT_NEAR(v.uv.x, i / 4.0f, 1e-6f);
+        EXPECT_NEAR(v.uv.y, j / 3.0f, 1e-6f);
+        EXPECT_EQ(v.slot, 0);
+        EXPECT_GT(v.normal.y, 0.0f);
+        EXPECT_NEAR(length(v.normal), 1.0f, 1e-5f);
+        ++matched;
+      }
+  EXPECT_EQ(matched, 20);
   EXPECT_EQ(m.triangle_count(), 4u * 3u * 2u);
 }
 
@@ -64,6 +70,33 @@ TEST_F(HeightmapMesh, TrianglesFaceUpAndLieOnTheHeightsOfTheSurface) {
       EXPECT_NEAR(grid->height_at(p.x, p.z), p.y, 1e-4f) << "triangle " << t / 3;
     }
   }
+}
+
+TEST_F(HeightmapMesh, ChunksCoverEveryTriangleOnceInOrderAndBoundTheirVertices) {
+  // 39 x 19 cells: chunks of 16, 16 and 7 cells across, 16 and 3 deep.
+  grid->columns = 40;
+  grid->rows = 20;
+  for (int j = 0; j < grid->rows; ++j)
+    for (int i = 0; i < grid->columns; ++i) grid->heights.push_back(std::sin(0.3f * float(i)) * 2 + 0.1f * float(j));
+  const MeshData m = build_heightmap_mesh(*grid);
+  ASSERT_EQ(m.chunks.size(), 6u);
+  uint32_t next = 0;
+  for (const MeshChunk& c : m.chunks) {
+    EXPECT_EQ(c.first_index, next);
+    EXPECT_GT(c.index_count, 0u);
+    EXPECT_EQ(c.index_count % 3, 0u);
+    for (uint32_t k = c.first_index; k < c.first_index + c.index_count; ++k) {
+      const Vec3 p = m.vertices[m.indices[k]].position;
+      EXPECT_TRUE(p.x >= c.bounds.min.x && p.x <= c.bounds.max.x && p.y >= c.bounds.min.y &&
+                  p.y <= c.bounds.max.y && p.z >= c.bounds.min.z && p.z <= c.bounds.max.z)
+          << "index " << k << " outside its chunk";
+    }
+    next = c.first_index + c.index_count;
+  }
+  // Each chunk has its own copy of the points on its border: (17 + 17 + 8) x (17 + 4).
+  EXPECT_EQ(m.vertices.size(), 42u * 21u);
+  EXPECT_EQ(next, m.indices.size());
+  EXPECT_EQ(m.triangle_count(), 39u * 19u * 2u);
 }
 
 TEST_F(HeightmapMesh, WithoutDirtTheGroundIsAllGrass) {
