@@ -103,14 +103,15 @@ def _world_offsets(s):
     return out
 
 
-# The ground's grid: one height every CELL metres (about 22,000 points over the site).
-CELL = 5.0
+# The ground's grid: one height every CELL metres (about 8,600 points over the site): finer
+# grids cost the software rasteriser more for their many small far triangles than they show.
+CELL = 8.0
 FLAT_MARGIN = 25.0  # m beyond a road's edge that stay at the road's height
 HILL_RISE = 35.0    # m over which the ground then rises into the hills
 EDGE_CALM = 45.0    # m inside the fence where the hills have died away again
 EDGE_RISE = 40.0    # m over which they come back
 HILL_HEIGHT = 5.0   # m: the tallest hill
-WORN = 9.0          # m beyond a road's edge worn to dirt, fading over as much again
+WORN = 6.0          # m beyond a road's edge worn to dirt, fading over as much again
 PAD_FLAT = 10.0     # m round a hut, crane or tank: levelled, bare earth
 
 # Level pads under dressing that needs them: (object, parent, radius in m).

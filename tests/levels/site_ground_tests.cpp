@@ -87,7 +87,7 @@ TEST_F(SiteGround, VehiclesDriveOnTheSurfaceTheGroundShowsHillsIncluded) {
   float highest = 0;
   for (int a = 1; a < 60; ++a)
     for (int b = 1; b < 20; ++b) {
-      // Off the grid's lines: 1300 / 60 and 420 / 20 m steps do not meet the 5 m cells' corners.
+      // Off the grid's lines: the offsets keep the samples off the cells' corners.
       const float x = at.x + size.x * (a / 60.0f - 0.5f) + 0.37f, z = at.z + size.z * (b / 20.0f - 0.5f) + 0.61f;
       rw::RaycastHit hit;
       if (!rw::raycast(engine(), {x, 100, z}, {0, -1, 0}, 200, ~0u, hit) || hit.object != ground_) continue;
