@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Writes the game-play scene with its six levels: python3 scripts/scenes/gameplay.py
 
-Map: one flat ground; level n has its own strip of land around x = (n - 1) * 200,
-running along +z from its spawn point, so no two levels overlap. Units are metres.
-Vehicles drive on the ground's collider (grass) and on the thin colliders under the
-roads; patches are drawn on top.
+Map: one ground (site.py: flat along the roads, hilly away from them); level n has
+its own strip of land around x = (n - 1) * 200, running along +z from its spawn point,
+so no two levels overlap. Units are metres. Vehicles drive on the ground's collider
+(grass) and on the thin colliders under the roads; patches are drawn on top.
 Triggers are at least 6 m across and 4 m tall, so a vehicle body floating on its
 suspension passes through them.
 """
