@@ -193,7 +193,8 @@ def ground(s, roads, center, size):
     wide margin beside it, rising into gentle hills away from the roads and dying
     down again before the fence; worn to dirt beside the roads and under the
     huts, cranes and tanks. Sets every dressing object on it. `roads` are
-    {"points": [(x, y, z) world], "width": w}."""
+    {"points": [(x, y, z) world], "width": w}; y may change along a road (a
+    slope), and under a raised road the ground rises to it as an embankment."""
     where = _world_offsets(s)
 
     def world_of(obj, parent):
