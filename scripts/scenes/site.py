@@ -96,7 +96,8 @@ def _world_offsets(s):
             p = o.get("position", [0, 0, 0])
             w = (base[0] + p[0], base[1] + p[1], base[2] + p[2])
             turned = any(o.get("rotation", [0, 0, 0])) or any(v != 1 for v in o.get("scale", [1, 1, 1]))
-            out[o["id"]] = (w, plain)
+            # Whether positions in this object's frame are plain offsets from its own.
+            out[o["id"]] = (w, plain and not turned)
             walk(o.get("children", []), w, plain and not turned)
 
     walk(s.objects, (0.0, 0.0, 0.0), True)
@@ -161,7 +162,9 @@ def _segments(roads):
 
 
 def _nearest_road(segments, x, z):
-    """(distance beyond the nearest road's edge, its surface height there)."""
+    """(distance beyond the nearest road's edge, the height for the ground there):
+    the road's surface height, less a little on a slope, so that the ground's
+    cells, straight between their corners, stay under a road that rises across them."""
     best, height = float("inf"), 0.0
     for (x0, y0, z0), (x1, y1, z1), half in segments:
         dx, dz = x1 - x0, z1 - z0
@@ -169,7 +172,8 @@ def _nearest_road(segments, x, z):
         t = 0.0 if ll == 0 else min(max(((x - x0) * dx + (z - z0) * dz) / ll, 0.0), 1.0)
         d = math.hypot(x - (x0 + dx * t), z - (z0 + dz * t)) - half
         if d < best:
-            best, height = d, y0 + (y1 - y0) * t
+            slope = 0.0 if ll == 0 else abs(y1 - y0) / math.sqrt(ll)
+            best, height = d, y0 + (y1 - y0) * t - 1.5 * slope * CELL
     return best, height
 
 
