@@ -276,7 +276,7 @@ KERB = (0.3, 0.14)       # m: width, height (drawn only: wheels roll over them)
 SHOULDER = 1.6           # m of gravel beyond each kerb
 DASH, DASH_GAP = 3.0, 6.0  # m: the centre line's dashes and the gaps between them
 LINE_WIDTH = 0.15        # m
-MARK_Y = 0.045           # m: over the road (0.01) and the patches on it (0.03)
+MARK_Y = 0.035           # m: over the road (0.01) and its patches (0.03), under the parking spot (0.04)
 
 # Roads with their markings, for finish_markings(): (group, parent, points, width).
 _MARKED = []

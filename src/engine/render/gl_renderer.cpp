@@ -356,7 +356,7 @@ struct GlRenderer::Impl {
     for (OwnMesh& o : own_meshes) o.seen = false;
     for (size_t k = 0; k < own.size(); ++k) {
       const MeshInstance& m = scene.instances[own[k]];
-      OwnMesh& o = own_mesh(m.mesh);
+      OwnMesh& o = own_mesh(m.mesh.data);
       o.seen = true;
       glBindVertexArray(o.vao);
       glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);

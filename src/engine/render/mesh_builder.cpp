@@ -474,4 +474,9 @@ MeshData build_heightmap_mesh(const Heightmap& grid) {
   return m;
 }
 
+bool operator==(const OwnMeshRef& a, const OwnMeshRef& b) {
+  if (a.data == b.data) return true;
+  return a.data && b.data && *a.data == *b.data;
+}
+
 }  // namespace rw::render

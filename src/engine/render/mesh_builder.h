@@ -51,11 +51,13 @@ struct MeshVertex {
   /// Share (0..1) of slot 1's colour mixed into slot 0's at this vertex: the
   /// ground's grass worn to dirt. Slot 0 only.
   float blend = 0.0f;
+  friend bool operator==(const MeshVertex&, const MeshVertex&) = default;
 };
 
 struct Bounds {
   Vec3 min{};
   Vec3 max{};
+  friend bool operator==(const Bounds&, const Bounds&) = default;
 };
 
 /// A run of a mesh's triangle list that a renderer may cull on its own.
@@ -63,6 +65,7 @@ struct MeshChunk {
   uint32_t first_index = 0;
   uint32_t index_count = 0;
   Bounds bounds;  // of its vertices, in mesh space
+  friend bool operator==(const MeshChunk&, const MeshChunk&) = default;
 };
 
 struct MeshData {
@@ -71,6 +74,7 @@ struct MeshData {
   /// Empty, or runs covering `indices` in order, each triangle once (large
   /// meshes: the ground).
   std::vector<MeshChunk> chunks;
+  friend bool operator==(const MeshData&, const MeshData&) = default;
 
   Bounds bounds() const;
   size_t triangle_count() const { return indices.size() / 3; }

@@ -41,6 +41,17 @@ inline constexpr int kMeshShapeCount = 17;
 
 struct MeshData;
 
+/// An instance's own mesh. Two are equal when both are absent or hold the
+/// same vertices and triangles (two runs of a game build equal grounds apart).
+struct OwnMeshRef {
+  OwnMeshRef() = default;
+  OwnMeshRef(std::shared_ptr<const MeshData> d) : data(std::move(d)) {}
+  explicit operator bool() const { return data != nullptr; }
+  const MeshData* operator->() const { return data.get(); }
+  std::shared_ptr<const MeshData> data;
+  friend bool operator==(const OwnMeshRef& a, const OwnMeshRef& b);
+};
+
 /// Procedural textures made at start-up; None samples plain white.
 enum class TextureKind : uint8_t {
   None,
@@ -87,7 +98,7 @@ struct MeshInstance {
   float part_angle_deg = 0.0f;
   /// The instance's own mesh (shape Heightmap: the ground), drawn in place of
   /// the shape's; the renderer keeps its buffers while the same data is drawn.
-  std::shared_ptr<const MeshData> mesh;
+  OwnMeshRef mesh;
   friend bool operator==(const MeshInstance&, const MeshInstance&) = default;
 };
 
