@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Writes the game-play scene with its six levels: python3 scripts/scenes/gameplay.py
 
-Map: one flat ground; level n has its own strip of land around x = (n - 1) * 200,
-running along +z from its spawn point, so no two levels overlap. Units are metres.
-Vehicles drive on the ground's collider (grass) and on the thin colliders under the
-roads; patches are drawn on top.
+Map: one ground (site.py: flat along the roads, hilly away from them); level n has
+its own strip of land around x = (n - 1) * 200, running along +z from its spawn point,
+so no two levels overlap. Units are metres. Vehicles drive on the ground's collider
+(grass) and on the thin colliders under the roads; patches are drawn on top.
 Triggers are at least 6 m across and 4 m tall, so a vehicle body floating on its
 suspension passes through them.
 """
@@ -247,6 +247,34 @@ def cones(s, prefix, parent, points):
 def site_hut(s, oid, parent, x, z, yaw=0):
     """A site office that blocks the camera's view, with a turning beacon on its roof."""
     return site.site_hut(s, oid, parent, x, z, yaw)
+
+
+# Works dressing per level, in the level's frame: (builder, x, z, options).
+# Off the roads and the vehicles' lines, beyond the ends of the roads.
+WORKS = {
+    1: [("sign", -6.5, 4, {"yaw": 180}), ("sign", 26.5, 118, {"yaw": 180, "kind": "arrow"}),
+        ("barrier", 18, 156, {}), ("barrier", 22, 156, {}), ("gravel_pile", -26, 138, {}),
+        ("barrier", -2, -15, {}), ("barrier", 2, -15, {})],
+    2: [("sign", -6.5, 46, {"yaw": 180}), ("gravel_pile", -30, 30, {"size": 1.3}),
+        ("barrier", -2, 136, {}), ("barrier", 2, 136, {}), ("sign", 6.5, 100, {"yaw": 180, "kind": "limit"})],
+    3: [("tower_crane", -36, 85, {"yaw": 90}), ("gravel_pile", -20, 60, {}), ("gravel_pile", 16, 90, {"size": 0.8}),
+        ("sign", 6.5, 8, {"yaw": 180}), ("barrier", -2, 146, {}), ("barrier", 2, 146, {})],
+    4: [("sign", -6.5, 22, {"yaw": 180}), ("gravel_pile", 30, 45, {"size": 1.2}),
+        ("barrier", -2, 126, {}), ("barrier", 2, 126, {}), ("sign", -6.5, 80, {"yaw": 180, "kind": "limit"})],
+    5: [("sign", 6.5, 22, {"yaw": 180}), ("barrier", -2, 126, {}), ("barrier", 2, 126, {}),
+        ("gravel_pile", -30, 50, {})],
+    6: [("tower_crane", 40, 100, {"yaw": -90}), ("sign", -6.5, 20, {"yaw": 180, "kind": "arrow"}),
+        ("barrier", 8, 146, {}), ("barrier", 12, 146, {}), ("gravel_pile", -28, 95, {"size": 1.1})],
+}
+
+
+def works_dressing(s):
+    """Signs, barriers, gravel piles and cranes about each level's works (WORKS)."""
+    roots = {o["id"]: o for o in s.objects}
+    for n, items in sorted(WORKS.items()):
+        L = roots["level%d" % n]
+        for i, (what, x, z, options) in enumerate(items):
+            getattr(site, what)(s, "l%d_works%d" % (n, i), L, x, z, **options)
 
 
 # Per vehicle: engine, full brake and rolling resistance, m/s². Heavier ones pull
@@ -506,9 +534,7 @@ def level2(s):
              unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")])
     s.obj("l2_area_pad", name="WaterPointPad", parent=area, position=(0, 0.02, 0), scale=(12, 1, 12),
           components=[comp("MeshRenderer", shape="Plane", material="sand")])
-    s.obj("l2_tank", name="WaterTank", parent=L, layer=WALL_LAYER, position=(11, 1.6, 35),
-                 scale=(3, 3.2, 3), components=[comp("MeshRenderer", shape="Cylinder", material="tank"),
-                                                comp("BoxCollider", size=[1, 1, 1])])
+    site.water_point(s, "l2_tank", L, 11, 35, yaw=-90)
     s.obj("l2_sprayer", name="WaterSprayer", parent=L, position=(8, 1, 35), components=[
         comp("AudioSource", clip="sprinkler", loop=True, playOnAwake=False)])
     m0 = marker(s, "l2_m0", L, 0, 35, size=6)
@@ -783,6 +809,7 @@ def build():
     d4, chain4, spot4, patches4 = level4(s)
     d5, chain5, spot5, patches5 = level5(s)
     d6, chain6 = level6(s)
+    works_dressing(s)
     # After every level: the ground is shaped round all the roads.
     site.ground(s, ROADS, GROUND_CENTER, GROUND_SIZE)
 
@@ -830,6 +857,8 @@ def build():
                       "LevelFailedSFX": "level_failed", "CountDown": "countdown"},
         PlayableLevels=6, Levels=[d1, d2, d3, d4, d5, d6], DelayTime=1.5, SequenceID=0,
         levelCompletionStars=star_ids)])
+    # Last: the roads under works show their markings once the work is done.
+    site.finish_markings(s)
     return s
 
 

@@ -45,27 +45,41 @@ def _part(s, oid, parent, shape, material, position, scale, rotation=None, name=
 
 def materials(s):
     """The site's materials (added to the scene's assets by gameplay.py)."""
-    s.material("grass", "#5f8f3e", "Grass", tiling=[130, 40])
+    # The ground: grass worn to dirt, on a neutral grain so that both tints read.
+    s.material("grass", "#5c9a48", "Sand", tiling=[130, 40])
+    s.material("dirt", "#8c7a66")
+    s.material("kerb", "#c9c6bf", "Concrete", tiling=[1, 20])
+    s.material("shoulder", "#8d8273", "Sand", tiling=[1, 30])
+    s.material("lane_paint", "#f4f4f0")
+    # Site fence: mesh panels (the checker's fine squares) under a red rail;
+    # the box's faces lay the texture out differently along x and along z.
     s.material("fence", "#c8402c")
-    s.material("fence_mesh", "#b9c0c4", "Checker", tiling=[400, 1])
-    s.material("fence_post", "#e0e0e0")
+    s.material("fence_mesh_x", "#c3cacf", "Checker", tiling=[400, 0.5])
+    s.material("fence_mesh_z", "#c3cacf", "Checker", tiling=[0.5, 130])
+    s.material("fence_foot", "#6d7378", "Concrete")
     s.material("tree", "#2f6b2a")
-    s.material("tree_pine", "#24502a")
-    s.material("tree_birch", "#6f9a3a")
+    s.material("tree_leafy", "#4f8a36")
+    s.material("tree_birch", "#8fb552")
     s.material("trunk", "#6b4a2b")
+    s.material("birch_bark", "#e4e0d6")
     s.material("cone", "#ff6a00")
     s.material("hut", "#d8c9a3")
     s.material("hut_trim", "#3d5566")
     s.material("window", "#9fc4dc", shininess=1.0)
     s.material("door", "#5a4a3a")
     s.material("beacon", "#ffcc00", emissive=True)
-    s.material("barrier", "#d8342a", "Checker", tiling=[4, 1])
-    s.material("barrier_foot", "#e8e8e8")
-    s.material("sign_board", "#f2b01e")
-    s.material("sign_post", "#9aa0a6")
-    s.material("gravel_pile", "#8a8072", "Sand", tiling=[2, 2])
-    s.material("crane", "#f0b400", shininess=0.6)
+    s.material("barrier_red", "#d32f27")
+    s.material("barrier_white", "#f2f2ee")
+    s.material("sign_board", "#f2a21e")
+    s.material("sign_blue", "#2f63b8")
+    s.material("sign_mark", "#1e1e1e")
+    s.material("sign_post", "#9aa0a6", shininess=0.8)
+    s.material("gravel_pile", "#9a9286", "Sand", tiling=[2, 2])
+    s.material("crane", "#f0b400", "Checker", tiling=[1, 12], shininess=0.6)
+    s.material("crane_jib", "#f0b400", "Checker", tiling=[1, 18], shininess=0.6)
+    s.material("crane_cab", "#e8e8e8")
     s.material("crane_weight", "#9a9a9a", "Concrete")
+    s.material("cable", "#2a2a2a")
     s.material("water_tank", "#4f7fa8", shininess=0.6)
     s.material("site_steel", "#8d959c", shininess=0.8)
 
@@ -82,32 +96,154 @@ def _world_offsets(s):
             p = o.get("position", [0, 0, 0])
             w = (base[0] + p[0], base[1] + p[1], base[2] + p[2])
             turned = any(o.get("rotation", [0, 0, 0])) or any(v != 1 for v in o.get("scale", [1, 1, 1]))
-            out[o["id"]] = (w, plain)
+            # Whether positions in this object's frame are plain offsets from its own.
+            out[o["id"]] = (w, plain and not turned)
             walk(o.get("children", []), w, plain and not turned)
 
     walk(s.objects, (0.0, 0.0, 0.0), True)
     return out
 
 
-def height_at(x, z):
-    """The ground's height at world (x, z): flat until the hills come."""
-    return 0.0
+# The ground's grid: one height every CELL metres (about 8,600 points over the site): finer
+# grids cost the software rasteriser more for their many small far triangles than they show.
+CELL = 8.0
+FLAT_MARGIN = 25.0  # m beyond a road's edge that stay at the road's height
+HILL_RISE = 35.0    # m over which the ground then rises into the hills
+EDGE_CALM = 45.0    # m inside the fence where the hills have died away again
+EDGE_RISE = 40.0    # m over which they come back
+HILL_HEIGHT = 5.0   # m: the tallest hill
+WORN = 6.0          # m beyond a road's edge worn to dirt, fading over as much again
+PAD_FLAT = 10.0     # m round a hut, crane or tank: levelled, bare earth
+
+# Level pads under dressing that needs them: (object, parent, radius in m).
+_PADS = []
+
+
+def _pad(obj, parent, radius=PAD_FLAT):
+    _PADS.append((obj, parent, radius))
+    return obj
+
+
+def _smooth(t):
+    t = min(max(t, 0.0), 1.0)
+    return t * t * (3 - 2 * t)
+
+
+def _hash01(i, j, seed):
+    h = (i * 73856093) ^ (j * 19349663) ^ (seed * 83492791)
+    h = (h ^ (h >> 13)) * 1274126177 & 0xffffffff
+    return ((h ^ (h >> 16)) & 0xffffff) / float(0xffffff)
+
+
+def _noise(x, z, wavelength, seed):
+    """Smooth value noise in [0, 1], features about `wavelength` metres apart."""
+    gx, gz = x / wavelength, z / wavelength
+    i, j = math.floor(gx), math.floor(gz)
+    fx, fz = _smooth(gx - i), _smooth(gz - j)
+    a, b = _hash01(i, j, seed), _hash01(i + 1, j, seed)
+    c, d = _hash01(i, j + 1, seed), _hash01(i + 1, j + 1, seed)
+    return (a + (b - a) * fx) * (1 - fz) + (c + (d - c) * fx) * fz
+
+
+def _hills(x, z):
+    """The land away from the roads, 0..HILL_HEIGHT m."""
+    n = 0.75 * _noise(x, z, 130.0, 1) + 0.25 * _noise(x, z, 45.0, 2)
+    return HILL_HEIGHT * _smooth((n - 0.25) / 0.65)
+
+
+def _segments(roads):
+    """Each road piece as ((x0, y0, z0), (x1, y1, z1), half width)."""
+    out = []
+    for r in roads:
+        pts = r["points"]
+        for a, b in zip(pts, pts[1:]):
+            out.append((a, b, r["width"] / 2.0))
+    return out
+
+
+def _nearest_road(segments, x, z):
+    """(distance beyond the nearest road's edge, the height for the ground there):
+    the road's surface height, less a little on a slope, so that the ground's
+    cells, straight between their corners, stay under a road that rises across them."""
+    best, height = float("inf"), 0.0
+    for (x0, y0, z0), (x1, y1, z1), half in segments:
+        dx, dz = x1 - x0, z1 - z0
+        ll = dx * dx + dz * dz
+        t = 0.0 if ll == 0 else min(max(((x - x0) * dx + (z - z0) * dz) / ll, 0.0), 1.0)
+        d = math.hypot(x - (x0 + dx * t), z - (z0 + dz * t)) - half
+        if d < best:
+            slope = 0.0 if ll == 0 else abs(y1 - y0) / math.sqrt(ll)
+            best, height = d, y0 + (y1 - y0) * t - 1.5 * slope * CELL
+    return best, height
+
+
+def _grid_height(grid, center, size, x, z):
+    """The ground's height at world (x, z) as the engine's Heightmap gives it:
+    cells split from their (-x, -z) to their (+x, +z) corner."""
+    cols, rows, heights = grid
+    gx = min(max((x - center[0]) / size[0] + 0.5, 0.0), 1.0) * (cols - 1)
+    gz = min(max((z - center[2]) / size[1] + 0.5, 0.0), 1.0) * (rows - 1)
+    i, j = min(int(gx), cols - 2), min(int(gz), rows - 2)
+    fx, fz = gx - i, gz - j
+    h = lambda a, b: heights[b * cols + a]
+    h00, h10, h01, h11 = h(i, j), h(i + 1, j), h(i, j + 1), h(i + 1, j + 1)
+    if fx >= fz:
+        return h00 + (h10 - h00) * fx + (h11 - h10) * fz
+    return h00 + (h11 - h01) * fx + (h01 - h00) * fz
 
 
 def ground(s, roads, center, size):
-    """The ground of the whole site with its collider, and every dressing object
-    set on it. `roads` are {"points": [(x, y, z) world], "width": w}."""
-    g = s.obj("ground", name="Ground", position=center, scale=(size[0], 1, size[1]), components=[
-        _mesh("Plane", "grass"),
-        comp("BoxCollider", size=[1, 2, 1], center=[0, -1, 0], **GRASS)])
+    """The ground of the whole site: flat at each road's height under it and a
+    wide margin beside it, rising into gentle hills away from the roads and dying
+    down again before the fence; worn to dirt beside the roads and under the
+    huts, cranes and tanks. Sets every dressing object on it. `roads` are
+    {"points": [(x, y, z) world], "width": w}; y may change along a road (a
+    slope), and under a raised road the ground rises to it as an embankment."""
     where = _world_offsets(s)
-    for obj, parent, above in _ON_GROUND:
+
+    def world_of(obj, parent):
         (px, py, pz), plain = where[parent["id"]] if parent else ((0.0, 0.0, 0.0), True)
         if not plain:
             raise ValueError("%s: dressing stands on the ground only under unturned, unscaled parents" % obj["id"])
+        p = obj.get("position", [0, 0, 0])
+        return px + p[0], py, pz + p[2]
+
+    segments = _segments(roads)
+    pads = [(world_of(o, parent), r) for o, parent, r in _PADS]
+    cols = int(round(size[0] / CELL)) + 1
+    rows = int(round(size[1] / CELL)) + 1
+    heights, dirt = [], []
+    half_x, half_z = size[0] / 2.0, size[1] / 2.0
+    for j in range(rows):
+        z = center[2] - half_z + size[1] * j / (rows - 1)
+        for i in range(cols):
+            x = center[0] - half_x + size[0] * i / (cols - 1)
+            d, base = _nearest_road(segments, x, z)
+            worn = 1.0 - _smooth((d - WORN) / WORN)
+            for (px, _, pz), r in pads:
+                dp = math.hypot(x - px, z - pz) - r
+                if dp < d:
+                    d, base = dp, 0.0
+                worn = max(worn, 1.0 - _smooth(dp / 6.0))
+            edge = min(half_x - abs(x - center[0]), half_z - abs(z - center[2]))
+            calm = _smooth((edge - EDGE_CALM) / EDGE_RISE)
+            rise = _smooth((d - FLAT_MARGIN) / HILL_RISE)
+            h = base + (_hills(x, z) * calm - base) * rise
+            # Bare patches here and there in the grass, more of them near the works.
+            patchy = _smooth((_noise(x, z, 18.0, 3) - 0.62) / 0.2) * 0.6
+            heights.append(round(h, 2))
+            dirt.append(round(min(1.0, max(worn, patchy)), 2))
+    g = s.obj("ground", name="Ground", position=center, scale=(size[0], 1, size[1]), components=[
+        comp("Heightmap", columns=cols, rows=rows, heights=heights, dirt=dirt),
+        _mesh("Heightmap", "grass", "dirt"),
+        comp("HeightfieldCollider", **GRASS)])
+    grid = (cols, rows, heights)
+    for obj, parent, above in _ON_GROUND:
+        x, py, z = world_of(obj, parent)
         p = obj.setdefault("position", [0, 0, 0])
-        p[1] = round(height_at(px + p[0], pz + p[2]) + above - py, 3)
+        p[1] = round(_grid_height(grid, center, size, x, z) + above - py, 3)
     del _ON_GROUND[:]
+    del _PADS[:]
     return g
 
 
@@ -116,48 +252,153 @@ FENCE_WALL = 4.0    # m: the collider's height, more than any vehicle can climb
 
 
 def fence(s, center, size):
-    """A site fence round the ground's edge: mesh panels between a top and a foot
-    rail; its collider stands taller than it looks, so that nothing driven or
-    knocked off the site falls off the world."""
+    """A site fence round the ground's edge: mesh panels on a concrete foot under
+    a red top rail; its collider stands taller than it looks, so that nothing
+    driven or knocked off the site falls off the world."""
     cx, _, cz = center
     w, d = size
-    sides = [("north", (cx, cz + d / 2 - 0.5), (w, 0.1)), ("south", (cx, cz - d / 2 + 0.5), (w, 0.1)),
-             ("east", (cx + w / 2 - 0.5, cz), (0.1, d)), ("west", (cx - w / 2 + 0.5, cz), (0.1, d))]
-    for side, (x, z), (sx, sz) in sides:
-        f = s.obj("fence_" + side, name="Fence", layer=None, position=(x, 0, z), components=[
+    sides = [("north", (cx, cz + d / 2 - 0.5), (w, 0.06), "x"), ("south", (cx, cz - d / 2 + 0.5), (w, 0.06), "x"),
+             ("east", (cx + w / 2 - 0.5, cz), (0.06, d), "z"), ("west", (cx - w / 2 + 0.5, cz), (0.06, d), "z")]
+    for side, (x, z), (sx, sz), axis in sides:
+        f = s.obj("fence_" + side, name="Fence", position=(x, 0, z), components=[
             comp("BoxCollider", size=[max(sx, 1), FENCE_WALL, max(sz, 1)], center=[0, FENCE_WALL / 2, 0])])
-        _part(s, "fence_%s_mesh" % side, f, "Box", "fence_mesh", (0, FENCE_HEIGHT / 2, 0),
-              (sx, FENCE_HEIGHT, sz), name="FencePanel")
+        _part(s, "fence_%s_mesh" % side, f, "Box", "fence_mesh_" + axis, (0, FENCE_HEIGHT / 2 + 0.1, 0),
+              (sx, FENCE_HEIGHT - 0.2, sz), name="FencePanel")
+        _part(s, "fence_%s_foot" % side, f, "Box", "fence_foot", (0, 0.1, 0),
+              (max(sx, 0.3), 0.2, max(sz, 0.3)), name="FenceFoot")
         _part(s, "fence_%s_rail" % side, f, "Box", "fence", (0, FENCE_HEIGHT, 0),
-              (max(sx, 0.12), 0.08, max(sz, 0.12)), name="FenceRail")
+              (max(sx, 0.1), 0.08, max(sz, 0.1)), name="FenceRail")
 
 
 # -- road edges -------------------------------------------------------------------------
 
+KERB = (0.3, 0.14)       # m: width, height (drawn only: wheels roll over them)
+SHOULDER = 1.6           # m of gravel beyond each kerb
+DASH, DASH_GAP = 3.0, 6.0  # m: the centre line's dashes and the gaps between them
+LINE_WIDTH = 0.15        # m
+MARK_Y = 0.035           # m: over the road (0.01) and its patches (0.03), under the parking spot (0.04)
+
+# Roads with their markings, for finish_markings(): (group, parent, points, width).
+_MARKED = []
+
+
+def _along(points):
+    """Each segment of a polyline: (x0, z0), (x1, z1), length, yaw in degrees, unit direction."""
+    out = []
+    for (x0, z0), (x1, z1) in zip(points, points[1:]):
+        dx, dz = x1 - x0, z1 - z0
+        length = math.hypot(dx, dz)
+        if length > 0:
+            out.append(((x0, z0), (x1, z1), length, math.degrees(math.atan2(dx, dz)), (dx / length, dz / length)))
+    return out
+
+
 def road_edges(s, oid, parent, points, width):
-    """Shoulders, kerbs and lane markings along a road of (x, z) points in the
-    parent's frame (drawn by later versions; nothing yet)."""
-    return []
+    """Kerbs and gravel shoulders along both sides of a road of (x, z) points in
+    the parent's frame, and its lane markings (a dashed centre line and solid
+    edge lines) in a group of their own, "LaneMarkings". On a road that is built
+    or surfaced in its level, finish_markings() moves that group under the
+    level's last parking spot, so that the markings appear with the spot once
+    the work is done."""
+    edges = s.obj(oid + "_edges", name="RoadEdges", parent=parent)
+    marks = s.obj(oid + "_marks", name="LaneMarkings", parent=parent)
+    ext = width * 0.25  # the road runs this far past each end of its points, as do its edges
+    for k, ((x0, z0), (x1, z1), length, yaw, (ux, uz)) in enumerate(_along(points)):
+        mx, mz = (x0 + x1) / 2, (z0 + z1) / 2
+        rot = (0, round(yaw, 3), 0)
+        for side, sgn in (("l", -1), ("r", 1)):
+            # The side's normal: +x of the segment's frame.
+            nx, nz = uz * sgn, -ux * sgn
+            off = width / 2 + KERB[0] / 2
+            _part(s, "%s_kerb%s%d" % (oid, side, k), edges, "Box", "kerb",
+                  (round(mx + nx * off, 3), KERB[1] / 2, round(mz + nz * off, 3)),
+                  (KERB[0], KERB[1], length + 2 * ext), rot, name="Kerb")
+            off = width / 2 + KERB[0] + SHOULDER / 2
+            _part(s, "%s_shoulder%s%d" % (oid, side, k), edges, "Plane", "shoulder",
+                  (round(mx + nx * off, 3), 0.006, round(mz + nz * off, 3)),
+                  (SHOULDER, 1, length + 2 * ext), rot, name="Shoulder")
+            off = width / 2 - 0.35
+            _part(s, "%s_edge%s%d" % (oid, side, k), marks, "Plane", "lane_paint",
+                  (round(mx + nx * off, 3), MARK_Y, round(mz + nz * off, 3)),
+                  (LINE_WIDTH, 1, length + ext), rot, name="EdgeLine")
+    # Dashes at even steps along the whole line, each in the segment it starts in.
+    at, n = DASH_GAP / 2, 0
+    run = 0.0
+    for (x0, z0), _, length, yaw, (ux, uz) in _along(points):
+        while at + DASH <= run + length:
+            c = at - run + DASH / 2
+            _part(s, "%s_dash%d" % (oid, n), marks, "Plane", "lane_paint",
+                  (round(x0 + ux * c, 3), MARK_Y, round(z0 + uz * c, 3)), (LINE_WIDTH, 1, DASH),
+                  (0, round(yaw, 3), 0), name="CentreDash")
+            at += DASH + DASH_GAP
+            n += 1
+        run += length
+        at = max(at, run)
+    _MARKED.append((marks, parent, points, width))
+    return edges, marks
+
+
+def _component(obj, cls):
+    for c in obj.get("components", []):
+        if c["class"] == cls:
+            return c.get("fields", {})
+    return None
+
+
+def _all_objects(s):
+    out, stack = {}, list(s.objects)
+    while stack:
+        o = stack.pop()
+        out[o["id"]] = o
+        stack.extend(o.get("children", []))
+    return out
+
+
+def finish_markings(s):
+    """Moves the markings of every road under works (a surfacing task's patches
+    lie on it) under that task's last parking spot: shown once every patch is
+    finished. Call once the whole scene is built."""
+    objects = _all_objects(s)
+    where = _world_offsets(s)
+    tasks = []
+    for o in objects.values():
+        f = _component(o, "CollideWithRoadPatch")
+        if f and f.get("patchParent") in objects and f.get("lastParkingPoint") in objects:
+            patches = [where[c["id"]][0] for c in objects[f["patchParent"]].get("children", [])]
+            tasks.append((patches, objects[f["lastParkingPoint"]]))
+    for marks, parent, points, width in _MARKED:
+        (px, py, pz), _ = where[parent["id"]]
+        line = [((px + a[0], 0, pz + a[1]), (px + b[0], 0, pz + b[1]), width / 2) for a, b in zip(points, points[1:])]
+        for patches, spot in tasks:
+            if not any(_nearest_road(line, x, z)[0] < 1.0 for x, _, z in patches):
+                continue
+            # Into the spot's frame: undo its position and its flat scale.
+            (sx, sy, sz), _ = where[spot["id"]]
+            k = spot.get("scale", [1, 1, 1])
+            parent["children"].remove(marks)
+            marks["position"] = [round((px - sx) / k[0], 4), round((py - sy) / k[1], 4), round((pz - sz) / k[2], 4)]
+            marks["scale"] = [round(1 / k[0], 6), round(1 / k[1], 6), round(1 / k[2], 6)]
+            spot.setdefault("children", []).append(marks)
+            break
+    del _MARKED[:]
 
 
 # -- dressing -------------------------------------------------------------------------
 
-TREE_KINDS = 3  # 0 broadleaf, 1 pine, 2 birch
+TREE_KINDS = 3  # 0 conifer, 1 broadleaf, 2 birch
+# Per kind: shape, crown and trunk materials, scale of the shape at size 1.
+_TREES = [("Tree", "tree", "trunk", (1.6, 1.6, 1.6)),
+          ("LeafyTree", "tree_leafy", "trunk", (1.2, 1.2, 1.2)),
+          ("LeafyTree", "tree_birch", "birch_bark", (0.75, 1.35, 0.75))]
 
 
 def tree(s, oid, parent, x, z, kind=0, scale=1.0):
-    """A tree whose trunk is what a vehicle runs into; the crown stands above the cabs."""
-    kind %= TREE_KINDS
-    t = s.obj(oid, name="Tree", parent=parent, position=(x, 0, z), scale=(scale, scale, scale),
-              components=[_solid((0.8, 3.5, 0.8))])
-    if kind == 0:
-        _part(s, oid + "_crown", t, "Tree", "tree", (0, 0, 0), (1.6, 1.6, 1.6), secondary="trunk")
-    elif kind == 1:
-        _part(s, oid + "_trunk", t, "Cylinder", "trunk", (0, 1.0, 0), (0.4, 2.0, 0.4))
-        _part(s, oid + "_crown", t, "Cone", "tree_pine", (0, 1.4, 0), (9.0, 7.5, 9.0))
-    else:
-        _part(s, oid + "_trunk", t, "Cylinder", "barrier_foot", (0, 1.8, 0), (0.3, 3.6, 0.3))
-        _part(s, oid + "_crown", t, "Sphere", "tree_birch", (0, 4.2, 0), (2.4, 3.2, 2.4))
+    """A tree of one of TREE_KINDS kinds; its trunk is what a vehicle runs into,
+    the crown stands above the cabs. The turn of each tree follows from its place."""
+    shape, crown, bark, size = _TREES[kind % TREE_KINDS]
+    t = s.obj(oid, name="Tree", parent=parent, position=(x, 0, z), components=[_solid((0.8, 3.5, 0.8))])
+    _part(s, oid + "_crown", t, shape, crown, (0, 0, 0), tuple(round(v * scale, 3) for v in size),
+          (0, round((x * 37 + z * 11) % 360, 1), 0), name="TreeCrown", secondary=bark)
     return _stand(t, parent)
 
 
@@ -176,56 +417,114 @@ def cone(s, oid, parent, x, z, yaw=0):
 
 
 def barrier(s, oid, parent, x, z, yaw=0):
-    """A striped works barrier, 2 m long, on two feet."""
+    """A works barrier, 2 m long, its board striped red and white, on two legs;
+    the board faces +z (turned by `yaw`)."""
     b = s.obj(oid, name="Barrier", parent=parent, position=(x, 0, z), rotation=(0, yaw, 0),
-              components=[_solid((2.0, 1.0, 0.3))])
-    _part(s, oid + "_board", b, "Box", "barrier", (0, 0.8, 0), (2.0, 0.3, 0.06))
-    for i, side in enumerate((-0.8, 0.8)):
-        _part(s, "%s_leg%d" % (oid, i), b, "Box", "barrier_foot", (side, 0.4, 0), (0.08, 0.8, 0.08))
-        _part(s, "%s_foot%d" % (oid, i), b, "Box", "barrier_foot", (side, 0.04, 0), (0.15, 0.08, 0.6))
+              components=[_solid((2.0, 1.1, 0.4))])
+    _part(s, oid + "_board", b, "Box", "barrier_white", (0, 0.85, 0), (2.0, 0.32, 0.05), name="BarrierBoard")
+    for i, bx in enumerate((-0.6, 0.0, 0.6)):
+        # Red bands through the board, showing on both faces.
+        _part(s, "%s_band%d" % (oid, i), b, "Box", "barrier_red", (bx, 0.85, 0), (0.32, 0.33, 0.06),
+              name="BarrierBand")
+    for i, lx in enumerate((-0.85, 0.85)):
+        _part(s, "%s_leg%d" % (oid, i), b, "Box", "barrier_white", (lx, 0.45, 0), (0.07, 0.9, 0.5),
+              name="BarrierLeg")
     return _stand(b, parent)
 
 
+SIGN_KINDS = ("works", "arrow", "limit")
+
+
 def sign(s, oid, parent, x, z, yaw=0, kind="works"):
-    """A road sign: a post and a board facing +z (turned by `yaw`)."""
+    """A road sign on a post, its face towards +z (turned by `yaw`): "works" (an
+    orange diamond with a black mark), "arrow" (a blue board with a white arrow)
+    or "limit" (a red ring on white)."""
+    if kind not in SIGN_KINDS:
+        raise ValueError("%s: sign kind %r is not one of %s" % (oid, kind, ", ".join(SIGN_KINDS)))
     g = s.obj(oid, name="Sign", parent=parent, position=(x, 0, z), rotation=(0, yaw, 0),
               components=[_solid((0.2, 2.6, 0.2))])
-    _part(s, oid + "_post", g, "Cylinder", "sign_post", (0, 1.1, 0), (0.1, 2.2, 0.1))
-    _part(s, oid + "_board", g, "Box", "sign_board", (0, 2.2, 0.06), (1.0, 0.9, 0.05))
+    _part(s, oid + "_post", g, "Cylinder", "sign_post", (0, 1.1, 0), (0.09, 2.2, 0.09), name="SignPost")
+    if kind == "works":
+        _part(s, oid + "_board", g, "Box", "sign_board", (0, 2.15, 0.06), (0.7, 0.7, 0.04), (0, 0, 45),
+              name="SignBoard")
+        _part(s, oid + "_mark", g, "Box", "sign_mark", (0, 2.15, 0.085), (0.12, 0.42, 0.02), (0, 0, -20),
+              name="SignMark")
+    elif kind == "arrow":
+        _part(s, oid + "_board", g, "Box", "sign_blue", (0, 2.1, 0.06), (0.9, 0.6, 0.04), name="SignBoard")
+        _part(s, oid + "_mark", g, "Arrow", "barrier_white", (0, 2.1, 0.09), (0.6, 0.1, 0.45), (-90, 0, 90),
+              name="SignMark")
+    else:
+        _part(s, oid + "_board", g, "Cylinder", "barrier_red", (0, 2.15, 0.06), (0.75, 0.04, 0.75), (90, 0, 0),
+              name="SignBoard")
+        _part(s, oid + "_mark", g, "Cylinder", "barrier_white", (0, 2.15, 0.075), (0.55, 0.03, 0.55), (90, 0, 0),
+              name="SignMark")
     return _stand(g, parent)
 
 
 def gravel_pile(s, oid, parent, x, z, size=1.0):
-    """A heap of gravel about 4 m across and 1.4 m high at size 1."""
+    """A heap of gravel about 4 m across and 1.4 m high at size 1, with a smaller
+    heap tipped against it."""
     p = s.obj(oid, name="GravelPile", parent=parent, position=(x, 0, z), scale=(size, size, size),
               components=[_solid((3.0, 1.0, 3.0))])
-    _part(s, oid + "_heap", p, "Sphere", "gravel_pile", (0, 0, 0), (4.0, 2.8, 4.0))
-    return _stand(p, parent)
+    _part(s, oid + "_heap", p, "Sphere", "gravel_pile", (0, 0, 0), (4.0, 2.8, 4.0), name="Heap")
+    _part(s, oid + "_heap2", p, "Sphere", "gravel_pile", (1.5, 0, 0.8), (2.4, 1.6, 2.2), name="Heap")
+    return _pad(_stand(p, parent), parent, 4.0 * size)
+
+
+HUT = (6.0, 3.0, 3.0)  # m: length, height, depth
 
 
 def site_hut(s, oid, parent, x, z, yaw=0):
-    """A site office that blocks the camera's view, with a turning beacon on its roof."""
-    hut = s.obj(oid, name="SiteHut", parent=parent, layer=WALL_LAYER, position=(x, 1.5, z), rotation=(0, yaw, 0),
-                scale=(6, 3, 3), components=[_mesh("Box", "hut"), comp("BoxCollider", size=[1, 1, 1])])
-    s.obj(oid + "_beacon", name="Beacon", parent=hut, position=(0, 0.6, 0), scale=(0.05, 0.1, 0.1),
+    """A site office that blocks the camera's view: a cabin with a door and two
+    windows on its front (+z, turned by `yaw`), a flat roof and a turning beacon.
+    Its origin is its middle, half its height over the ground."""
+    w, h, d = HUT
+    hut = s.obj(oid, name="SiteHut", parent=parent, layer=WALL_LAYER, position=(x, h / 2, z), rotation=(0, yaw, 0),
+                components=[comp("BoxCollider", size=[w, h, d])])
+    _part(s, oid + "_body", hut, "Box", "hut", (0, 0, 0), (w, h, d), name="HutBody")
+    _part(s, oid + "_roof", hut, "Box", "hut_trim", (0, h / 2 + 0.1, 0), (w + 0.3, 0.2, d + 0.3), name="HutRoof")
+    _part(s, oid + "_door", hut, "Box", "door", (-w / 2 + 1.0, -h / 2 + 1.05, d / 2 + 0.02), (0.9, 2.1, 0.06),
+          name="HutDoor")
+    for i, wx in enumerate((0.4, 1.9)):
+        _part(s, "%s_window%d" % (oid, i), hut, "Box", "window", (wx, 0.25, d / 2 + 0.02), (1.1, 0.8, 0.06),
+              name="HutWindow")
+    s.obj(oid + "_beacon", name="Beacon", parent=hut, position=(w / 2 - 0.6, h / 2 + 0.35, 0), scale=(0.3, 0.3, 0.3),
           components=[_mesh("Cylinder", "beacon"), comp("ObjectRotator", RotateAxis="Y", RotarSpeed=180)])
-    return _stand(hut, parent, 1.5)
+    return _pad(_stand(hut, parent, h / 2), parent)
+
+
+CRANE_HEIGHT = 24.0  # m to the jib
 
 
 def tower_crane(s, oid, parent, x, z, yaw=0):
-    """A tower crane: a 24 m mast, a jib towards +z and a counterweight behind."""
+    """A tower crane on a concrete base: a lattice mast, the cab and a jib
+    reaching out towards +z (turned by `yaw`), the counterweight on its short
+    arm behind and the hook on its cable."""
+    H = CRANE_HEIGHT
     c = s.obj(oid, name="TowerCrane", parent=parent, position=(x, 0, z), rotation=(0, yaw, 0),
-              components=[_solid((2.0, 24.0, 2.0))])
-    _part(s, oid + "_mast", c, "Box", "crane", (0, 12, 0), (1.6, 24, 1.6))
-    _part(s, oid + "_jib", c, "Box", "crane", (0, 24.6, 9), (1.0, 1.0, 30))
-    _part(s, oid + "_weight", c, "Box", "crane_weight", (0, 24.0, -6), (2.2, 1.6, 3))
-    return _stand(c, parent)
+              components=[_solid((2.4, H, 2.4))])
+    _part(s, oid + "_base", c, "Box", "crane_weight", (0, 0.3, 0), (4.0, 0.6, 4.0), name="CraneBase")
+    _part(s, oid + "_mast", c, "Box", "crane", (0, H / 2, 0), (1.6, H, 1.6), name="CraneMast")
+    _part(s, oid + "_cab", c, "Box", "crane_cab", (1.3, H - 0.4, 0.6), (1.2, 1.6, 1.6), name="CraneCab")
+    _part(s, oid + "_jib", c, "Box", "crane_jib", (0, H + 0.6, 8.0), (1.0, 1.2, 30.0), name="CraneJib")
+    _part(s, oid + "_top", c, "Box", "crane", (0, H + 3.0, 0), (0.8, 4.8, 0.8), name="CraneTop")
+    _part(s, oid + "_weight", c, "Box", "crane_weight", (0, H - 0.2, -5.5), (2.2, 2.0, 3.0), name="CraneWeight")
+    _part(s, oid + "_cable", c, "Box", "cable", (0, H - 6.0, 17.0), (0.06, 12.0, 0.06), name="CraneCable")
+    _part(s, oid + "_hook", c, "Box", "crane_weight", (0, H - 12.3, 17.0), (0.5, 0.6, 0.5), name="CraneHook")
+    return _pad(_stand(c, parent), parent)
 
 
 def water_point(s, oid, parent, x, z, yaw=0):
-    """A water tank on legs with a fill pipe; blocks the camera's view."""
+    """A water tank on four legs, a ladder's worth of height over the ground,
+    with a fill pipe coming down beside it and turning out towards +z (turned by
+    `yaw`); blocks the camera's view."""
     w = s.obj(oid, name="WaterTank", parent=parent, layer=WALL_LAYER, position=(x, 0, z), rotation=(0, yaw, 0),
-              components=[_solid((3.0, 5.5, 3.0))])
-    _part(s, oid + "_tank", w, "Cylinder", "water_tank", (0, 3.8, 0), (3.0, 3.2, 3.0))
-    _part(s, oid + "_legs", w, "Box", "site_steel", (0, 1.1, 0), (2.4, 2.2, 2.4))
-    return _stand(w, parent)
+              components=[_solid((3.2, 5.6, 3.2))])
+    _part(s, oid + "_tank", w, "Cylinder", "water_tank", (0, 3.8, 0), (3.0, 3.2, 3.0), name="Tank")
+    _part(s, oid + "_lid", w, "Cylinder", "site_steel", (0, 5.45, 0), (2.2, 0.1, 2.2), name="TankLid")
+    for i, (lx, lz) in enumerate(((-1.0, -1.0), (1.0, -1.0), (-1.0, 1.0), (1.0, 1.0))):
+        _part(s, "%s_leg%d" % (oid, i), w, "Box", "site_steel", (lx, 1.1, lz), (0.16, 2.2, 0.16), name="TankLeg")
+    _part(s, oid + "_pipe", w, "Cylinder", "site_steel", (0, 1.5, 1.75), (0.22, 3.0, 0.22), name="TankPipe")
+    _part(s, oid + "_spout", w, "Cylinder", "site_steel", (0, 0.9, 2.2), (0.2, 0.9, 0.2), (90, 0, 0),
+          name="TankSpout")
+    return _pad(_stand(w, parent), parent)

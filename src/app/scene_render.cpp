@@ -7,6 +7,7 @@
 #include "engine/components/camera.h"
 #include "engine/components/mesh_renderer.h"
 #include "engine/components/screen_fade.h"
+#include "engine/heightmap.h"
 #include "engine/render/mesh_builder.h"
 #include "engine/render/texture_gen.h"
 #include "engine/ui/ui.h"
@@ -27,6 +28,17 @@ const std::array<std::string_view, N>& names() {
     return t;
   }();
   return table;
+}
+
+/// The ground's mesh, built from its object's Heightmap once per change of the grid.
+std::shared_ptr<const render::MeshData> heightmap_mesh(GameObject& object) {
+  Heightmap* grid = object.get_component<Heightmap>();
+  if (!grid) return nullptr;
+  if (!grid->built || grid->built_version != grid->version()) {
+    grid->built = std::make_shared<const render::MeshData>(render::build_heightmap_mesh(*grid));
+    grid->built_version = grid->version();
+  }
+  return std::static_pointer_cast<const render::MeshData>(grid->built);
 }
 
 }  // namespace
@@ -168,6 +180,7 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
     m.position = pose.position;
     m.rotation = pose.rotation;
     m.scale = pose.scale;
+    if (m.shape == MeshShape::Heightmap) m.mesh = heightmap_mesh(r->game_object());
     if (motion)
       m.part_angle_deg =
           motion->part_angle(*r, m.shape, m.position, pose.rotation * Vec3::forward(), m.scale.y, out.time_s);

@@ -10,6 +10,7 @@
 #include "engine/components/particle_emitter.h"
 #include "engine/components/screen_fade.h"
 #include "engine/components/tween.h"
+#include "engine/heightmap.h"
 
 namespace rw {
 
@@ -38,6 +39,7 @@ void register_component_classes() {
   register_class<AudioSource>("AudioSource");
   register_class<Animator>("Animator");
   register_class<MeshRenderer>("MeshRenderer");
+  register_class<Heightmap>("Heightmap");
   register_class<Camera>("Camera");
   register_class<ParticleEmitter>("ParticleEmitter");
   register_class<ScreenFadeControl>("ScreenFade");

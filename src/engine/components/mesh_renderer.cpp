@@ -8,9 +8,10 @@
 namespace rw {
 
 namespace {
-constexpr std::array<std::string_view, 15> kShapes = {
+constexpr std::array<std::string_view, 17> kShapes = {
     "Box",          "Cylinder", "Plane",  "Ramp",       "Arrow",  "Sphere", "Vehicle",
-    "TrackedVehicle", "ConcreteTruck", "Roller", "StreetLamp", "Marker", "Tree", "Cone", "Wheel"};
+    "TrackedVehicle", "ConcreteTruck", "Roller", "StreetLamp", "Marker", "Tree", "Cone", "Wheel", "Heightmap",
+    "LeafyTree"};
 }
 
 std::span<const std::string_view> MeshRenderer::known_shapes() { return kShapes; }

@@ -179,6 +179,15 @@ class MeshCollider : public Collider {
   unsigned mesh_version_ = 0;
 };
 
+/// The ground of the object's Heightmap (engine/heightmap.h): the same
+/// triangles the Heightmap mesh shows, over the object's unit square in x and z
+/// scaled by the object. Static only (on a body it is skipped with a warning);
+/// call the Heightmap's changed() after changing its heights at run time.
+class HeightfieldCollider : public Collider {
+ public:
+  static void reflect(ClassBuilder<HeightfieldCollider>& c);
+};
+
 struct RaycastHit {
   Vec3 point;
   float distance = 0;  // m from the origin
@@ -278,7 +287,7 @@ class PhysicsWorld : public PhysicsStepper {
 /// Creates the world for `engine` (once; later calls return the existing one).
 PhysicsWorld* install_physics(Engine& engine);
 /// Registers Rigidbody, BoxCollider, SphereCollider, CapsuleCollider,
-/// MeshCollider and VehicleController with the class registry.
+/// MeshCollider, HeightfieldCollider and VehicleController with the class registry.
 void register_physics_classes();
 
 }  // namespace rw

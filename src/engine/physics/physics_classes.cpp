@@ -53,6 +53,8 @@ void MeshCollider::reflect(ClassBuilder<MeshCollider>& c) {
       .field("convex", &MeshCollider::convex);
 }
 
+void HeightfieldCollider::reflect(ClassBuilder<HeightfieldCollider>& c) { collider_fields(c); }
+
 void VehicleController::reflect(ClassBuilder<VehicleController>& c) {
   c.field("wheelPositions", &VehicleController::wheel_positions)
       .field("wheelTransforms", &VehicleController::wheel_transforms)
@@ -80,6 +82,7 @@ void register_physics_classes() {
   register_class<SphereCollider>("SphereCollider");
   register_class<CapsuleCollider>("CapsuleCollider");
   register_class<MeshCollider>("MeshCollider");
+  register_class<HeightfieldCollider>("HeightfieldCollider");
   register_class<VehicleController>("VehicleController");
   register_class<SteeredWheel>("SteeredWheel");
 }

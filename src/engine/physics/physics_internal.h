@@ -9,6 +9,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <cstring>
 #include <memory>
@@ -50,7 +51,7 @@ struct WorldPose {
 /// Pose of an object in one walk up the hierarchy (same composition as Transform).
 WorldPose world_pose(const GameObject& o);
 
-enum class ShapeKind : uint8_t { Box, Sphere, Capsule, Mesh };
+enum class ShapeKind : uint8_t { Box, Sphere, Capsule, Mesh, Heightfield };
 
 /// The collider fields a shape is built from; a change rebuilds the shape.
 struct ShapeKey {
@@ -101,8 +102,13 @@ struct ColliderSlot {
   std::unique_ptr<btTriangleIndexVertexArray> mesh;  // triangle meshes: Bullet reads these arrays
   std::vector<btScalar> mesh_vertices;
   std::vector<int> mesh_indices;
+  std::vector<float> heights;  // heightfields: Bullet reads this array
   std::unique_ptr<btCollisionObject> object;  // static colliders and triggers
 };
+
+/// The version of the Heightmap a HeightfieldCollider's shape comes from
+/// (0 without one), so that a changed grid rebuilds the shape.
+uint32_t heightfield_version(const Collider& c);
 
 /// The shape fields of the collider now (runs for every collider every step).
 inline ShapeKey key_of(const ColliderSlot& s) {
@@ -137,6 +143,10 @@ inline ShapeKey key_of(const ColliderSlot& s) {
       k.v[4] = float(m.triangles.size());
       break;
     }
+    case ShapeKind::Heightfield:
+      // The grid's own version, and whether there is one.
+      k.extra = heightfield_version(c);
+      break;
   }
   return k;
 }
@@ -266,6 +276,7 @@ struct WorldImpl {
   void rebuild_body(BodySlot& b);
   void take_body_out(BodySlot& b);
   bool build_shape(ColliderSlot& s, Vec3 scale, bool on_body);
+  bool build_heightfield(ColliderSlot& s, Vec3 scale, bool on_body);
   BodySlot* owner_for(const Collider& c) const;
   btTransform collider_world(const ColliderSlot& s, const WorldPose& p) const;
   btTransform body_world(const BodySlot& b, const WorldPose& p) const;

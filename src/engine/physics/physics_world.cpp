@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/heightmap.h"
 #include "engine/log.h"
 #include "engine/physics/physics_internal.h"
 
@@ -185,6 +186,7 @@ void WorldImpl::add_collider(Collider& c) {
   if (dynamic_cast<BoxCollider*>(&c)) s->kind = ShapeKind::Box;
   else if (dynamic_cast<SphereCollider*>(&c)) s->kind = ShapeKind::Sphere;
   else if (dynamic_cast<CapsuleCollider*>(&c)) s->kind = ShapeKind::Capsule;
+  else if (dynamic_cast<HeightfieldCollider*>(&c)) s->kind = ShapeKind::Heightfield;
   else s->kind = ShapeKind::Mesh;
   c.slot_ = s.get();
   colliders.insert(colliders.begin() + long(rank_of(s->id)), std::move(s));
@@ -267,6 +269,7 @@ bool WorldImpl::build_shape(ColliderSlot& s, Vec3 scl, bool on_body) {
   s.mesh.reset();
   s.mesh_vertices.clear();
   s.mesh_indices.clear();
+  s.heights.clear();
   switch (s.kind) {
     case ShapeKind::Box: {
       Vec3 half = scale(abs3(static_cast<const BoxCollider&>(c).size), a) * 0.5f;
@@ -293,6 +296,8 @@ bool WorldImpl::build_shape(ColliderSlot& s, Vec3 scl, bool on_body) {
       else s.shape = std::make_unique<btCapsuleShapeZ>(r, cyl);
       break;
     }
+    case ShapeKind::Heightfield:
+      return build_heightfield(s, scl, on_body);
     case ShapeKind::Mesh: {
       const auto& m = static_cast<const MeshCollider&>(c);
       if (m.points.empty()) {
@@ -334,6 +339,37 @@ bool WorldImpl::build_shape(ColliderSlot& s, Vec3 scl, bool on_body) {
       break;
     }
   }
+  return true;
+}
+
+uint32_t detail::heightfield_version(const Collider& c) {
+  const Heightmap* h = c.game_object().get_component<Heightmap>();
+  return h ? h->version() + 1u : 0u;
+}
+
+bool WorldImpl::build_heightfield(ColliderSlot& s, Vec3 scl, bool on_body) {
+  const Collider& c = *s.collider;
+  const Heightmap* h = c.game_object().get_component<Heightmap>();
+  if (!h || !h->valid()) {
+    log_warning("physics: HeightfieldCollider on \"" + c.game_object().name() + "\" has no valid Heightmap; skipped");
+    return false;
+  }
+  if (on_body) {
+    log_warning("physics: HeightfieldCollider on body \"" + c.game_object().name() + "\" skipped (static only)");
+    return false;
+  }
+  s.heights = h->heights;
+  float top = 0;
+  for (float v : s.heights) top = std::max(top, std::fabs(v));
+  // Bullet centres the shape between the lowest and highest height given:
+  // symmetric bounds keep the grid's y = 0 at the object's origin.
+  top += 0.01f;
+  auto field = std::make_unique<btHeightfieldTerrainShape>(h->columns, h->rows, s.heights.data(), -top, top, 1,
+                                                           /*flipQuadEdges=*/true);
+  // Cells split (i, j)-(i + 1, j + 1), as the mesh's are (heightmap.h).
+  field->setLocalScaling(btVector3(scl.x / float(h->columns - 1), scl.y, scl.z / float(h->rows - 1)));
+  field->setMargin(0.02f);
+  s.shape = std::move(field);
   return true;
 }
 

@@ -131,6 +131,23 @@ GLuint program(const char* vert, const char* frag, bool gles, std::string* error
   return build_gl_program(vert, frag, gles, error);
 }
 
+/// A vertex as scene.vert reads it. The slot rides in position.w; a slot-0
+/// vertex with a blend carries it as w = blend / 2 (0..0.5).
+void append_vertex(std::vector<float>& out, const MeshVertex& v) {
+  float spin = v.spin == SpinAxis::X ? 1.0f : v.spin == SpinAxis::Z ? 2.0f : 0.0f;
+  float slot = v.slot == 0 ? 0.5f * std::clamp(v.blend, 0.0f, 1.0f) : float(v.slot);
+  out.insert(out.end(), {v.position.x, v.position.y, v.position.z, slot, v.normal.x, v.normal.y, v.normal.z, v.uv.x,
+                         v.uv.y, v.spin_pivot.x, v.spin_pivot.y, v.spin_pivot.z, spin});
+}
+
+/// GL buffers of an instance's own mesh, kept while that mesh is drawn.
+struct OwnMesh {
+  std::shared_ptr<const MeshData> data;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei index_count = 0;
+  bool seen = false;
+};
+
 struct ShapeRange {
   GLsizei index_count = 0;
   size_t index_offset_bytes = 0;
@@ -310,9 +327,12 @@ struct GlRenderer::Impl {
   std::unordered_map<int64_t, float> ground_cells;  // lowest caster base per cell, m
   std::vector<uint8_t> visible;
   std::array<int, kMeshShapeCount + 1> starts{}, caster_starts{};
-  size_t opaque_count = 0, caster_first = 0, contact_first = 0;
+  size_t opaque_count = 0, caster_first = 0, contact_first = 0, own_first = 0;
+  ViewCull view_cull;  // this frame's, for the chunks of meshes of their own
   std::vector<GLuint> sprites;
   std::vector<UiBatch> ui_batches;
+  std::vector<OwnMesh> own_meshes;
+  std::vector<uint32_t> own;  // this frame's instances with a mesh of their own
   bool has_frame = false;
   int draw_calls = 0;
   int drawn_instances = 0;
@@ -328,6 +348,7 @@ struct GlRenderer::Impl {
     particles.reset();
     GLuint buffers[] = {mesh_vbo, mesh_ibo, instance_vbo, ui_vbo};
     glDeleteBuffers(4, buffers);
+    for (OwnMesh& o : own_meshes) release(o);
     GLuint vaos[] = {scene_vao, sky_vao, ui_vao};
     glDeleteVertexArrays(3, vaos);
     GLuint texs[] = {textures, font_tex, sky_tex};
@@ -406,11 +427,7 @@ struct GlRenderer::Impl {
     for (int s = 0; s < kMeshShapeCount; ++s) {
       MeshData m = build_mesh(static_cast<MeshShape>(s));
       uint32_t base = static_cast<uint32_t>(verts.size() / kVertexFloats);
-      for (const MeshVertex& v : m.vertices) {
-        float spin = v.spin == SpinAxis::X ? 1.0f : v.spin == SpinAxis::Z ? 2.0f : 0.0f;
-        verts.insert(verts.end(), {v.position.x, v.position.y, v.position.z, float(v.slot), v.normal.x, v.normal.y,
-                                   v.normal.z, v.uv.x, v.uv.y, v.spin_pivot.x, v.spin_pivot.y, v.spin_pivot.z, spin});
-      }
+      for (const MeshVertex& v : m.vertices) append_vertex(verts, v);
       Bounds bb = m.bounds();
       shapes[s].bounds = bb;
       shapes[s].centre = (bb.min + bb.max) * 0.5f;
@@ -444,6 +461,98 @@ struct GlRenderer::Impl {
       glVertexAttribDivisor(a, 1);
     }
     glBindVertexArray(0);
+  }
+
+  static void release(OwnMesh& o) {
+    GLuint buffers[] = {o.vbo, o.ibo};
+    glDeleteBuffers(2, buffers);
+    glDeleteVertexArrays(1, &o.vao);
+    o = OwnMesh{};
+  }
+
+  /// The buffers of `data`, uploaded on first use; the instance buffer feeds
+  /// its per-instance attributes as it does the shapes'.
+  OwnMesh& own_mesh(const std::shared_ptr<const MeshData>& data) {
+    for (OwnMesh& o : own_meshes)
+      if (o.data == data) return o;
+    OwnMesh& o = own_meshes.emplace_back();
+    o.data = data;
+    std::vector<float> verts;
+    verts.reserve(data->vertices.size() * kVertexFloats);
+    for (const MeshVertex& v : data->vertices) append_vertex(verts, v);
+    glGenVertexArrays(1, &o.vao);
+    glBindVertexArray(o.vao);
+    glGenBuffers(1, &o.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, o.vbo);
+    glBufferData(GL_ARRAY_BUFFER, verts.size() * sizeof(float), verts.data(), GL_STATIC_DRAW);
+    const GLsizei stride = kVertexFloats * sizeof(float);
+    const int sizes[4] = {4, 3, 2, 4};
+    size_t offset = 0;
+    for (int a = 0; a < 4; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+      offset += sizes[a] * sizeof(float);
+    }
+    glGenBuffers(1, &o.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, o.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, data->indices.size() * sizeof(uint32_t), data->indices.data(),
+                 GL_STATIC_DRAW);
+    o.index_count = static_cast<GLsizei>(data->indices.size());
+    for (int a = 4; a < 12; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    return o;
+  }
+
+  /// Instances with their own mesh (the ground), opaque; their instance data
+  /// starts at `first`. A chunked mesh draws only its chunks in view, each run
+  /// of neighbouring ones in one call. Meshes not drawn this frame are let go.
+  void draw_own_meshes(const RenderList& scene, size_t first, const ViewCull& cull) {
+    for (OwnMesh& o : own_meshes) o.seen = false;
+    for (size_t k = 0; k < own.size(); ++k) {
+      const MeshInstance& m = scene.instances[own[k]];
+      OwnMesh& o = own_mesh(m.mesh.data);
+      o.seen = true;
+      glBindVertexArray(o.vao);
+      glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+      point_instances(first + k);
+      auto draw = [&](uint32_t first_index, uint32_t count) {
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                reinterpret_cast<void*>(size_t(first_index) * sizeof(uint32_t)), 1);
+        ++draw_calls;
+      };
+      if (m.mesh->chunks.empty()) {
+        draw(0, static_cast<uint32_t>(o.index_count));
+        continue;
+      }
+      // Chunk spheres taken in the instance's scaled space: a long, flat
+      // ground's chunks are far smaller than its largest scale suggests.
+      MeshInstance probe;
+      probe.position = m.position;
+      probe.rotation = m.rotation;
+      probe.material = m.material;
+      uint32_t run_first = 0, run_count = 0;
+      for (const MeshChunk& c : m.mesh->chunks) {
+        ShapeRange bounds;
+        bounds.centre = scale((c.bounds.min + c.bounds.max) * 0.5f, m.scale);
+        bounds.radius = length(scale(c.bounds.max - c.bounds.min, m.scale)) * 0.5f;
+        if (!cull.visible(probe, bounds)) continue;
+        if (run_count > 0 && run_first + run_count == c.first_index) {
+          run_count += c.index_count;
+          continue;
+        }
+        if (run_count > 0) draw(run_first, run_count);
+        run_first = c.first_index;
+        run_count = c.index_count;
+      }
+      if (run_count > 0) draw(run_first, run_count);
+    }
+    for (OwnMesh& o : own_meshes)
+      if (!o.seen) release(o);
+    own_meshes.erase(std::remove_if(own_meshes.begin(), own_meshes.end(), [](const OwnMesh& o) { return !o.data; }),
+                     own_meshes.end());
   }
 
   /// Instance attributes start at instance `first` of the instance buffer
@@ -665,10 +774,16 @@ struct GlRenderer::Impl {
     contacts.clear();
     starts.fill(0);
     caster_starts.fill(0);
+    own.clear();
     size_t opaque = 0;
     const Vec3 eye = scene.camera.position;
     for (size_t i = 0; i < inst.size(); ++i) {
       const MeshInstance& m = inst[i];
+      if (m.mesh) {
+        // The ground spans the view: never culled, drawn on its own.
+        if (!m.mesh->indices.empty()) own.push_back(static_cast<uint32_t>(i));
+        continue;
+      }
       visible[i] = cull.visible(m, shapes[static_cast<int>(m.shape)]);
       if (!visible[i]) continue;
       if (m.material.alpha >= 0.999f) {
@@ -702,14 +817,14 @@ struct GlRenderer::Impl {
       const Vec3 d = inst[i].position - eye;
       if (dot(d, d) < kShadowDistance_m * kShadowDistance_m) casters[caster_fill[static_cast<int>(inst[i].shape)]++] = i;
     }
-    drawn_instances = static_cast<int>(opaque + blended.size());
+    drawn_instances = static_cast<int>(opaque + blended.size() + own.size());
     shadow_casters = static_cast<int>(casters.size());
     std::sort(blended.begin(), blended.end(), [&](uint32_t a, uint32_t b) {
       Vec3 da = inst[a].position - eye, db = inst[b].position - eye;
       return dot(da, da) > dot(db, db);
     });
     instance_data.clear();
-    instance_data.reserve((opaque + blended.size() + casters.size() + contacts.size()) * kInstanceFloats);
+    instance_data.reserve((opaque + blended.size() + casters.size() + contacts.size() + own.size()) * kInstanceFloats);
     for (uint32_t i : order) push_instance(inst[i]);
     for (uint32_t i : blended) push_instance(inst[i]);
     opaque_count = opaque;
@@ -752,6 +867,9 @@ struct GlRenderer::Impl {
                       (b.max.z - b.min.z) * std::fabs(m.scale.z) * 1.25f};
       push_shadow(centre, yaw, size, centre.y, kContactDarkness);
     }
+    own_first = contact_first + contacts.size();
+    for (uint32_t i : own) push_instance(inst[i]);
+    view_cull = cull;
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     glBufferData(GL_ARRAY_BUFFER, instance_data.size() * sizeof(float), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, instance_data.size() * sizeof(float), instance_data.data());
@@ -775,7 +893,7 @@ struct GlRenderer::Impl {
 
   static float fog_scale(const SkyDesc& sky) { return 1.0f / std::max(sky.fog_end_m - sky.fog_start_m, 1e-3f); }
 
-  void draw_opaque() {
+  void draw_opaque(const RenderList& scene) {
     glBindVertexArray(scene_vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     for (int s = 0; s < kMeshShapeCount; ++s) {
@@ -786,6 +904,7 @@ struct GlRenderer::Impl {
                               reinterpret_cast<void*>(shapes[s].index_offset_bytes), count);
       ++draw_calls;
     }
+    draw_own_meshes(scene, own_first, view_cull);
   }
 
   /// Contact patches (soft, may overlap), then cast shadows, each pixel
@@ -1065,7 +1184,7 @@ struct GlRenderer::Impl {
     glStencilMask(0xff);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     use_scene_program(scene, aspect);
-    draw_opaque();
+    draw_opaque(scene);
     end_pass(kOpaque);
     draw_shadows(scene, aspect);
     end_pass(kShadows);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cfloat>
 
+#include "engine/heightmap.h"
+
 namespace rw::render {
 namespace {
 
@@ -309,6 +311,16 @@ void build_tree(Builder& b) {
   b.frustum({0, 3.0f, 0}, 0.9f, 0.0f, 2.0f, 1, 8, kMain, false);
 }
 
+// A broadleaf tree: a trunk and a crown of a few overlapping clumps, coarse
+// enough that a copse of them stays cheap.
+void build_leafy_tree(Builder& b) {
+  b.cylinder({0, 1.0f, 0}, 0.18f, 2.0f, 1, 7, kSecondary);
+  b.sphere({0, 3.0f, 0}, 1.5f, 9, 6, kMain);
+  b.sphere({0.75f, 2.55f, 0.35f}, 0.75f, 7, 5, kMain);
+  b.sphere({-0.6f, 2.7f, -0.5f}, 0.85f, 7, 5, kMain);
+  b.sphere({0.15f, 3.9f, -0.1f}, 0.7f, 7, 5, kMain);
+}
+
 void build_cone(Builder& b) {
   b.box({-0.25f, 0.0f, -0.25f}, {0.25f, 0.05f, 0.25f}, kSecondary);
   b.frustum({0, 0.425f, 0}, 0.2f, 0.03f, 0.75f, 1, 10, kMain);
@@ -390,13 +402,15 @@ MeshData build_mesh(MeshShape shape) {
     case MeshShape::Tree: build_tree(b); break;
     case MeshShape::Cone: build_cone(b); break;
     case MeshShape::Wheel: build_wheel(b); break;
+    case MeshShape::Heightmap: break;  // per instance: build_heightmap_mesh
+    case MeshShape::LeafyTree: build_leafy_tree(b); break;
   }
   b.fix_winding();
   return m;
 }
 
 Color default_secondary_color(MeshShape shape) {
-  if (shape == MeshShape::Tree) return {0.42f, 0.28f, 0.16f, 1};
+  if (shape == MeshShape::Tree || shape == MeshShape::LeafyTree) return {0.42f, 0.28f, 0.16f, 1};
   if (shape == MeshShape::StreetLamp) return {0.45f, 0.47f, 0.5f, 1};
   return {0.16f, 0.16f, 0.17f, 1};
 }
@@ -404,9 +418,65 @@ Color default_secondary_color(MeshShape shape) {
 const char* mesh_shape_name(MeshShape shape) {
   static const char* names[kMeshShapeCount] = {
       "Box",    "Cylinder",   "Plane",  "Ramp", "Arrow", "Sphere", "Vehicle", "TrackedVehicle",
-      "ConcreteTruck", "Roller", "StreetLamp", "Marker", "Tree", "Cone", "Wheel"};
+      "ConcreteTruck", "Roller", "StreetLamp", "Marker", "Tree", "Cone", "Wheel", "Heightmap", "LeafyTree"};
   int i = static_cast<int>(shape);
   return i >= 0 && i < kMeshShapeCount ? names[i] : "?";
+}
+
+MeshData build_heightmap_mesh(const Heightmap& grid) {
+  MeshData m;
+  if (!grid.valid()) return m;
+  const int nx = grid.columns, nz = grid.rows;
+  const float dx = 1.0f / float(nx - 1), dz = 1.0f / float(nz - 1);
+  auto vertex = [&](int i, int j) {
+    // Central differences (one-sided at the edges), in the unit square's units.
+    const int i0 = std::max(i - 1, 0), i1 = std::min(i + 1, nx - 1);
+    const int j0 = std::max(j - 1, 0), j1 = std::min(j + 1, nz - 1);
+    const float sx = (grid.at(i1, j) - grid.at(i0, j)) / (float(i1 - i0) * dx);
+    const float sz = (grid.at(i, j1) - grid.at(i, j0)) / (float(j1 - j0) * dz);
+    MeshVertex v;
+    v.position = {float(i) * dx - 0.5f, grid.at(i, j), float(j) * dz - 0.5f};
+    // Unit-space slopes: scene.vert divides the normal by the instance's scale.
+    v.normal = normalize(Vec3{-sx, 1, -sz});
+    v.uv = {float(i) * dx, float(j) * dz};
+    v.blend = std::clamp(grid.dirt_at(i, j), 0.0f, 1.0f);
+    return v;
+  };
+  // Chunk by chunk, each with vertices of its own (those on a chunk's border
+  // twice), so that drawing a chunk shades only its own vertices.
+  const int k = kHeightmapChunkCells;
+  m.indices.reserve(size_t(nx - 1) * size_t(nz - 1) * 6);
+  for (int cj = 0; cj + 1 < nz; cj += k)
+    for (int ci = 0; ci + 1 < nx; ci += k) {
+      const int j_end = std::min(cj + k, nz - 1), i_end = std::min(ci + k, nx - 1);
+      const int w = i_end - ci + 1;
+      const uint32_t base = static_cast<uint32_t>(m.vertices.size());
+      Vec3 lo{FLT_MAX, FLT_MAX, FLT_MAX}, hi{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+      for (int j = cj; j <= j_end; ++j)
+        for (int i = ci; i <= i_end; ++i) {
+          m.vertices.push_back(vertex(i, j));
+          const Vec3 p = m.vertices.back().position;
+          lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+          hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+      MeshChunk chunk;
+      chunk.first_index = static_cast<uint32_t>(m.indices.size());
+      for (int j = 0; j < j_end - cj; ++j)
+        for (int i = 0; i < i_end - ci; ++i) {
+          const uint32_t a = base + uint32_t(j * w + i), b = a + 1, c = a + uint32_t(w), d = c + 1;
+          // Split along a-d; both wind so that their normals point up (+y).
+          m.indices.insert(m.indices.end(), {a, d, b, a, c, d});
+        }
+      chunk.index_count = static_cast<uint32_t>(m.indices.size()) - chunk.first_index;
+      chunk.bounds = {lo, hi};
+      m.chunks.push_back(chunk);
+    }
+  return m;
+}
+
+bool operator==(const OwnMeshRef& a, const OwnMeshRef& b) {
+  if (a.data == b.data) return true;
+  return a.data && b.data && *a.data == *b.data;
 }
 
 }  // namespace rw::render

@@ -23,6 +23,8 @@
 //   Tree           x, z [-1.2, 1.2], y [0, 4]
 //   Cone           x, z [-0.25, 0.25], y [0, 0.8]
 //   Wheel          [-0.5, 0.5]^3, axle along x     tyre slot 1, rim slot 0; rolls
+//   Heightmap      x, z [-0.5, 0.5], y the heights  built per ground by build_heightmap_mesh
+//   LeafyTree      x [-1.4, 1.5], z [-1.5, 1.5], y [0, 4.6]  round crown (slot 0), trunk (slot 1)
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,10 @@
 
 #include "engine/math.h"
 #include "engine/render/render_list.h"
+
+namespace rw {
+class Heightmap;
+}
 
 namespace rw::render {
 
@@ -42,22 +48,47 @@ struct MeshVertex {
   uint8_t slot = 0;
   SpinAxis spin = SpinAxis::None;
   Vec3 spin_pivot{};
+  /// Share (0..1) of slot 1's colour mixed into slot 0's at this vertex: the
+  /// ground's grass worn to dirt. Slot 0 only.
+  float blend = 0.0f;
+  friend bool operator==(const MeshVertex&, const MeshVertex&) = default;
 };
 
 struct Bounds {
   Vec3 min{};
   Vec3 max{};
+  friend bool operator==(const Bounds&, const Bounds&) = default;
+};
+
+/// A run of a mesh's triangle list that a renderer may cull on its own.
+struct MeshChunk {
+  uint32_t first_index = 0;
+  uint32_t index_count = 0;
+  Bounds bounds;  // of its vertices, in mesh space
+  friend bool operator==(const MeshChunk&, const MeshChunk&) = default;
 };
 
 struct MeshData {
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;  // triangle list
+  /// Empty, or runs covering `indices` in order, each triangle once (large
+  /// meshes: the ground).
+  std::vector<MeshChunk> chunks;
+  friend bool operator==(const MeshData&, const MeshData&) = default;
 
   Bounds bounds() const;
   size_t triangle_count() const { return indices.size() / 3; }
 };
 
 MeshData build_mesh(MeshShape shape);
+
+/// The ground of a Heightmap (engine/heightmap.h): one vertex per grid point
+/// with a smooth normal, uv 0..1 across the grid, the dirt share as the
+/// vertex's blend, cells split as the heightmap's height_at() says, the
+/// triangles in chunks of up to kHeightmapChunkCells x kHeightmapChunkCells
+/// cells. Empty for an invalid grid.
+MeshData build_heightmap_mesh(const Heightmap& grid);
+inline constexpr int kHeightmapChunkCells = 16;
 
 /// Colour of slot 1 when an instance names no secondary material (trunks are
 /// brown, everything else dark rubber grey).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,23 @@ enum class MeshShape : uint8_t {
   Tree,
   Cone,
   Wheel,
+  Heightmap,  // a mesh of its own per instance (MeshInstance::mesh)
+  LeafyTree,
 };
-inline constexpr int kMeshShapeCount = 15;
+inline constexpr int kMeshShapeCount = 17;
+
+struct MeshData;
+
+/// An instance's own mesh. Two are equal when both are absent or hold the
+/// same vertices and triangles (two runs of a game build equal grounds apart).
+struct OwnMeshRef {
+  OwnMeshRef() = default;
+  OwnMeshRef(std::shared_ptr<const MeshData> d) : data(std::move(d)) {}
+  explicit operator bool() const { return data != nullptr; }
+  const MeshData* operator->() const { return data.get(); }
+  std::shared_ptr<const MeshData> data;
+  friend bool operator==(const OwnMeshRef& a, const OwnMeshRef& b);
+};
 
 /// Procedural textures made at start-up; None samples plain white.
 enum class TextureKind : uint8_t {
@@ -80,6 +96,9 @@ struct MeshInstance {
   /// the drum and wheels of a Roller, the wheels of a Vehicle. Ignored by
   /// other shapes.
   float part_angle_deg = 0.0f;
+  /// The instance's own mesh (shape Heightmap: the ground), drawn in place of
+  /// the shape's; the renderer keeps its buffers while the same data is drawn.
+  OwnMeshRef mesh;
   friend bool operator==(const MeshInstance&, const MeshInstance&) = default;
 };
 

@@ -28,6 +28,7 @@ const ShapeCase kShapes[] = {
     {MeshShape::Tree, {{-1.2f, 0, -1.2f}, {1.2f, 4, 1.2f}}},
     {MeshShape::Cone, {{-0.25f, 0, -0.25f}, {0.25f, 0.8f, 0.25f}}},
     {MeshShape::Wheel, {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}},
+    {MeshShape::LeafyTree, {{-1.4f, 0, -1.5f}, {1.5f, 4.6f, 1.5f}}},
 };
 
 class EveryShape : public ::testing::TestWithParam<ShapeCase> {};
@@ -128,6 +129,7 @@ const PropCase kProps[] = {
     {MeshShape::Tree, {0, 1}, SpinAxis::None, 0},
     {MeshShape::Cone, {0, 1, 2}, SpinAxis::None, 0},
     {MeshShape::Wheel, {0, 1}, SpinAxis::X, 1},
+    {MeshShape::LeafyTree, {0, 1}, SpinAxis::None, 0},
 };
 
 class EveryProp : public ::testing::TestWithParam<PropCase> {};

@@ -1,4 +1,5 @@
-// Lit mesh instances. Per vertex: position (w = material slot), normal, uv,
+// Lit mesh instances. Per vertex: position (w = material slot; 0..0.5 is slot 0
+// with twice that share of slot 1's colour mixed in: worn ground), normal, uv,
 // spin pivot (w = axis: 0 none, 1 x, 2 z). Per instance: position (w = part
 // angle, radians), rotation quaternion, scale (w = alpha), two slot colours
 // (a = 0 lit, 1 emissive, 2 emissive pulsing), two uv transforms (offset xy,
@@ -73,6 +74,8 @@ void main() {
     uvt = i_uv1;
     layer = i_layers.y;
     shine = i_layers.w;
+  } else if (slot > 0.0) {
+    colour = mix(i_color0, i_color1, slot * 2.0);
   }
   float unlit = colour.a > 0.5 ? 1.0 : (slot > 1.5 ? 0.35 : 0.0);
   float bright = colour.a > 1.5 ? 1.05 + 0.3 * sin(u_time * 9.42) : 1.1;
