@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the menu scenes and the scene list: python3 scripts/scenes/menus.py"""
 import json
+import math
 import os
 import sys
 
@@ -15,8 +16,80 @@ ACCENT = "#f5a623"
 CARD = "#0d1b24e0"
 
 
-def canvas(s, oid="canvas"):
-    return s.obj(oid, name="Canvas", components=[comp("Canvas"), panel_comp(stretch(), BG, blocks=False)])
+def canvas(s, oid="canvas", backdrop=False):
+    """The screen's root; a flat background unless a live site stands behind it."""
+    extra = [] if backdrop else [panel_comp(stretch(), BG, blocks=False)]
+    return s.obj(oid, name="Canvas", components=[comp("Canvas")] + extra)
+
+
+# -- the live site behind the menus ---------------------------------------------------
+
+def site_materials(s):
+    s.material("ground", "#5f8f3e", "Grass", tiling=[48, 48])
+    s.material("asphalt", "#8c8c8c", "Asphalt", tiling=[1, 10])
+    s.material("mud", "#6b4a2b", "Mud")
+    s.material("tree", "#2f6b2a")
+    s.material("cone", "#ff6a00")
+    s.material("hut", "#d8c9a3")
+    s.material("beacon", "#ffcc00", emissive=True)
+    s.material("barrier", "#c8402c")
+    s.material("tracks", "#9a9a9a", "Tracks", tiling=[1, 4])
+    machine_materials(s)
+
+
+def world_xz(at, yaw, x, z):
+    """Where a point (x, z) of an object at `at` turned by `yaw` degrees stands."""
+    a = math.radians(yaw)
+    return at[0] + x * math.cos(a) + z * math.sin(a), at[2] - x * math.sin(a) + z * math.cos(a)
+
+
+def site_backdrop(s, prefix, machines, orbit_speed=3.0, camera=(0, 5.5, -15), pitch=14, yaw=0, place=None):
+    """A corner of the building site: grass, a road with a mud patch being worked,
+    cones, trees, a site hut with its turning beacon, and `machines` parked by the
+    road, each (machine or mesh shape, paint, x, z, yaw). The camera rides a pivot that ObjectRotator
+    turns slowly about the site's centre; `yaw` turns the camera off the centre so
+    the site shows beside the menu's cards. With `place` ((x, y, z), yaw) the site
+    stands there, without a camera of its own."""
+    site_materials(s)
+    at, turn_all = place or ((0, 0, 0), 0)
+    root = s.obj(prefix, name="Site", position=at, rotation=(0, turn_all, 0))
+    s.obj(prefix + "_ground", name="Ground", parent=root, scale=(400, 1, 400),
+          components=[comp("MeshRenderer", shape="Plane", material="ground")])
+    s.obj(prefix + "_road", name="Road", parent=root, position=(0, 0.02, 0), scale=(8, 1, 160),
+          components=[comp("MeshRenderer", shape="Plane", material="asphalt")])
+    s.obj(prefix + "_mud", name="MudPatch", parent=root, position=(0, 0.03, 14), scale=(8, 1, 10),
+          components=[comp("MeshRenderer", shape="Plane", material="mud")])
+    for i, z in enumerate((8, 11, 14, 17, 20)):
+        for side in (-1, 1):
+            s.obj("%s_cone%d_%d" % (prefix, i, side + 1), name="Cone", parent=root, position=(side * 4.6, 0.01, z),
+                  components=[comp("MeshRenderer", shape="Cone", material="cone")])
+    for i, (x, z) in enumerate([(-14, -6), (-18, 12), (-12, 30), (15, -10), (20, 8), (13, 34), (-26, 40), (28, 26),
+                                (-30, -20), (32, -18)]):
+        if place and math.hypot(*world_xz(at, turn_all, x, z)) < 16:
+            continue  # not in front of a fixed camera at the origin
+        s.obj("%s_tree%d" % (prefix, i), name="Tree", parent=root, position=(x, 0, z), scale=(1.6, 1.6, 1.6),
+              components=[comp("MeshRenderer", shape="Tree", material="tree")])
+    hut = s.obj(prefix + "_hut", name="SiteHut", parent=root, position=(-11, 1.5, 18), rotation=(0, 90, 0),
+                scale=(6, 3, 3), components=[comp("MeshRenderer", shape="Box", material="hut")])
+    s.obj(prefix + "_beacon", name="Beacon", parent=hut, position=(0, 0.6, 0), scale=(0.05, 0.1, 0.1),
+          components=[comp("MeshRenderer", shape="Cylinder", material="beacon"),
+                      comp("ObjectRotator", RotateAxis="Y", RotarSpeed=180)])
+    s.obj(prefix + "_barrier", name="Barrier", parent=root, position=(0, 0.5, 26), scale=(8, 1, 0.4),
+          components=[comp("MeshRenderer", shape="Box", material="barrier")])
+    for i, (machine, paint, x, z, turn) in enumerate(machines):
+        mid = s.material("%s_paint%d" % (prefix, i), paint, shininess=MACHINE_PAINT_SHINE)
+        mesh = [] if machine in MACHINES else [comp("MeshRenderer", shape=machine, material=mid)]
+        body = s.obj("%s_machine%d" % (prefix, i), name="Machine", parent=root, position=(x, 0, z),
+                     rotation=(0, turn, 0), components=mesh)
+        if machine in MACHINES:
+            MACHINES[machine](s, body, mid)
+    if place:
+        return root
+    pivot = s.obj(prefix + "_pivot", name="CameraPivot", position=(0, 0, 10),
+                  components=[comp("ObjectRotator", RotateAxis="Y", RotarSpeed=orbit_speed)])
+    s.obj(prefix + "_camera", name="Main Camera", parent=pivot, position=camera, rotation=(pitch, yaw, 0),
+          components=[comp("Camera", fieldOfView=55)])
+    return root
 
 
 def title(s, parent, oid, text, y=70, size=64):
@@ -122,20 +195,28 @@ def main_menu():
     s.sprite("turbo_face", "gem", color="#3a1d18")
     sender(s)
     s.obj("music", name="MenuMusic", components=[comp("AudioSource", clip="menu_music", loop=True, playOnAwake=True)])
-    c = canvas(s)
-    title(s, c, "title", "ROADWORKS", y=60, size=80)
+    # The site behind the menu: a roller at work on the road, the concrete truck waiting.
+    site_backdrop(s, "site", [("roller", "#f0c419", 0.6, 13, 200), ("ConcreteTruck", "#e07b20", -1.8, 36, 170)],
+                  yaw=-16)
+    c = canvas(s, backdrop=True)
+    # The menu stands on a card at the left; the site shows to its right.
+    s.obj("menu_card", name="MenuCard", parent=c, components=[
+        panel_comp(rect((0, 0), (440, 470), (40, 36)), CARD, blocks=False)])
+    s.obj("title", parent=c, components=[text_comp("ROADWORKS", rect((0, 0), (440, 90), (40, 50)), 58, ACCENT,
+                                                   bold=True)])
     s.obj("menu", name="MainMenuController", components=[comp(
         "ZEP_MainMenu", NextScene="PlayerSelection", HelpScreen="help", ExitDialogue="exit", SequenceID=0)])
-    col = [(0, 210), (0, 310), (0, 394), (0, 478)]
-    button(s, "play", c, "PLAY", rect((0.5, 0), (360, 76), col[0]), [op("menu", "PlayBtn")], name="PlayBtn", size=36)
-    button(s, "store_btn", c, "Store", rect((0.5, 0), (360, 64), col[1]), [show("store")], name="StoreBtn",
-           extra=[comp("CustomClickEvent")])
-    button(s, "help_btn", c, "How to play", rect((0.5, 0), (360, 64), col[2]), [show("help")], name="HelpBtn",
-           extra=[comp("CustomClickEvent")])
-    button(s, "exit_btn", c, "Exit", rect((0.5, 0), (360, 64), col[3]), [show("exit")], name="ExitBtn",
-           color="#9aa5ad", extra=[comp("CustomClickEvent")])
+    col = [(80, 160), (80, 256), (80, 336), (80, 416)]
+    button(s, "play", c, "PLAY", rect((0, 0), (360, 76), col[0]), [op("menu", "PlayBtn")], name="PlayBtn", size=36,
+           icon="play")
+    button(s, "store_btn", c, "Store", rect((0, 0), (360, 64), col[1]), [show("store")], name="StoreBtn",
+           extra=[comp("CustomClickEvent")], icon="store")
+    button(s, "help_btn", c, "How to play", rect((0, 0), (360, 64), col[2]), [show("help")], name="HelpBtn",
+           extra=[comp("CustomClickEvent")], icon="help")
+    button(s, "exit_btn", c, "Exit", rect((0, 0), (360, 64), col[3]), [show("exit")], name="ExitBtn",
+           color="#9aa5ad", extra=[comp("CustomClickEvent")], icon="close")
     button(s, "reset_btn", c, "Reset progress", rect((1, 1), (240, 48), (-20, -20)), [show("reset_confirm")],
-           name="ResetBtn", color="#3d5a6c", text_color="#ffffff", size=22)
+           name="ResetBtn", color="#3d5a6c", text_color="#ffffff", size=22, icon="retry")
 
     confirm = s.obj("reset_confirm", name="ResetConfirm", parent=c, active=False,
                     components=[panel_comp(stretch(), "#000000b0", blocks=True, order=40)])
@@ -143,7 +224,7 @@ def main_menu():
     s.obj("reset_text", parent=card, components=[text_comp("Start again from level 1?\nYour coins go too.",
                                                             rect((0.5, 0), (600, 100), (0, 30)), 30)])
     button(s, "reset_yes", card, "Reset", rect((0.5, 1), (220, 60), (-130, -30)),
-           [op("menu", "ResetSaveData"), hide("reset_confirm")], name="ResetYesBtn")
+           [op("menu", "ResetSaveData"), hide("reset_confirm")], name="ResetYesBtn", icon="retry")
     button(s, "reset_no", card, "Keep", rect((0.5, 1), (220, 60), (130, -30)), [hide("reset_confirm")],
            name="ResetNoBtn", color="#9aa5ad")
 
@@ -159,7 +240,7 @@ def main_menu():
         "to surface it, press the task buttons when they appear, and park\n"
         "in the marked spot to finish the job before the clock runs out.",
         rect((0.5, 0), (840, 300), (0, 110)), 26)])
-    button(s, "help_close", card, "Got it", rect((0.5, 1), (240, 60), (0, -30)), [hide("help")], name="HelpCloseBtn")
+    button(s, "help_close", card, "Got it", rect((0.5, 1), (240, 60), (0, -30)), [hide("help")], name="HelpCloseBtn", icon="check")
 
     exit_panel = s.obj("exit", name="ExitDialogue", parent=c, active=False,
                        components=[panel_comp(stretch(), "#000000c0", blocks=True, order=50)])
@@ -167,7 +248,7 @@ def main_menu():
     s.obj("exit_text", parent=card, components=[text_comp("Leave the building site?",
                                                           rect((0.5, 0), (580, 60), (0, 50)), 34)])
     button(s, "exit_yes", card, "Quit", rect((0.5, 1), (220, 60), (-130, -30)), [op("menu", "Exit")],
-           name="QuitBtn")
+           name="QuitBtn", icon="close")
     button(s, "exit_no", card, "Stay", rect((0.5, 1), (220, 60), (130, -30)), [hide("exit")],
            name="StayBtn", color="#9aa5ad")
 
@@ -201,7 +282,7 @@ def main_menu():
                               "Icon": icon, "ItemButton": "item%d" % i})
     store["components"].append(comp("ZEP_StoreManager", VirtualItems=virtual_items, Coins="coins"))
     button(s, "store_close", card, "Close", rect((0.5, 1), (240, 60), (0, -24)), [op("store", "CloseStore")],
-           name="StoreCloseBtn")
+           name="StoreCloseBtn", icon="close")
     return s
 
 
@@ -218,13 +299,14 @@ VEHICLES = [
 
 def player_selection():
     s = Scene("PlayerSelection")
-    s.material("ground", "#56794a", "Grass", tiling=[8, 8])
     # Looking down a little more than level, so the model stands above the stats card.
     s.obj("camera", name="Main Camera", position=(0, 4.2, -9.5), rotation=(24, 0, 0),
           components=[comp("Camera", fieldOfView=50)])
-    s.obj("floor", name="Floor", scale=(40, 1, 40), components=[comp("MeshRenderer", shape="Plane", material="ground")])
+    # The chosen vehicle turns on the grass in front of the site; the road runs
+    # across behind it. Its machines are all on show here, so the site has none.
+    site_backdrop(s, "site", [("Roller", "#f0c419", 3, 30, 110), ("ConcreteTruck", "#e07b20", -2, 48, 80)],
+                  place=((-10, 0, 16), 90))
     models = []
-    machine_materials(s)
     for i, (name, _info, *_rest, shape, color) in enumerate(VEHICLES):
         mid = s.material("paint%d" % i, color, shininess=MACHINE_PAINT_SHINE)
         mesh = [] if shape in MACHINES else [comp("MeshRenderer", shape=shape, material=mid)]
@@ -237,6 +319,8 @@ def player_selection():
     # Laid out for windows from 800 x 600 up: the title and the vehicle's name at
     # the top, the stats and the lock note on a card above the buttons at the
     # bottom, the arrows at the sides; the model turns in the space between.
+    s.obj("title_band", name="TitleBand", parent=c, components=[
+        panel_comp(rect((0.5, 0), (620, 64), (0, 20)), CARD, blocks=False)])
     s.obj("title", parent=c, components=[text_comp("Choose your vehicle", rect((0.5, 0), (760, 64), (0, 20)), 46,
                                                    ACCENT, bold=True)])
     s.obj("vehicle_name", name="VehicleName", parent=c, components=[
@@ -259,9 +343,9 @@ def player_selection():
     button(s, "next", c, ">", rect((1, 0.5), (80, 80), (-24, -80)), [op("selection", "Next")], name="NextBtn",
            size=44)
     button(s, "playlevel", c, "Drive it", rect((0.5, 1), (260, 64), (0, -24)), [op("selection", "PlayLevel")],
-           name="PlayLevel", size=32)
+           name="PlayLevel", size=32, icon="play")
     button(s, "back", c, "Back", rect((0, 1), (160, 56), (24, -24)), [op("selection", "BackBtn")], name="BackBtn",
-           color="#9aa5ad")
+           color="#9aa5ad", icon="back")
     loading_screen(s, c)
     players = []
     for i, (name, info, speed, handling, accel, level_required, _shape, _color) in enumerate(VEHICLES):
@@ -309,8 +393,13 @@ def level_selection():
     s = Scene("LevelSelection")
     s.clip("locked", "click", 0.2)
     sender(s)
-    c = canvas(s)
-    title(s, c, "title", "Choose a job", y=40, size=56)
+    # The site seen from higher up, drifting round slowly behind the job cards.
+    site_backdrop(s, "site", [("paver", "#e0a526", 0.4, 10, 180), ("tanker", "#2e6fbf", -2, 34, 160)],
+                  orbit_speed=2.0, camera=(0, 9, -18), pitch=22)
+    c = canvas(s, backdrop=True)
+    s.obj("title_band", name="TitleBand", parent=c, components=[
+        panel_comp(rect((0.5, 0), (620, 84), (0, 30)), CARD, blocks=False)])
+    title(s, c, "title", "Choose a job", y=27, size=56)
     buttons, marks = [], []
     for i, name in enumerate(LEVEL_NAMES):
         col, row = i % 3, i // 3
@@ -326,7 +415,7 @@ def level_selection():
           components=[text_comp("", stretch(), 24, "#ffd34d", bold=True)])
     s.obj("locked_sound", name="LockedSound", components=[comp("AudioSource", clip="locked")])
     button(s, "back", c, "Back", rect((0, 1), (200, 60), (30, -40)), [op("levels", "BackBtn")], name="BackBtn",
-           color="#9aa5ad")
+           color="#9aa5ad", icon="back")
     loading_screen(s, c)
     s.obj("levels", name="LevelSelection", components=[comp(
         "ZEP_LevelSelection", PreviousScene="PlayerSelection", NextScene="GamePlay", LoadingScreen="loading",
