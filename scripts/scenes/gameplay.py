@@ -781,7 +781,6 @@ def assets(s):
     s.clip("concrete", "concrete", 3.0)
     s.clip("level_complete", "level_complete", 2.0)
     s.clip("level_failed", "level_failed", 2.0)
-    s.sprite("star", "star")
 
 
 def build():
