@@ -195,7 +195,12 @@ std::vector<std::pair<std::string, std::vector<Vec2>>> make_icons() {
                    .poly({{0.2f, 0.36f}, {0.8f, 0.36f}, {0.86f, 0.9f}, {0.14f, 0.9f}})
                    .sector({0.5f, 0.36f}, 0.13f, 0.2f, 180, 360)
                    .take());
-  add("check", Pen().line({0.14f, 0.52f}, {0.4f, 0.78f}, 0.16f).line({0.34f, 0.78f}, {0.88f, 0.22f}, 0.16f).take());
+  // Both strokes meet at the elbow; the square there fills the notch between them.
+  add("check", Pen()
+                   .line({0.14f, 0.52f}, {0.38f, 0.76f}, 0.16f)
+                   .line({0.38f, 0.76f}, {0.88f, 0.24f}, 0.16f)
+                   .poly({{0.38f, 0.65f}, {0.49f, 0.76f}, {0.38f, 0.87f}, {0.27f, 0.76f}})
+                   .take());
   add("close", Pen().line({0.18f, 0.18f}, {0.82f, 0.82f}, 0.16f).line({0.82f, 0.18f}, {0.18f, 0.82f}, 0.16f).take());
   add("star", star());
   return icons;
