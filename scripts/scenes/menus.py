@@ -9,6 +9,19 @@ sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import (Scene, dumps, button, button_comp, comp, hide, op, panel_comp, rect, show, stretch, text_comp)
 from machines import MACHINE_PAINT_SHINE, MACHINES, machine_materials
 
+
+def _site_module():
+    """scripts/scenes/site.py: loaded from its file, as Python's own "site" module
+    already holds the name."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("roadworks_site", os.path.join(os.path.dirname(__file__), "site.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+site = _site_module()
+
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes")
 
 BG = "#1f3b4d"
@@ -25,64 +38,80 @@ def canvas(s, oid="canvas", backdrop=False):
 # -- the live site behind the menus ---------------------------------------------------
 
 def site_materials(s):
-    s.material("ground", "#5f8f3e", "Grass", tiling=[48, 48])
+    site.materials(s)
+    # The menus' ground is 400 m square: grass repeats as often each way.
+    s.material("grass", "#5f8f3e", "Grass", tiling=[48, 48])
     s.material("asphalt", "#8c8c8c", "Asphalt", tiling=[1, 10])
     s.material("mud", "#6b4a2b", "Mud")
-    s.material("tree", "#2f6b2a")
-    s.material("cone", "#ff6a00")
-    s.material("hut", "#d8c9a3")
-    s.material("beacon", "#ffcc00", emissive=True)
-    s.material("barrier", "#c8402c")
     s.material("tracks", "#9a9a9a", "Tracks", tiling=[1, 4])
     machine_materials(s)
 
 
 def world_xz(at, yaw, x, z):
-    """Where a point (x, z) of an object at `at` turned by `yaw` degrees stands."""
+    """Where a point (x, z) of a layout standing at `at`, turned by `yaw` degrees, lies."""
     a = math.radians(yaw)
     return at[0] + x * math.cos(a) + z * math.sin(a), at[2] - x * math.sin(a) + z * math.cos(a)
 
 
+# The backdrop's dressing in its own frame, road along +z: (builder, x, z, yaw, options).
+SITE_DRESSING = [
+    (site.tree, -14, -6, 0, {"kind": 0, "scale": 1.1}), (site.tree, -18, 12, 0, {"kind": 1}),
+    (site.tree, -12, 32, 0, {"kind": 2}), (site.tree, 15, -10, 0, {"kind": 1}),
+    (site.tree, 20, 8, 0, {"kind": 0}), (site.tree, 13, 36, 0, {"kind": 2}),
+    (site.tree, -26, 44, 0, {"kind": 1, "scale": 1.2}), (site.tree, 28, 26, 0, {"kind": 0, "scale": 1.2}),
+    (site.tree, -30, -20, 0, {"kind": 2}), (site.tree, 32, -18, 0, {"kind": 1}),
+    (site.site_hut, -11, 18, 90, {}), (site.water_point, 11, 22, 0, {}),
+    (site.gravel_pile, 9, 4, 0, {"size": 1.1}), (site.sign, -5.5, 2, 180, {}),
+    (site.barrier, -1.2, 25, 0, {}), (site.barrier, 1.2, 25, 0, {}),
+    (site.tower_crane, -24, 60, 150, {}),
+]
+
+
 def site_backdrop(s, prefix, machines, orbit_speed=3.0, camera=(0, 5.5, -15), pitch=14, yaw=0, place=None):
     """A corner of the building site: grass, a road with a mud patch being worked,
-    cones, trees, a site hut with its turning beacon, and `machines` parked by the
-    road, each (machine or mesh shape, paint, x, z, yaw). The camera rides a pivot that ObjectRotator
-    turns slowly about the site's centre; `yaw` turns the camera off the centre so
-    the site shows beside the menu's cards. With `place` ((x, y, z), yaw) the site
-    stands there, without a camera of its own."""
+    cones and barriers, trees, a site hut, a water tank and a crane (site.py's
+    builders), and `machines` parked by the road, each (machine or mesh shape,
+    paint, x, z, yaw). The camera rides a pivot that ObjectRotator turns slowly
+    about the site's centre; `yaw` turns the camera off the centre so the site
+    shows beside the menu's cards. With `place` ((x, y, z), yaw) the layout stands
+    there instead, without a camera of its own, keeping clear of the origin."""
     site_materials(s)
-    at, turn_all = place or ((0, 0, 0), 0)
-    root = s.obj(prefix, name="Site", position=at, rotation=(0, turn_all, 0))
-    s.obj(prefix + "_ground", name="Ground", parent=root, scale=(400, 1, 400),
-          components=[comp("MeshRenderer", shape="Plane", material="ground")])
-    s.obj(prefix + "_road", name="Road", parent=root, position=(0, 0.02, 0), scale=(8, 1, 160),
-          components=[comp("MeshRenderer", shape="Plane", material="asphalt")])
-    s.obj(prefix + "_mud", name="MudPatch", parent=root, position=(0, 0.03, 14), scale=(8, 1, 10),
-          components=[comp("MeshRenderer", shape="Plane", material="mud")])
-    for i, z in enumerate((8, 11, 14, 17, 20)):
+    at, turn = place or ((0, 0, 0), 0)
+
+    def spot(x, z):
+        wx, wz = world_xz(at, turn, x, z)
+        return round(wx, 3), round(wz, 3)
+
+    root = s.obj(prefix, name="Site")
+    x, z = spot(0, 0)
+    s.obj(prefix + "_road", name="Road", parent=root, position=(x, 0.02, z), rotation=(0, turn, 0),
+          scale=(8, 1, 160), components=[comp("MeshRenderer", shape="Plane", material="asphalt")])
+    x, z = spot(0, 14)
+    s.obj(prefix + "_mud", name="MudPatch", parent=root, position=(x, 0.03, z), rotation=(0, turn, 0),
+          scale=(8, 1, 10), components=[comp("MeshRenderer", shape="Plane", material="mud")])
+    # Cones without bodies: nothing drives here.
+    for i, cz in enumerate((8, 11, 14, 17, 20)):
         for side in (-1, 1):
-            s.obj("%s_cone%d_%d" % (prefix, i, side + 1), name="Cone", parent=root, position=(side * 4.6, 0.01, z),
+            x, z = spot(side * 4.6, cz)
+            s.obj("%s_cone%d_%d" % (prefix, i, side + 1), name="Cone", parent=root, position=(x, 0.01, z),
                   components=[comp("MeshRenderer", shape="Cone", material="cone")])
-    for i, (x, z) in enumerate([(-14, -6), (-18, 12), (-12, 30), (15, -10), (20, 8), (13, 34), (-26, 40), (28, 26),
-                                (-30, -20), (32, -18)]):
-        if place and math.hypot(*world_xz(at, turn_all, x, z)) < 16:
+    for i, (build, lx, lz, item_yaw, options) in enumerate(SITE_DRESSING):
+        x, z = spot(lx, lz)
+        if place and math.hypot(x, z) < 16:
             continue  # not in front of a fixed camera at the origin
-        s.obj("%s_tree%d" % (prefix, i), name="Tree", parent=root, position=(x, 0, z), scale=(1.6, 1.6, 1.6),
-              components=[comp("MeshRenderer", shape="Tree", material="tree")])
-    hut = s.obj(prefix + "_hut", name="SiteHut", parent=root, position=(-11, 1.5, 18), rotation=(0, 90, 0),
-                scale=(6, 3, 3), components=[comp("MeshRenderer", shape="Box", material="hut")])
-    s.obj(prefix + "_beacon", name="Beacon", parent=hut, position=(0, 0.6, 0), scale=(0.05, 0.1, 0.1),
-          components=[comp("MeshRenderer", shape="Cylinder", material="beacon"),
-                      comp("ObjectRotator", RotateAxis="Y", RotarSpeed=180)])
-    s.obj(prefix + "_barrier", name="Barrier", parent=root, position=(0, 0.5, 26), scale=(8, 1, 0.4),
-          components=[comp("MeshRenderer", shape="Box", material="barrier")])
-    for i, (machine, paint, x, z, turn) in enumerate(machines):
+        args = dict(options)
+        if build is not site.tree and build is not site.gravel_pile:
+            args["yaw"] = (item_yaw + turn) % 360
+        build(s, "%s_d%d" % (prefix, i), root, x, z, **args)
+    for i, (machine, paint, lx, lz, machine_yaw) in enumerate(machines):
         mid = s.material("%s_paint%d" % (prefix, i), paint, shininess=MACHINE_PAINT_SHINE)
         mesh = [] if machine in MACHINES else [comp("MeshRenderer", shape=machine, material=mid)]
+        x, z = spot(lx, lz)
         body = s.obj("%s_machine%d" % (prefix, i), name="Machine", parent=root, position=(x, 0, z),
-                     rotation=(0, turn, 0), components=mesh)
+                     rotation=(0, (machine_yaw + turn) % 360, 0), components=mesh)
         if machine in MACHINES:
             MACHINES[machine](s, body, mid)
+    site.ground(s, [], (0, 0, 0), (400, 400))
     if place:
         return root
     pivot = s.obj(prefix + "_pivot", name="CameraPivot", position=(0, 0, 10),

@@ -78,7 +78,10 @@ TEST_P(MenuBackdrop, ShowsTheSiteWithAVehicleThroughACamera) {
     return m.shape == MeshShape::Plane && m.scale.x >= 200 && m.scale.z >= 200;
   });
   EXPECT_NE(ground, list.instances.end());
-  EXPECT_GE(count(list, MeshShape::Tree), 4);
+  // Trees come in kinds of different shapes: counted by their objects.
+  int trees = 0;
+  for (rw::GameObject* o : engine().objects()) trees += o->name() == "Tree" && o->active_in_hierarchy();
+  EXPECT_GE(trees, 4);
   EXPECT_GE(count(list, MeshShape::Cone), 4);
   // A vehicle: a machine on its wheels or a prop truck.
   EXPECT_GE(count(list, MeshShape::Wheel) + count(list, MeshShape::Roller) + count(list, MeshShape::ConcreteTruck), 1);
