@@ -331,7 +331,9 @@ def hud_button(s, oid, parent, label, r, on_click=None, name=None, active=True, 
 def outcome_panel(s, oid, name, parent, title, order=60, accent=ACCENT):
     p = s.obj(oid, name=name, parent=parent, active=False,
               components=[panel_comp(stretch(), "#000000b0", blocks=True, order=order)])
-    card = s.obj(oid + "_card", name=name + "Card", parent=p, components=[panel_comp(rect((0.5, 0.5), (760, 480)), CARD)])
+    # Nearly opaque: the HUD's texts behind it must not show through.
+    card = s.obj(oid + "_card", name=name + "Card", parent=p,
+                 components=[panel_comp(rect((0.5, 0.5), (760, 480)), "#0d1b24f4")])
     # A strip of the panel's colour along the top edge.
     s.obj(oid + "_strip", name=name + "Strip", parent=card,
           components=[panel_comp(rect((0.5, 0), (760, 8)), accent, blocks=False)])
