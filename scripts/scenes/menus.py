@@ -367,10 +367,10 @@ def player_selection():
             comp("Image", rect=rect((0, 0), (380, 20), (184, y + 6)), color=ACCENT, fillAmount=1)])
     s.obj("info", name="InfoText", parent=card, components=[
         text_comp("", rect((0, 0), (552, 60), (14, 130)), 22, "#ffd34d", bold=True)])
-    button(s, "prev", c, "<", rect((0, 0.5), (80, 80), (24, -80)), [op("selection", "Previous")], name="PrevBtn",
-           size=44)
-    button(s, "next", c, ">", rect((1, 0.5), (80, 80), (-24, -80)), [op("selection", "Next")], name="NextBtn",
-           size=44)
+    button(s, "prev", c, "", rect((0, 0.5), (80, 80), (24, -80)), [op("selection", "Previous")], name="PrevBtn",
+           icon="left")
+    button(s, "next", c, "", rect((1, 0.5), (80, 80), (-24, -80)), [op("selection", "Next")], name="NextBtn",
+           icon="right")
     button(s, "playlevel", c, "Drive it", rect((0.5, 1), (260, 64), (0, -24)), [op("selection", "PlayLevel")],
            name="PlayLevel", size=32, icon="play")
     button(s, "back", c, "Back", rect((0, 1), (160, 56), (24, -24)), [op("selection", "BackBtn")], name="BackBtn",

@@ -93,6 +93,15 @@ std::vector<Vec2> left_arrow() {
   return Pen().poly({{0.08f, 0.5f}, {0.48f, 0.14f}, {0.48f, 0.86f}}).box(0.46f, 0.37f, 0.9f, 0.63f).take();
 }
 
+/// For stepping through a list: the strokes meet in a square at the point.
+std::vector<Vec2> left_chevron() {
+  return Pen()
+      .line({0.66f, 0.14f}, {0.3f, 0.5f}, 0.18f)
+      .line({0.3f, 0.5f}, {0.66f, 0.86f}, 0.18f)
+      .poly({{0.3f, 0.37f}, {0.43f, 0.5f}, {0.3f, 0.63f}, {0.17f, 0.5f}})
+      .take();
+}
+
 std::vector<Vec2> gear() {
   Pen p;
   p.sector({0.5f, 0.5f}, 0.15f, 0.32f, 0, 360);
@@ -203,6 +212,8 @@ std::vector<std::pair<std::string, std::vector<Vec2>>> make_icons() {
                    .take());
   add("close", Pen().line({0.18f, 0.18f}, {0.82f, 0.82f}, 0.16f).line({0.82f, 0.18f}, {0.18f, 0.82f}, 0.16f).take());
   add("star", star());
+  add("left", left_chevron());
+  add("right", mirrored(left_chevron()));
   return icons;
 }
 
