@@ -13,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from scenelib import Scene, button, comp, hide, op, panel_comp, rect, show, stretch, text_comp
+from scenelib import Scene, button, comp, hide, icon_comp, op, panel_comp, rect, show, stretch, text_comp
 from machines import MACHINE_PAINT_SHINE, MACHINES, concrete_mixer, machine_materials, mixer_mouth, work_while_shown
 
 
@@ -356,24 +356,45 @@ def hud_button(s, oid, parent, label, r, on_click=None, name=None, active=True, 
                   on_press=on_press, on_release=on_release, size=size, icon=icon)
 
 
-def outcome_panel(s, oid, name, parent, title, order=60):
+def outcome_panel(s, oid, name, parent, title, order=60, accent=ACCENT):
     p = s.obj(oid, name=name, parent=parent, active=False,
               components=[panel_comp(stretch(), "#000000b0", blocks=True, order=order)])
-    card = s.obj(oid + "_card", name=name + "Card", parent=p, components=[panel_comp(rect((0.5, 0.5), (760, 480)), CARD)])
+    # Nearly opaque: the HUD's texts behind it must not show through.
+    card = s.obj(oid + "_card", name=name + "Card", parent=p,
+                 components=[panel_comp(rect((0.5, 0.5), (760, 480)), "#0d1b24f4")])
+    # A strip of the panel's colour along the top edge.
+    s.obj(oid + "_strip", name=name + "Strip", parent=card,
+          components=[panel_comp(rect((0.5, 0), (760, 8)), accent, blocks=False)])
     s.obj(oid + "_title", name=name + "Title", parent=card,
-          components=[text_comp(title, rect((0.5, 0), (700, 70), (0, 24)), 48, ACCENT, bold=True)])
+          components=[text_comp(title, rect((0.5, 0), (700, 70), (0, 24)), 48, accent, bold=True)])
     return p, card
 
 
+STAR_GOLD = "#ffd23f"
+STAR_SLOT = "#ffffff24"
+
+
 def stars(s, card, first):
+    """Three stars over their dim slots, the middle one larger and higher; each
+    pops in (CompletionStar) when the controller shows it."""
     ids = []
     for i in range(3):
+        side, y = (136, 86) if i == 1 else (112, 106)
+        r = rect((0.5, 0), (side, side), ((i - 1) * 150, y))
+        s.obj("star_slot%d" % (first + i), name="StarSlot%d" % (first + i), parent=card,
+              components=[icon_comp("star", r, STAR_SLOT)])
         sid = "star%d" % (first + i)
-        s.obj(sid, name="Star%d" % (first + i), parent=card, active=False, components=[
-            comp("Image", rect=rect((0.5, 0), (110, 110), ((i - 1) * 140, 120)), sprite="star", color="#ffd23f"),
-            comp("CompletionStar")])
+        s.obj(sid, name="Star%d" % (first + i), parent=card, active=False,
+              components=[icon_comp("star", r, STAR_GOLD), comp("CompletionStar")])
         ids.append(sid)
     return ids
+
+
+def reward_line(s, oid, card, y):
+    """What the level paid, written by RewardLine when the panel shows."""
+    s.obj(oid, name="RewardLine", parent=card, components=[
+        text_comp("", rect((0.5, 0), (700, 44), (0, y)), 30, "#ffd34d", bold=True),
+        comp("RewardLine", Controller="controller")])
 
 
 def hud(s):
@@ -430,29 +451,33 @@ def hud(s):
 
     lc, card = outcome_panel(s, "level_complete", "LevelComplete", c, "Level complete!")
     star_ids = stars(s, card, 1)
-    button(s, "lc_next", card, "Next level", rect((0.5, 1), (260, 70), (0, -120)), [op("controller", "NextLevel")],
-           name="NextLevel")
-    button(s, "lc_retry", card, "Retry", rect((0.5, 1), (220, 60), (-130, -36)), [op("controller", "RetryLevel")],
-           name="RetryBtn", color="#9aa5ad")
-    button(s, "lc_menu", card, "Main menu", rect((0.5, 1), (220, 60), (130, -36)), [op("controller", "MainMenu")],
-           name="MainMenu", color="#9aa5ad")
+    reward_line(s, "lc_reward", card, 234)
+    button(s, "lc_next", card, "Next level", rect((0.5, 1), (300, 72), (0, -110)), [op("controller", "NextLevel")],
+           name="NextLevel", icon="next", size=30)
+    button(s, "lc_retry", card, "Retry", rect((0.5, 1), (220, 60), (-130, -32)), [op("controller", "RetryLevel")],
+           name="RetryBtn", color="#9aa5ad", icon="retry")
+    button(s, "lc_menu", card, "Main menu", rect((0.5, 1), (220, 60), (130, -32)), [op("controller", "MainMenu")],
+           name="MainMenu", color="#9aa5ad", icon="home")
 
     fc, card = outcome_panel(s, "final_complete", "FinalComplete", c, "All roads built!")
-    s.obj("fc_text", name="FinalText", parent=card, components=[
-        text_comp("You finished every job on the site.", rect((0.5, 0), (700, 50), (0, 250)), 28)])
     star_ids += stars(s, card, 4)
+    reward_line(s, "fc_reward", card, 234)
+    s.obj("fc_text", name="FinalText", parent=card, components=[
+        text_comp("You finished every job on the site.", rect((0.5, 0), (700, 50), (0, 284)), 28)])
     button(s, "fc_menu", card, "Main menu", rect((0.5, 1), (240, 64), (130, -40)), [op("controller", "MainMenu")],
-           name="MainMenu")
+           name="MainMenu", icon="home")
     button(s, "fc_retry", card, "Retry", rect((0.5, 1), (240, 64), (-130, -40)), [op("controller", "RetryLevel")],
-           name="RetryBtn", color="#9aa5ad")
+           name="RetryBtn", color="#9aa5ad", icon="retry")
 
-    lf, card = outcome_panel(s, "level_failed", "LevelFailed", c, "Time is up!")
+    lf, card = outcome_panel(s, "level_failed", "LevelFailed", c, "Time is up!", accent="#f26b4f")
+    s.obj("lf_clock", name="FailedMark", parent=card, components=[
+        icon_comp("close", rect((0.5, 0), (90, 90), (0, 110)), "#f26b4f")])
     s.obj("lf_text", name="FailedText", parent=card, components=[
-        text_comp("The job was not finished in time.", rect((0.5, 0), (700, 50), (0, 150)), 30)])
+        text_comp("The job was not finished in time.", rect((0.5, 0), (700, 50), (0, 230)), 30)])
     button(s, "lf_retry", card, "Retry", rect((0.5, 1), (240, 64), (-130, -40)), [op("controller", "RetryLevel")],
-           name="RetryBtn")
+           name="RetryBtn", icon="retry")
     button(s, "lf_menu", card, "Main menu", rect((0.5, 1), (240, 64), (130, -40)), [op("controller", "MainMenu")],
-           name="MainMenu", color="#9aa5ad")
+           name="MainMenu", color="#9aa5ad", icon="home")
 
     pm, card = outcome_panel(s, "pause_menu", "PauseMenu", c, "Paused", order=70)
     button(s, "pm_resume", card, "Resume", rect((0.5, 0), (300, 70), (0, 140)),
@@ -784,7 +809,6 @@ def assets(s):
     s.clip("concrete", "concrete", 3.0)
     s.clip("level_complete", "level_complete", 2.0)
     s.clip("level_failed", "level_failed", 2.0)
-    s.sprite("star", "star")
 
 
 def build():

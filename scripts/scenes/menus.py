@@ -1,12 +1,26 @@
 #!/usr/bin/env python3
 """Writes the menu scenes and the scene list: python3 scripts/scenes/menus.py"""
 import json
+import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import (Scene, dumps, button, button_comp, comp, hide, op, panel_comp, rect, show, stretch, text_comp)
 from machines import MACHINE_PAINT_SHINE, MACHINES, machine_materials
+
+
+def _site_module():
+    """scripts/scenes/site.py: loaded from its file, as Python's own "site" module
+    already holds the name."""
+    import importlib.util
+    spec = importlib.util.spec_from_file_location("roadworks_site", os.path.join(os.path.dirname(__file__), "site.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+site = _site_module()
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes")
 
@@ -15,8 +29,96 @@ ACCENT = "#f5a623"
 CARD = "#0d1b24e0"
 
 
-def canvas(s, oid="canvas"):
-    return s.obj(oid, name="Canvas", components=[comp("Canvas"), panel_comp(stretch(), BG, blocks=False)])
+def canvas(s, oid="canvas", backdrop=False):
+    """The screen's root; a flat background unless a live site stands behind it."""
+    extra = [] if backdrop else [panel_comp(stretch(), BG, blocks=False)]
+    return s.obj(oid, name="Canvas", components=[comp("Canvas")] + extra)
+
+
+# -- the live site behind the menus ---------------------------------------------------
+
+def site_materials(s):
+    site.materials(s)
+    # The menus' ground is 400 m square: grass repeats as often each way.
+    s.material("grass", "#5f8f3e", "Grass", tiling=[48, 48])
+    s.material("asphalt", "#8c8c8c", "Asphalt", tiling=[1, 10])
+    s.material("mud", "#6b4a2b", "Mud")
+    s.material("tracks", "#9a9a9a", "Tracks", tiling=[1, 4])
+    machine_materials(s)
+
+
+def world_xz(at, yaw, x, z):
+    """Where a point (x, z) of a layout standing at `at`, turned by `yaw` degrees, lies."""
+    a = math.radians(yaw)
+    return at[0] + x * math.cos(a) + z * math.sin(a), at[2] - x * math.sin(a) + z * math.cos(a)
+
+
+# The backdrop's dressing in its own frame, road along +z: (builder, x, z, yaw, options).
+SITE_DRESSING = [
+    (site.tree, -14, -6, 0, {"kind": 0, "scale": 1.1}), (site.tree, -18, 12, 0, {"kind": 1}),
+    (site.tree, -12, 32, 0, {"kind": 2}), (site.tree, 15, -10, 0, {"kind": 1}),
+    (site.tree, 20, 8, 0, {"kind": 0}), (site.tree, 13, 36, 0, {"kind": 2}),
+    (site.tree, -26, 44, 0, {"kind": 1, "scale": 1.2}), (site.tree, 28, 26, 0, {"kind": 0, "scale": 1.2}),
+    (site.tree, -30, -20, 0, {"kind": 2}), (site.tree, 32, -18, 0, {"kind": 1}),
+    (site.site_hut, -11, 18, 90, {}), (site.water_point, 11, 22, 0, {}),
+    (site.gravel_pile, 9, 4, 0, {"size": 1.1}), (site.sign, -5.5, 2, 180, {}),
+    (site.barrier, -1.2, 25, 0, {}), (site.barrier, 1.2, 25, 0, {}),
+    (site.tower_crane, -24, 60, 150, {}),
+]
+
+
+def site_backdrop(s, prefix, machines, orbit_speed=3.0, camera=(0, 5.5, -15), pitch=14, yaw=0, place=None):
+    """A corner of the building site: grass, a road with a mud patch being worked,
+    cones and barriers, trees, a site hut, a water tank and a crane (site.py's
+    builders), and `machines` parked by the road, each (machine or mesh shape,
+    paint, x, z, yaw). The camera rides a pivot that ObjectRotator turns slowly
+    about the site's centre; `yaw` turns the camera off the centre so the site
+    shows beside the menu's cards. With `place` ((x, y, z), yaw) the layout stands
+    there instead, without a camera of its own, keeping clear of the origin."""
+    site_materials(s)
+    at, turn = place or ((0, 0, 0), 0)
+
+    def spot(x, z):
+        wx, wz = world_xz(at, turn, x, z)
+        return round(wx, 3), round(wz, 3)
+
+    root = s.obj(prefix, name="Site")
+    x, z = spot(0, 0)
+    s.obj(prefix + "_road", name="Road", parent=root, position=(x, 0.02, z), rotation=(0, turn, 0),
+          scale=(8, 1, 160), components=[comp("MeshRenderer", shape="Plane", material="asphalt")])
+    x, z = spot(0, 14)
+    s.obj(prefix + "_mud", name="MudPatch", parent=root, position=(x, 0.03, z), rotation=(0, turn, 0),
+          scale=(8, 1, 10), components=[comp("MeshRenderer", shape="Plane", material="mud")])
+    # Cones without bodies: nothing drives here.
+    for i, cz in enumerate((8, 11, 14, 17, 20)):
+        for side in (-1, 1):
+            x, z = spot(side * 4.6, cz)
+            s.obj("%s_cone%d_%d" % (prefix, i, side + 1), name="Cone", parent=root, position=(x, 0.01, z),
+                  components=[comp("MeshRenderer", shape="Cone", material="cone")])
+    for i, (build, lx, lz, item_yaw, options) in enumerate(SITE_DRESSING):
+        x, z = spot(lx, lz)
+        if place and math.hypot(x, z) < 16:
+            continue  # not in front of a fixed camera at the origin
+        args = dict(options)
+        if build is not site.tree and build is not site.gravel_pile:
+            args["yaw"] = (item_yaw + turn) % 360
+        build(s, "%s_d%d" % (prefix, i), root, x, z, **args)
+    for i, (machine, paint, lx, lz, machine_yaw) in enumerate(machines):
+        mid = s.material("%s_paint%d" % (prefix, i), paint, shininess=MACHINE_PAINT_SHINE)
+        mesh = [] if machine in MACHINES else [comp("MeshRenderer", shape=machine, material=mid)]
+        x, z = spot(lx, lz)
+        body = s.obj("%s_machine%d" % (prefix, i), name="Machine", parent=root, position=(x, 0, z),
+                     rotation=(0, (machine_yaw + turn) % 360, 0), components=mesh)
+        if machine in MACHINES:
+            MACHINES[machine](s, body, mid)
+    site.ground(s, [], (0, 0, 0), (400, 400))
+    if place:
+        return root
+    pivot = s.obj(prefix + "_pivot", name="CameraPivot", position=(0, 0, 10),
+                  components=[comp("ObjectRotator", RotateAxis="Y", RotarSpeed=orbit_speed)])
+    s.obj(prefix + "_camera", name="Main Camera", parent=pivot, position=camera, rotation=(pitch, yaw, 0),
+          components=[comp("Camera", fieldOfView=55)])
+    return root
 
 
 def title(s, parent, oid, text, y=70, size=64):
@@ -122,20 +224,28 @@ def main_menu():
     s.sprite("turbo_face", "gem", color="#3a1d18")
     sender(s)
     s.obj("music", name="MenuMusic", components=[comp("AudioSource", clip="menu_music", loop=True, playOnAwake=True)])
-    c = canvas(s)
-    title(s, c, "title", "ROADWORKS", y=60, size=80)
+    # The site behind the menu: a roller at work on the road, the concrete truck waiting.
+    site_backdrop(s, "site", [("roller", "#f0c419", 0.6, 13, 200), ("ConcreteTruck", "#e07b20", -1.8, 36, 170)],
+                  yaw=-16)
+    c = canvas(s, backdrop=True)
+    # The menu stands on a card at the left; the site shows to its right.
+    s.obj("menu_card", name="MenuCard", parent=c, components=[
+        panel_comp(rect((0, 0), (440, 470), (40, 36)), CARD, blocks=False)])
+    s.obj("title", parent=c, components=[text_comp("ROADWORKS", rect((0, 0), (440, 90), (40, 50)), 58, ACCENT,
+                                                   bold=True)])
     s.obj("menu", name="MainMenuController", components=[comp(
         "ZEP_MainMenu", NextScene="PlayerSelection", HelpScreen="help", ExitDialogue="exit", SequenceID=0)])
-    col = [(0, 210), (0, 310), (0, 394), (0, 478)]
-    button(s, "play", c, "PLAY", rect((0.5, 0), (360, 76), col[0]), [op("menu", "PlayBtn")], name="PlayBtn", size=36)
-    button(s, "store_btn", c, "Store", rect((0.5, 0), (360, 64), col[1]), [show("store")], name="StoreBtn",
-           extra=[comp("CustomClickEvent")])
-    button(s, "help_btn", c, "How to play", rect((0.5, 0), (360, 64), col[2]), [show("help")], name="HelpBtn",
-           extra=[comp("CustomClickEvent")])
-    button(s, "exit_btn", c, "Exit", rect((0.5, 0), (360, 64), col[3]), [show("exit")], name="ExitBtn",
-           color="#9aa5ad", extra=[comp("CustomClickEvent")])
+    col = [(80, 160), (80, 256), (80, 336), (80, 416)]
+    button(s, "play", c, "PLAY", rect((0, 0), (360, 76), col[0]), [op("menu", "PlayBtn")], name="PlayBtn", size=36,
+           icon="play")
+    button(s, "store_btn", c, "Store", rect((0, 0), (360, 64), col[1]), [show("store")], name="StoreBtn",
+           extra=[comp("CustomClickEvent")], icon="store")
+    button(s, "help_btn", c, "How to play", rect((0, 0), (360, 64), col[2]), [show("help")], name="HelpBtn",
+           extra=[comp("CustomClickEvent")], icon="help")
+    button(s, "exit_btn", c, "Exit", rect((0, 0), (360, 64), col[3]), [show("exit")], name="ExitBtn",
+           color="#9aa5ad", extra=[comp("CustomClickEvent")], icon="close")
     button(s, "reset_btn", c, "Reset progress", rect((1, 1), (240, 48), (-20, -20)), [show("reset_confirm")],
-           name="ResetBtn", color="#3d5a6c", text_color="#ffffff", size=22)
+           name="ResetBtn", color="#3d5a6c", text_color="#ffffff", size=22, icon="retry")
 
     confirm = s.obj("reset_confirm", name="ResetConfirm", parent=c, active=False,
                     components=[panel_comp(stretch(), "#000000b0", blocks=True, order=40)])
@@ -143,7 +253,7 @@ def main_menu():
     s.obj("reset_text", parent=card, components=[text_comp("Start again from level 1?\nYour coins go too.",
                                                             rect((0.5, 0), (600, 100), (0, 30)), 30)])
     button(s, "reset_yes", card, "Reset", rect((0.5, 1), (220, 60), (-130, -30)),
-           [op("menu", "ResetSaveData"), hide("reset_confirm")], name="ResetYesBtn")
+           [op("menu", "ResetSaveData"), hide("reset_confirm")], name="ResetYesBtn", icon="retry")
     button(s, "reset_no", card, "Keep", rect((0.5, 1), (220, 60), (130, -30)), [hide("reset_confirm")],
            name="ResetNoBtn", color="#9aa5ad")
 
@@ -159,7 +269,7 @@ def main_menu():
         "to surface it, press the task buttons when they appear, and park\n"
         "in the marked spot to finish the job before the clock runs out.",
         rect((0.5, 0), (840, 300), (0, 110)), 26)])
-    button(s, "help_close", card, "Got it", rect((0.5, 1), (240, 60), (0, -30)), [hide("help")], name="HelpCloseBtn")
+    button(s, "help_close", card, "Got it", rect((0.5, 1), (240, 60), (0, -30)), [hide("help")], name="HelpCloseBtn", icon="check")
 
     exit_panel = s.obj("exit", name="ExitDialogue", parent=c, active=False,
                        components=[panel_comp(stretch(), "#000000c0", blocks=True, order=50)])
@@ -167,7 +277,7 @@ def main_menu():
     s.obj("exit_text", parent=card, components=[text_comp("Leave the building site?",
                                                           rect((0.5, 0), (580, 60), (0, 50)), 34)])
     button(s, "exit_yes", card, "Quit", rect((0.5, 1), (220, 60), (-130, -30)), [op("menu", "Exit")],
-           name="QuitBtn")
+           name="QuitBtn", icon="close")
     button(s, "exit_no", card, "Stay", rect((0.5, 1), (220, 60), (130, -30)), [hide("exit")],
            name="StayBtn", color="#9aa5ad")
 
@@ -201,7 +311,7 @@ def main_menu():
                               "Icon": icon, "ItemButton": "item%d" % i})
     store["components"].append(comp("ZEP_StoreManager", VirtualItems=virtual_items, Coins="coins"))
     button(s, "store_close", card, "Close", rect((0.5, 1), (240, 60), (0, -24)), [op("store", "CloseStore")],
-           name="StoreCloseBtn")
+           name="StoreCloseBtn", icon="close")
     return s
 
 
@@ -218,13 +328,14 @@ VEHICLES = [
 
 def player_selection():
     s = Scene("PlayerSelection")
-    s.material("ground", "#56794a", "Grass", tiling=[8, 8])
     # Looking down a little more than level, so the model stands above the stats card.
     s.obj("camera", name="Main Camera", position=(0, 4.2, -9.5), rotation=(24, 0, 0),
           components=[comp("Camera", fieldOfView=50)])
-    s.obj("floor", name="Floor", scale=(40, 1, 40), components=[comp("MeshRenderer", shape="Plane", material="ground")])
+    # The chosen vehicle turns on the grass in front of the site; the road runs
+    # across behind it. Its machines are all on show here, so the site has none.
+    site_backdrop(s, "site", [("Roller", "#f0c419", 3, 30, 110), ("ConcreteTruck", "#e07b20", -2, 48, 80)],
+                  place=((-10, 0, 16), 90))
     models = []
-    machine_materials(s)
     for i, (name, _info, *_rest, shape, color) in enumerate(VEHICLES):
         mid = s.material("paint%d" % i, color, shininess=MACHINE_PAINT_SHINE)
         mesh = [] if shape in MACHINES else [comp("MeshRenderer", shape=shape, material=mid)]
@@ -237,6 +348,8 @@ def player_selection():
     # Laid out for windows from 800 x 600 up: the title and the vehicle's name at
     # the top, the stats and the lock note on a card above the buttons at the
     # bottom, the arrows at the sides; the model turns in the space between.
+    s.obj("title_band", name="TitleBand", parent=c, components=[
+        panel_comp(rect((0.5, 0), (620, 64), (0, 20)), CARD, blocks=False)])
     s.obj("title", parent=c, components=[text_comp("Choose your vehicle", rect((0.5, 0), (760, 64), (0, 20)), 46,
                                                    ACCENT, bold=True)])
     s.obj("vehicle_name", name="VehicleName", parent=c, components=[
@@ -254,14 +367,14 @@ def player_selection():
             comp("Image", rect=rect((0, 0), (380, 20), (184, y + 6)), color=ACCENT, fillAmount=1)])
     s.obj("info", name="InfoText", parent=card, components=[
         text_comp("", rect((0, 0), (552, 60), (14, 130)), 22, "#ffd34d", bold=True)])
-    button(s, "prev", c, "<", rect((0, 0.5), (80, 80), (24, -80)), [op("selection", "Previous")], name="PrevBtn",
-           size=44)
-    button(s, "next", c, ">", rect((1, 0.5), (80, 80), (-24, -80)), [op("selection", "Next")], name="NextBtn",
-           size=44)
+    button(s, "prev", c, "", rect((0, 0.5), (80, 80), (24, -80)), [op("selection", "Previous")], name="PrevBtn",
+           icon="left")
+    button(s, "next", c, "", rect((1, 0.5), (80, 80), (-24, -80)), [op("selection", "Next")], name="NextBtn",
+           icon="right")
     button(s, "playlevel", c, "Drive it", rect((0.5, 1), (260, 64), (0, -24)), [op("selection", "PlayLevel")],
-           name="PlayLevel", size=32)
+           name="PlayLevel", size=32, icon="play")
     button(s, "back", c, "Back", rect((0, 1), (160, 56), (24, -24)), [op("selection", "BackBtn")], name="BackBtn",
-           color="#9aa5ad")
+           color="#9aa5ad", icon="back")
     loading_screen(s, c)
     players = []
     for i, (name, info, speed, handling, accel, level_required, _shape, _color) in enumerate(VEHICLES):
@@ -309,8 +422,13 @@ def level_selection():
     s = Scene("LevelSelection")
     s.clip("locked", "click", 0.2)
     sender(s)
-    c = canvas(s)
-    title(s, c, "title", "Choose a job", y=40, size=56)
+    # The site seen from higher up, drifting round slowly behind the job cards.
+    site_backdrop(s, "site", [("paver", "#e0a526", 0.4, 10, 180), ("tanker", "#2e6fbf", -2, 34, 160)],
+                  orbit_speed=2.0, camera=(0, 9, -18), pitch=22)
+    c = canvas(s, backdrop=True)
+    s.obj("title_band", name="TitleBand", parent=c, components=[
+        panel_comp(rect((0.5, 0), (620, 84), (0, 30)), CARD, blocks=False)])
+    title(s, c, "title", "Choose a job", y=27, size=56)
     buttons, marks = [], []
     for i, name in enumerate(LEVEL_NAMES):
         col, row = i % 3, i // 3
@@ -326,7 +444,7 @@ def level_selection():
           components=[text_comp("", stretch(), 24, "#ffd34d", bold=True)])
     s.obj("locked_sound", name="LockedSound", components=[comp("AudioSource", clip="locked")])
     button(s, "back", c, "Back", rect((0, 1), (200, 60), (30, -40)), [op("levels", "BackBtn")], name="BackBtn",
-           color="#9aa5ad")
+           color="#9aa5ad", icon="back")
     loading_screen(s, c)
     s.obj("levels", name="LevelSelection", components=[comp(
         "ZEP_LevelSelection", PreviousScene="PlayerSelection", NextScene="GamePlay", LoadingScreen="loading",

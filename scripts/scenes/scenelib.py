@@ -181,7 +181,7 @@ def button(scene, oid, parent, label, r, on_click=None, color="#f5a623", text_co
             side = round(h * 0.5)
             icon_rect = rect((0.5, 0), (side, side), (0, round(h * 0.1)))
             label_rect = {"anchorMin": [0, 0.6], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
-                          "size": [0, 0], "position": [0, -round(h * 0.04)]}
+                          "size": [0, -round(h * 0.06)], "position": [0, -round(h * 0.03)]}
             size = min(size, round(h * 0.26))
         scene.obj(oid + "_icon", name=oid + "Icon", parent=b, components=[icon_comp(icon, icon_rect, text_color)])
     if label or not icon:

@@ -1,9 +1,11 @@
 #include "play/register_play.h"
 
 #include "play/CompletionStar.h"
+#include "play/RewardLine.h"
 #include "play/ZEP_GameController.h"
 
 void register_play_classes() {
   rw::register_class<ZEP_GameController>("ZEP_GameController");
   rw::register_class<CompletionStar>("CompletionStar");
+  rw::register_class<RewardLine>("RewardLine");
 }

@@ -13,6 +13,7 @@
 #include "engine/render/null_renderer.h"
 #include "engine/render/texture_gen.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/icons.h"
 #include "engine/ui/ui.h"
 
 using namespace rw;
@@ -447,6 +448,23 @@ TEST_F(SceneRender, ImagesKeepTheirFillAndStarsAreDrawnAsStars) {
   EXPECT_FLOAT_EQ(list.commands[0].image.fill, 0.3f);
   ASSERT_EQ(list.commands[1].kind, render::UiCommand::Kind::Text);
   EXPECT_EQ(list.commands[1].text.text, "\u2605");
+}
+
+TEST_F(SceneRender, IconsReachTheRendererAsTheirTrianglesInTheirColour) {
+  Button* pause = engine.create_object("PauseBtn")->add_component<Button>();
+  Icon* icon = engine.create_object("PauseIcon", &pause->game_object())->add_component<Icon>();
+  icon->icon = "pause";
+  icon->color = {0.1f, 0.2f, 0.3f, 1};
+
+  render::UiDrawList list;
+  build_ui_list(engine, list);
+  ASSERT_EQ(list.commands.size(), 2u);
+  EXPECT_EQ(list.commands[0].kind, render::UiCommand::Kind::Rect);  // the button's face under it
+  ASSERT_EQ(list.commands[1].kind, render::UiCommand::Kind::Triangles);
+  const render::UiTriangles& t = list.commands[1].triangles;
+  EXPECT_EQ(t.color, icon->color);
+  const ScreenRect r = ui.rect_of(*icon);
+  EXPECT_EQ(t.vertices, place_icon(*icon_triangles("pause"), r.x, r.y, r.width, r.height));
 }
 
 }  // namespace

@@ -215,6 +215,18 @@ TEST_P(LevelSelectionLayout, ButtonsLabelsAndPadlocksStayApart) {
 INSTANTIATE_TEST_SUITE_P(WindowSizes, LevelSelectionLayout, ::testing::ValuesIn(kSizes),
                          [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
 
+class MainMenuLayout : public MenuScreens, public ::testing::WithParamInterface<Size> {};
+
+TEST_P(MainMenuLayout, TheMenuCardsButtonsAndTitleStayApartOnTheScreen) {
+  const Size size = GetParam();
+  open("MainMenu", 1);
+  ui().set_screen_size(size.w, size.h);
+  expect_clean_layout(std::to_string(size.w) + "x" + std::to_string(size.h));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, MainMenuLayout, ::testing::ValuesIn(kSizes),
+                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
+
 class StoreLayout : public MenuScreens, public ::testing::WithParamInterface<Size> {};
 
 TEST_P(StoreLayout, ItemsBalanceAndCloseStayApartOnTheScreen) {

@@ -93,6 +93,15 @@ std::vector<Vec2> left_arrow() {
   return Pen().poly({{0.08f, 0.5f}, {0.48f, 0.14f}, {0.48f, 0.86f}}).box(0.46f, 0.37f, 0.9f, 0.63f).take();
 }
 
+/// For stepping through a list: the strokes meet in a square at the point.
+std::vector<Vec2> left_chevron() {
+  return Pen()
+      .line({0.66f, 0.14f}, {0.3f, 0.5f}, 0.18f)
+      .line({0.3f, 0.5f}, {0.66f, 0.86f}, 0.18f)
+      .poly({{0.3f, 0.37f}, {0.43f, 0.5f}, {0.3f, 0.63f}, {0.17f, 0.5f}})
+      .take();
+}
+
 std::vector<Vec2> gear() {
   Pen p;
   p.sector({0.5f, 0.5f}, 0.15f, 0.32f, 0, 360);
@@ -195,9 +204,16 @@ std::vector<std::pair<std::string, std::vector<Vec2>>> make_icons() {
                    .poly({{0.2f, 0.36f}, {0.8f, 0.36f}, {0.86f, 0.9f}, {0.14f, 0.9f}})
                    .sector({0.5f, 0.36f}, 0.13f, 0.2f, 180, 360)
                    .take());
-  add("check", Pen().line({0.14f, 0.52f}, {0.4f, 0.78f}, 0.16f).line({0.34f, 0.78f}, {0.88f, 0.22f}, 0.16f).take());
+  // Both strokes meet at the elbow; the square there fills the notch between them.
+  add("check", Pen()
+                   .line({0.14f, 0.52f}, {0.38f, 0.76f}, 0.16f)
+                   .line({0.38f, 0.76f}, {0.88f, 0.24f}, 0.16f)
+                   .poly({{0.38f, 0.65f}, {0.49f, 0.76f}, {0.38f, 0.87f}, {0.27f, 0.76f}})
+                   .take());
   add("close", Pen().line({0.18f, 0.18f}, {0.82f, 0.82f}, 0.16f).line({0.82f, 0.18f}, {0.18f, 0.82f}, 0.16f).take());
   add("star", star());
+  add("left", left_chevron());
+  add("right", mirrored(left_chevron()));
   return icons;
 }
 

@@ -9,7 +9,7 @@
 // Names (scene data and code use these; they do not change):
 //   pause help camera forward reverse brake steer_left steer_right sprinkler
 //   unload lamp retry next home settings recover play back lock store check
-//   close star
+//   close star left right
 // Depends on engine/math.h only.
 #pragma once
 

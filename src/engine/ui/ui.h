@@ -286,7 +286,6 @@ class UiSystem {
   /// Shown widgets in draw order with resolved rects.
   std::vector<Entry> collect() const;
   static Widget* hit_test_in(const std::vector<Entry>& entries, Vec2 px);
-  static void add_icon_item(const Icon& icon, const ScreenRect& rect, std::vector<UiDrawItem>& items);
   /// The button a click at `px` lands on (interactable or not), or null.
   Button* button_at(Vec2 px) const;
   Dialogs* dialogs() const;

@@ -71,6 +71,16 @@ Drawn drawn(const Widget& w, const ScreenRect& r) {
           sy};
 }
 
+void add_icon_item(const Icon& icon, const ScreenRect& rect, std::vector<UiDrawItem>& items) {
+  const std::vector<Vec2>* unit = icon_triangles(icon.icon);
+  if (!unit || icon.color.a <= 0) return;  // names from scene data were checked when it was read
+  UiDrawItem& i = items.emplace_back();
+  i.kind = UiDrawItem::Kind::Triangles;
+  i.rect = rect;
+  i.color = icon.color;
+  i.triangles = place_icon(*unit, rect.x, rect.y, rect.width, rect.height);
+}
+
 }  // namespace
 
 UiSystem::UiSystem(Engine& engine) : engine_(engine) {}
@@ -370,16 +380,6 @@ std::vector<UiDrawItem> UiSystem::build_draw_items() const {
     text_item(button, a.button, 24, TextAlign::Center, true, Color::white());
   }
   return items;
-}
-
-void UiSystem::add_icon_item(const Icon& icon, const ScreenRect& rect, std::vector<UiDrawItem>& items) {
-  const std::vector<Vec2>* unit = icon_triangles(icon.icon);
-  if (!unit || icon.color.a <= 0) return;  // names from scene data were checked when it was read
-  UiDrawItem& i = items.emplace_back();
-  i.kind = UiDrawItem::Kind::Triangles;
-  i.rect = rect;
-  i.color = icon.color;
-  i.triangles = place_icon(*unit, rect.x, rect.y, rect.width, rect.height);
 }
 
 // --- snapshot look-ups ---------------------------------------------------------

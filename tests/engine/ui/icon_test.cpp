@@ -30,7 +30,14 @@ const char* const kButtonIcons[] = {"pause", "help",      "camera", "forward", "
                                     "steer_left", "steer_right", "sprinkler", "unload", "lamp", "retry",
                                     "next",  "home",      "settings", "recover"};
 
-class NamedIcon : public ::testing::TestWithParam<const char*> {};
+TEST(Icons, EveryNameTheButtonsUseIsThereOnce) {
+  for (const char* name : kButtonIcons) {
+    EXPECT_NE(icon_triangles(name), nullptr) << name;
+    EXPECT_EQ(std::count(icon_names().begin(), icon_names().end(), name), 1) << name;
+  }
+}
+
+class NamedIcon : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(NamedIcon, IsAPictureOfWholeTrianglesInsideItsUnitSquare) {
   const std::vector<Vec2>* t = icon_triangles(GetParam());
@@ -45,19 +52,20 @@ TEST_P(NamedIcon, IsAPictureOfWholeTrianglesInsideItsUnitSquare) {
   }
   // Readable at button size: it covers a good part of its square.
   EXPECT_GT(area(*t), 0.12f) << GetParam();
-  EXPECT_TRUE(std::count(icon_names().begin(), icon_names().end(), GetParam()) == 1) << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(ButtonIcons, NamedIcon, ::testing::ValuesIn(kButtonIcons),
-                         [](const auto& info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(AllIcons, NamedIcon, ::testing::ValuesIn(icon_names()),
+                         [](const auto& info) { return info.param; });
 
 TEST(Icons, MirroredPairsAreMirrorImagesAndDifferentPicturesDiffer) {
-  const auto& left = *icon_triangles("steer_left");
-  const auto& right = *icon_triangles("steer_right");
-  ASSERT_EQ(left.size(), right.size());
-  for (size_t i = 0; i < left.size(); ++i) {
-    EXPECT_NEAR(left[i].x, 1 - right[i].x, 1e-6f);
-    EXPECT_FLOAT_EQ(left[i].y, right[i].y);
+  for (auto [l, r] : {std::pair{"steer_left", "steer_right"}, std::pair{"left", "right"}}) {
+    const auto& left = *icon_triangles(l);
+    const auto& right = *icon_triangles(r);
+    ASSERT_EQ(left.size(), right.size()) << l;
+    for (size_t i = 0; i < left.size(); ++i) {
+      EXPECT_NEAR(left[i].x, 1 - right[i].x, 1e-6f) << l;
+      EXPECT_FLOAT_EQ(left[i].y, right[i].y) << l;
+    }
   }
   // No two names draw the same picture.
   for (size_t i = 0; i < icon_names().size(); ++i)
