@@ -283,18 +283,28 @@ _MARKED = []
 
 
 def _along(points):
-    """Each segment of a polyline: (x0, z0), (x1, z1), length, yaw in degrees, unit direction."""
+    """Each segment of a polyline of (x, z) or (x, y, z) points: (x0, z0), (x1, z1),
+    length over the ground, yaw in degrees, unit direction, (y0, y1)."""
     out = []
-    for (x0, z0), (x1, z1) in zip(points, points[1:]):
+    pts = [p if len(p) == 3 else (p[0], 0.0, p[1]) for p in points]
+    for (x0, y0, z0), (x1, y1, z1) in zip(pts, pts[1:]):
         dx, dz = x1 - x0, z1 - z0
         length = math.hypot(dx, dz)
         if length > 0:
-            out.append(((x0, z0), (x1, z1), length, math.degrees(math.atan2(dx, dz)), (dx / length, dz / length)))
+            out.append(((x0, z0), (x1, z1), length, math.degrees(math.atan2(dx, dz)), (dx / length, dz / length),
+                        (y0, y1)))
     return out
 
 
+def _tilt(length, heights):
+    """Pitch (degrees, as road() tilts its pieces) and the stretch factor of a
+    segment that climbs from heights[0] to heights[1] over `length` m."""
+    dy = heights[1] - heights[0]
+    return -math.degrees(math.atan2(dy, length)), math.sqrt(length * length + dy * dy) / length
+
+
 def road_edges(s, oid, parent, points, width):
-    """Kerbs and gravel shoulders along both sides of a road of (x, z) points in
+    """Kerbs and gravel shoulders along both sides of a road of (x, z) or (x, y, z) points in
     the parent's frame, and its lane markings (a dashed centre line and solid
     edge lines) in a group of their own, "LaneMarkings". On a road that is built
     or surfaced in its level, finish_markings() moves that group under the
@@ -303,33 +313,37 @@ def road_edges(s, oid, parent, points, width):
     edges = s.obj(oid + "_edges", name="RoadEdges", parent=parent)
     marks = s.obj(oid + "_marks", name="LaneMarkings", parent=parent)
     ext = width * 0.25  # the road runs this far past each end of its points, as do its edges
-    for k, ((x0, z0), (x1, z1), length, yaw, (ux, uz)) in enumerate(_along(points)):
-        mx, mz = (x0 + x1) / 2, (z0 + z1) / 2
-        rot = (0, round(yaw, 3), 0)
+    for k, ((x0, z0), (x1, z1), flat, yaw, (ux, uz), ys) in enumerate(_along(points)):
+        mx, mz, my = (x0 + x1) / 2, (z0 + z1) / 2, (ys[0] + ys[1]) / 2
+        pitch, stretch = _tilt(flat, ys)
+        length = flat * stretch
+        rot = (round(pitch, 3), round(yaw, 3), 0)
         for side, sgn in (("l", -1), ("r", 1)):
             # The side's normal: +x of the segment's frame.
             nx, nz = uz * sgn, -ux * sgn
             off = width / 2 + KERB[0] / 2
             _part(s, "%s_kerb%s%d" % (oid, side, k), edges, "Box", "kerb",
-                  (round(mx + nx * off, 3), KERB[1] / 2, round(mz + nz * off, 3)),
+                  (round(mx + nx * off, 3), round(my + KERB[1] / 2, 3), round(mz + nz * off, 3)),
                   (KERB[0], KERB[1], length + 2 * ext), rot, name="Kerb")
             off = width / 2 + KERB[0] + SHOULDER / 2
             _part(s, "%s_shoulder%s%d" % (oid, side, k), edges, "Plane", "shoulder",
-                  (round(mx + nx * off, 3), 0.006, round(mz + nz * off, 3)),
+                  (round(mx + nx * off, 3), round(my + 0.006, 3), round(mz + nz * off, 3)),
                   (SHOULDER, 1, length + 2 * ext), rot, name="Shoulder")
             off = width / 2 - 0.35
             _part(s, "%s_edge%s%d" % (oid, side, k), marks, "Plane", "lane_paint",
-                  (round(mx + nx * off, 3), MARK_Y, round(mz + nz * off, 3)),
+                  (round(mx + nx * off, 3), round(my + MARK_Y, 3), round(mz + nz * off, 3)),
                   (LINE_WIDTH, 1, length + ext), rot, name="EdgeLine")
     # Dashes at even steps along the whole line, each in the segment it starts in.
     at, n = DASH_GAP / 2, 0
     run = 0.0
-    for (x0, z0), _, length, yaw, (ux, uz) in _along(points):
+    for (x0, z0), _, length, yaw, (ux, uz), ys in _along(points):
+        pitch, stretch = _tilt(length, ys)
         while at + DASH <= run + length:
             c = at - run + DASH / 2
+            y = ys[0] + (ys[1] - ys[0]) * c / length
             _part(s, "%s_dash%d" % (oid, n), marks, "Plane", "lane_paint",
-                  (round(x0 + ux * c, 3), MARK_Y, round(z0 + uz * c, 3)), (LINE_WIDTH, 1, DASH),
-                  (0, round(yaw, 3), 0), name="CentreDash")
+                  (round(x0 + ux * c, 3), round(y + MARK_Y, 3), round(z0 + uz * c, 3)),
+                  (LINE_WIDTH, 1, round(DASH * stretch, 3)), (round(pitch, 3), round(yaw, 3), 0), name="CentreDash")
             at += DASH + DASH_GAP
             n += 1
         run += length
@@ -368,17 +382,27 @@ def finish_markings(s):
             tasks.append((patches, objects[f["lastParkingPoint"]]))
     for marks, parent, points, width in _MARKED:
         (px, py, pz), _ = where[parent["id"]]
-        line = [((px + a[0], 0, pz + a[1]), (px + b[0], 0, pz + b[1]), width / 2) for a, b in zip(points, points[1:])]
+        flat = [(q[0], q[-1]) for q in points]
+        line = [((px + a[0], 0, pz + a[1]), (px + b[0], 0, pz + b[1]), width / 2) for a, b in zip(flat, flat[1:])]
         for patches, spot in tasks:
             if not any(_nearest_road(line, x, z)[0] < 1.0 for x, _, z in patches):
                 continue
-            # Into the spot's frame: undo its position and its flat scale.
+            # Into the spot's frame: a child that undoes the spot's flat scale
+            # (exactly, as it is not turned), then the markings turned back by
+            # the spot's heading, so they lie where they were built.
             (sx, sy, sz), _ = where[spot["id"]]
             k = spot.get("scale", [1, 1, 1])
+            yaw = spot.get("rotation", [0, 0, 0])[1]
+            c, sn = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
+            dx, dy, dz = px - sx, py - sy, pz - sz
             parent["children"].remove(marks)
-            marks["position"] = [round((px - sx) / k[0], 4), round((py - sy) / k[1], 4), round((pz - sz) / k[2], 4)]
-            marks["scale"] = [round(1 / k[0], 6), round(1 / k[1], 6), round(1 / k[2], 6)]
-            spot.setdefault("children", []).append(marks)
+            frame = {"id": marks["id"] + "_frame", "name": "MarkingsFrame", "components": [],
+                     "scale": [round(1 / k[0], 6), round(1 / k[1], 6), round(1 / k[2], 6)], "children": [marks]}
+            marks["position"] = [round(dx * c - dz * sn, 4), round(dy, 4), round(dx * sn + dz * c, 4)]
+            if yaw:
+                marks["rotation"] = [0, round(-yaw, 4), 0]
+            s._ids.add(frame["id"])
+            spot.setdefault("children", []).append(frame)
             break
     del _MARKED[:]
 

@@ -94,23 +94,35 @@ class DressingOnTheGround(unittest.TestCase):
 
 class LaneMarkings(unittest.TestCase):
     def test_only_the_road_with_patches_on_it_shows_its_markings_with_the_spot(self):
-        s = Scene("T")
-        level = s.obj("level", position=(200, 0, 0))
-        site.road_edges(s, "works", level, [(0, 0), (0, 100)], 8.0)
-        site.road_edges(s, "side", level, [(40, 0), (40, 100)], 8.0)
-        patches = s.obj("patches", parent=level)
-        s.obj("patch", parent=patches, position=(0, 0.03, 50))
-        spot = s.obj("spot", parent=level, active=False, position=(0, 0.04, 90), scale=(9.66, 0.0258, 9.79))
-        s.obj("vehicle", components=[comp("CollideWithRoadPatch", patchParent="patches", lastParkingPoint="spot")])
-        site.finish_markings(s)
-        moved = spot.get("children", [])
-        self.assertEqual([m["id"] for m in moved], ["works_marks"])
-        self.assertIn("side_marks", [c["id"] for c in level["children"]])
-        # In the spot's frame, the markings keep their place and size in the level.
-        m = moved[0]
-        for axis in range(3):
-            self.assertAlmostEqual(spot["position"][axis] + spot["scale"][axis] * m["position"][axis], 0.0, places=3)
-            self.assertAlmostEqual(spot["scale"][axis] * m["scale"][axis], 1.0, places=4)
+        # A spot square to the road, and one turned with a bending road.
+        for yaw in (0, 90, -30):
+            with self.subTest(spot_yaw=yaw):
+                s = Scene("T")
+                level = s.obj("level", position=(200, 0, 0))
+                site.road_edges(s, "works", level, [(0, 0), (0, 100)], 8.0)
+                site.road_edges(s, "side", level, [(40, 0), (40, 100)], 8.0)
+                patches = s.obj("patches", parent=level)
+                s.obj("patch", parent=patches, position=(0, 0.03, 50))
+                spot = s.obj("spot", parent=level, active=False, position=(3, 0.04, 90), rotation=(0, yaw, 0),
+                             scale=(9.66, 0.0258, 9.79))
+                s.obj("vehicle", components=[comp("CollideWithRoadPatch", patchParent="patches",
+                                                  lastParkingPoint="spot")])
+                site.finish_markings(s)
+                frames = spot.get("children", [])
+                self.assertEqual([[m["id"] for m in f["children"]] for f in frames], [["works_marks"]])
+                self.assertIn("side_marks", [c["id"] for c in level["children"]])
+                # The frame undoes the spot's scale; the markings, turned back by
+                # the spot's heading, keep their place in the level: its origin.
+                f, m = frames[0], frames[0]["children"][0]
+                for axis in range(3):
+                    self.assertAlmostEqual(spot["scale"][axis] * f["scale"][axis], 1.0, places=4)
+                self.assertAlmostEqual(m.get("rotation", [0, 0, 0])[1], -yaw, places=3)
+                c, sn = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
+                x, y, z = m["position"]
+                world = (spot["position"][0] + x * c + z * sn, spot["position"][1] + y,
+                         spot["position"][2] - x * sn + z * c)
+                for axis in range(3):
+                    self.assertAlmostEqual(world[axis], 0.0, places=3)
 
 
 if __name__ == "__main__":
