@@ -187,6 +187,7 @@ class LoopRun {
     const int loads_before = engine_.scene_loads();
     game_.step(dt_s);
     if (engine_.scene_loads() != loads_before) input_.release_all(engine_);
+    input_.sync_touch_controls(engine_);
     if (auto failure = game_.take_scene_failure())
       if (!recover_from_scene_failure(*failure, engine_, front_.fixed_step())) return false;
     const bool in_exit_scene = !exit_scene_.empty() && engine_.active_scene_name() == exit_scene_;

@@ -56,6 +56,12 @@ bool click_pause_or_resume(Engine& engine, UiSystem& ui) {
   return false;
 }
 
+bool click_pause(Engine& engine, UiSystem& ui) {
+  for (Button* b : engine.find_objects_of_type<Button>())
+    if (wired_to(b->onClick, "PauseGame") && click_button(ui, *b)) return true;
+  return false;
+}
+
 bool click_camera(Engine& engine, UiSystem& ui) {
   for (std::string_view op : kCameraOps)
     for (Button* b : engine.find_objects_of_type<Button>())
@@ -90,6 +96,7 @@ void InputMap::act_on_key(Key key, Engine& engine, UiSystem& ui) {
 void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
   switch (e.type) {
     case WindowEvent::Type::KeyDown:
+      set_touch_last(false, engine);
       set_key(e.key, true);
       if (!e.repeat) act_on_key(e.key, engine, ui);
       break;
@@ -97,25 +104,25 @@ void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
       set_key(e.key, false);
       break;
     case WindowEvent::Type::MouseDown:
-      if (e.mouse_button == render::MouseButton::Left) pointer_down({e.x_px, e.y_px}, ui);
+      if (e.mouse_button == render::MouseButton::Left) pointer_down(kMousePointer, {e.x_px, e.y_px}, ui);
       break;
     case WindowEvent::Type::MouseUp:
-      if (e.mouse_button == render::MouseButton::Left) pointer_up({e.x_px, e.y_px}, ui);
+      if (e.mouse_button == render::MouseButton::Left) pointer_up(kMousePointer, {e.x_px, e.y_px}, ui);
       break;
     case WindowEvent::Type::FingerDown:
-      // The UI follows one pointer: the first finger down, until it lifts.
-      if (finger_ < 0) {
-        finger_ = e.finger_id;
-        pointer_down({e.x_px, e.y_px}, ui);
-      }
+      // The touch controls show first, so the finger that brought them can use them.
+      set_touch_last(true, engine);
+      pointer_down(e.finger_id, {e.x_px, e.y_px}, ui);
       break;
     case WindowEvent::Type::FingerUp:
-      if (e.finger_id == finger_) {
-        finger_ = -1;
-        pointer_up({e.x_px, e.y_px}, ui);
-      }
+      pointer_up(e.finger_id, {e.x_px, e.y_px}, ui);
+      break;
+    case WindowEvent::Type::FocusLost:
+      focus_lost(engine, ui);
       break;
     case WindowEvent::Type::ControllerAxisMotion: {
+      // A resting stick drifts a little; only a deliberate push counts as using it.
+      if (std::fabs(e.value) >= kStickDeadZone) set_touch_last(false, engine);
       Pad& p = pads_[e.controller_id];
       switch (e.axis) {
         case render::ControllerAxis::LeftX: p.left_x = e.value; break;
@@ -129,6 +136,7 @@ void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
     case WindowEvent::Type::ControllerButtonDown:
     case WindowEvent::Type::ControllerButtonUp: {
       const bool down = e.type == WindowEvent::Type::ControllerButtonDown;
+      if (down) set_touch_last(false, engine);
       Pad& p = pads_[e.controller_id];
       switch (e.button) {
         case render::ControllerButton::B: p.brake = down; break;
@@ -147,25 +155,97 @@ void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
   }
 }
 
-void InputMap::pointer_down(Vec2 at, UiSystem& ui) {
-  // Holding an on-screen drive button drives that way, as the keys do.
-  pointer_drive_ = 0;
-  if (auto* b = dynamic_cast<Button*>(ui.hit_test(at)); b && b->interactable) {
-    if (wired_to(b->onPress, "ForwardDown")) pointer_drive_ = 1;
-    else if (wired_to(b->onPress, "BackWardDown")) pointer_drive_ = -1;
+void InputMap::pointer_down(int64_t id, Vec2 at, UiSystem& ui) {
+  pointer_up(id, at, ui);  // a down without its up (a lost event) starts afresh
+  Pointer p;
+  if (ui.alert_button_center()) {
+    // The alert is modal: the UI's own pointer handles its button.
+    p.through_ui = true;
+    ui.press_at(at);
+    pointers_[id] = p;
+    return;
   }
-  ui.press_at(at);
+  auto* b = dynamic_cast<Button*>(ui.hit_test(at));
+  if (b && b->interactable) {
+    // Holding an on-screen drive, steering or brake button drives that way, as the keys do.
+    const std::string& name = b->game_object().name();
+    if (wired_to(b->onPress, "ForwardDown")) p.hold = Hold::Forward;
+    else if (wired_to(b->onPress, "BackWardDown")) p.hold = Hold::Reverse;
+    else if (name == "SteerLeftBtn") p.hold = Hold::Left;
+    else if (name == "SteerRightBtn") p.hold = Hold::Right;
+    else if (name == "BrakeBtn") p.hold = Hold::Brake;
+    p.button = b;
+    pointers_[id] = p;
+    b->onPress.invoke();
+    return;
+  }
+  pointers_[id] = p;  // on nothing: followed all the same, so its lift is its own
 }
 
-void InputMap::pointer_up(Vec2 at, UiSystem& ui) {
-  pointer_drive_ = 0;
-  ui.release_at(at);
+void InputMap::pointer_up(int64_t id, Vec2 at, UiSystem& ui) {
+  auto it = pointers_.find(id);
+  if (it == pointers_.end()) return;
+  const Pointer p = it->second;
+  pointers_.erase(it);
+  if (p.through_ui) {
+    ui.release_at(at);
+    return;
+  }
+  Button* b = p.button.get();
+  if (!b) return;
+  b->onRelease.invoke();
+  // As the UI's own release: a click when still over the button, unless the
+  // release opened an alert (modal at once) or took the button away.
+  if (!p.button || ui.alert_button_center()) return;
+  if (ui.hit_test(at) == b && b->interactable) b->onClick.invoke();
+}
+
+int InputMap::pointer_drive() const {
+  int drive = 0;
+  for (const auto& [id, p] : pointers_) {
+    if (p.hold == Hold::Forward) return 1;
+    if (p.hold == Hold::Reverse) drive = -1;
+  }
+  return drive;
+}
+
+void InputMap::set_touch_last(bool touch, Engine& engine) {
+  if (touch_last_ == touch) return;
+  touch_last_ = touch;
+  sync_touch_controls(engine);
+}
+
+void InputMap::sync_touch_controls(Engine& engine) {
+  if (touch_scan_load_ != engine.scene_loads()) {
+    // Looked up once per scene: it starts hidden, where find() cannot see it.
+    touch_scan_load_ = engine.scene_loads();
+    touch_controls_.reset();
+    for (GameObject* o : engine.objects())
+      if (o->name() == "TouchControls") {
+        touch_controls_ = o;
+        break;
+      }
+  }
+  if (GameObject* group = touch_controls_.get(); group && group->active_self() != touch_last_)
+    group->set_active(touch_last_);
+}
+
+void InputMap::focus_lost(Engine& engine, UiSystem& ui) {
+  release_all(engine);
+  click_pause(engine, ui);
 }
 
 DriveInput InputMap::drive() const {
-  float throttle = (up_ ? 1.0f : 0.0f) - (down_ ? 1.0f : 0.0f) + float(pointer_drive_);
+  float throttle = (up_ ? 1.0f : 0.0f) - (down_ ? 1.0f : 0.0f) + float(pointer_drive());
   float steer = (right_ ? 1.0f : 0.0f) - (left_ ? 1.0f : 0.0f);
   float brake = brake_ ? 1.0f : 0.0f;
+  bool pointer_left = false, pointer_right = false;
+  for (const auto& [id, p] : pointers_) {
+    pointer_left |= p.hold == Hold::Left;
+    pointer_right |= p.hold == Hold::Right;
+    if (p.hold == Hold::Brake) brake = 1;
+  }
+  steer += (pointer_right ? 1.0f : 0.0f) - (pointer_left ? 1.0f : 0.0f);
   for (const auto& [id, p] : pads_) {
     // Triggers drive when pulled; otherwise the stick's up and down do.
     const float triggers = p.trigger_right - p.trigger_left;
@@ -193,7 +273,7 @@ void InputMap::update_drive_buttons(Engine& engine, float throttle) {
   const int direction = throttle > kDriveThreshold ? 1 : throttle < -kDriveThreshold ? -1 : 0;
   // A held button that went away (scene change) is simply forgotten.
   if (held_direction_ != 0 && !held_button_) held_direction_ = 0;
-  if (pointer_drive_ != 0) {
+  if (pointer_drive() != 0) {
     // The pointer on a drive button presses and releases it itself.
     held_button_.reset();
     held_direction_ = 0;
@@ -204,8 +284,12 @@ void InputMap::update_drive_buttons(Engine& engine, float throttle) {
 
 void InputMap::release_all(Engine& engine) {
   up_ = down_ = left_ = right_ = brake_ = false;
-  pointer_drive_ = 0;
   for (auto& [id, p] : pads_) p = Pad{};
+  // Held on-screen buttons are let go as a lifted finger would, without a click.
+  for (auto& [id, p] : pointers_)
+    if (Button* b = p.button.get()) b->onRelease.invoke();
+  pointers_.clear();
+  if (UiSystem* ui = engine.service<UiSystem>()) ui->release_at({-1, -1});
   press_drive(engine, 0);
 }
 
