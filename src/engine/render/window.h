@@ -59,6 +59,7 @@ struct WindowEvent {
   enum class Type : uint8_t {
     Quit,
     Resize,  // width_px, height_px: the new drawable size
+    FocusLost,  // the window lost the input focus or was minimised
     KeyDown,
     KeyUp,
     MouseDown,
