@@ -1,5 +1,6 @@
 """The game-play HUD's driving controls for a finger: steering bottom-left, the
-pedals (Forward, Brake, Reverse) bottom-right beside the camera button.
+pedals (Forward, Brake, Reverse) bottom-right beside the camera button, and the
+recovery button above the steering with the component that runs it.
 
 Laid out for a 1280 x 720 screen from the bottom corners, clear of the timer
 (top centre), the objective text (top left), the pause and help buttons (top
@@ -9,11 +10,13 @@ which the program shows after a touch and hides once a key or a gamepad is
 used; the input map knows them by their object names. Forward and Reverse stay
 shown: the keys press their handlers too.
 """
-from scenelib import button, op, panel_comp, rect, stretch
+from scenelib import button, comp, op, panel_comp, rect, stretch
 
 PEDAL = "#f5a623"
 STEER = "#5fb4e6"
 BRAKE = "#e0564a"
+# Recovery is not offered in a level's first seconds (s of game time).
+RECOVERY_DELAY_S = 5.0
 
 
 def touch_controls(s, canvas):
@@ -34,3 +37,9 @@ def touch_controls(s, canvas):
            color=STEER, size=56)
     button(s, "brake_btn", group, "Brake", rect((1, 1), (130, 110), (-170, -116)), name="BrakeBtn",
            color=BRAKE)
+
+    # Shown by the recovery component while it is offered; R and the gamepad's X click it.
+    button(s, "recover_btn", canvas, "Recover", rect((0, 1), (130, 64), (20, -170)), name="RecoverBtn",
+           color="#c9c2b2", size=24, active=False, on_click=[op("recovery", "Recover")])
+    s.obj("recovery", name="VehicleRecovery", components=[
+        comp("VehicleRecovery", recoverButton="recover_btn", offerAfter=RECOVERY_DELAY_S)])

@@ -62,6 +62,12 @@ bool click_pause(Engine& engine, UiSystem& ui) {
   return false;
 }
 
+bool click_recover(Engine& engine, UiSystem& ui) {
+  for (Button* b : engine.find_objects_of_type<Button>())
+    if (wired_to(b->onClick, "Recover") && click_button(ui, *b)) return true;
+  return false;
+}
+
 bool click_camera(Engine& engine, UiSystem& ui) {
   for (std::string_view op : kCameraOps)
     for (Button* b : engine.find_objects_of_type<Button>())
@@ -83,6 +89,7 @@ void InputMap::set_key(Key key, bool down) {
 void InputMap::act_on_key(Key key, Engine& engine, UiSystem& ui) {
   switch (key) {
     case Key::C: click_camera(engine, ui); break;
+    case Key::R: click_recover(engine, ui); break;
     case Key::Escape: case Key::P: click_pause_or_resume(engine, ui); break;
     case Key::Return: {
       // Return dismisses an alert, as its only button would.
@@ -142,6 +149,7 @@ void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
         case render::ControllerButton::B: p.brake = down; break;
         case render::ControllerButton::Start: if (down) click_pause_or_resume(engine, ui); break;
         case render::ControllerButton::Y: if (down) click_camera(engine, ui); break;
+        case render::ControllerButton::X: if (down) click_recover(engine, ui); break;
         case render::ControllerButton::A: if (down) if (auto at = ui.alert_button_center()) ui.click_at(*at); break;
         default: break;
       }

@@ -5,7 +5,7 @@
 // steer for the player's vehicle; starting and stopping to drive forward or
 // backward presses and releases the on-screen drive buttons' handlers, as a
 // finger on those buttons would, so the game hears one kind of drive input.
-// Keys that stand for a button (C camera, Escape/P pause or resume) click that
+// Keys that stand for a button (C camera, R recovery, Escape/P pause or resume) click that
 // button through the UI's hit-testing at its centre, and only when it is shown,
 // interactable and not covered, so they can do nothing a click could not.
 // Buttons are recognised by the operation their scene data wires to them
@@ -131,6 +131,8 @@ class InputMap {
 bool click_pause_or_resume(Engine& engine, UiSystem& ui);
 /// Clicks a usable pause button (never a resume one). True when one was clicked.
 bool click_pause(Engine& engine, UiSystem& ui);
+/// The recovery key (R, gamepad X): clicks the button wired to "Recover". True when it was clicked.
+bool click_recover(Engine& engine, UiSystem& ui);
 /// The camera key. True when a button was clicked.
 bool click_camera(Engine& engine, UiSystem& ui);
 

@@ -48,6 +48,7 @@ TEST_P(TouchLayout, SteeringSitsBottomLeftAndThePedalsBottomRightClearOfTheTexts
   const std::vector<const char*> pedals = {"ForwardBtn", "BrakeBtn", "BackwardBtn"};
   std::vector<const char*> touch = steering;
   touch.insert(touch.end(), pedals.begin(), pedals.end());
+  touch.push_back("RecoverBtn");
 
   for (const char* name : steering) {
     const ScreenRect r = rect_of(name);
