@@ -1,6 +1,7 @@
 """The game-play HUD's driving controls for a finger: steering bottom-left, the
 pedals (Forward, Brake, Reverse) bottom-right beside the camera button, and the
-recovery button above the steering with the component that runs it.
+recovery button above the steering with the component that runs it, and the
+steering assistance.
 
 Laid out for a 1280 x 720 screen from the bottom corners, clear of the timer
 (top centre), the objective text (top left), the pause and help buttons (top
@@ -43,3 +44,5 @@ def touch_controls(s, canvas):
            color="#c9c2b2", size=24, active=False, on_click=[op("recovery", "Recover")])
     s.obj("recovery", name="VehicleRecovery", components=[
         comp("VehicleRecovery", recoverButton="recover_btn", offerAfter=RECOVERY_DELAY_S)])
+    # Steering along the road for players who ask for it (the SteeringAssist preference).
+    s.obj("steering_assist", name="SteeringAssist", components=[comp("SteeringAssist")])

@@ -20,6 +20,7 @@
 #include <iosfwd>
 #include <memory>
 
+#include "app/input_map.h"
 #include "app/options.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -65,6 +66,10 @@ class HeadlessFrontEnd final : public FrontEnd {
  private:
   std::unique_ptr<render::Renderer> renderer_;
 };
+
+/// The player's drive input into the vehicle, the steering through the
+/// scene's steering assistance when it has one. Nothing without a vehicle.
+void drive_player_vehicle(Engine& engine, DriveInput input);
 
 /// Plays the game on `front` as the options say; returns the exit status.
 /// Level results and the summary go to `out`, errors to standard error.

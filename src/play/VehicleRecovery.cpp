@@ -12,6 +12,7 @@
 void VehicleRecovery::start() {
   startTime = engine().time_s();
   recovering = false;
+  road.clear();
   if (rw::GameObject* b = recoverButton.get()) b->set_active(false);
 }
 
@@ -28,6 +29,11 @@ rw::VehicleController* VehicleRecovery::Vehicle() {
   return nullptr;
 }
 
+const std::vector<play::RoadSegment>& VehicleRecovery::Road() {
+  if (road.empty()) road = play::level_road(engine());
+  return road;
+}
+
 std::string VehicleRecovery::Refusal() {
   if (recovering) return "a recovery is running";
   if (engine().time_s() - startTime < offerAfter) return "the level has only just started";
@@ -41,7 +47,7 @@ std::string VehicleRecovery::Refusal() {
   if (!vehicle) return "there is no vehicle";
   if (auto* body = vehicle->game_object().get_component<rw::Rigidbody>(); !body || body->is_kinematic())
     return "a task sequence holds the vehicle";
-  if (play::level_road(engine()).empty()) return "the level has no road";
+  if (Road().empty()) return "the level has no road";
   return "";
 }
 
@@ -68,11 +74,10 @@ rw::Routine VehicleRecovery::RecoverySequence() {
 }
 
 void VehicleRecovery::PutOnRoad(rw::VehicleController& vehicle) {
-  const std::vector<play::RoadSegment> road = play::level_road(engine());
   rw::Transform& t = vehicle.transform();
-  const auto nearest = play::nearest_road_point(road, t.position());
+  const auto nearest = play::nearest_road_point(Road(), t.position());
   if (!nearest) return;
-  const auto spot = play::road_point_at(road, nearest->along_m - backOff);
+  const auto spot = play::road_point_at(Road(), nearest->along_m - backOff);
   t.set_position(spot->position + rw::Vec3::up() * dropHeight);
   t.set_rotation(rw::Quat::look_rotation(spot->direction));
   if (auto* body = vehicle.game_object().get_component<rw::Rigidbody>()) {

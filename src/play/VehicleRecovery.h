@@ -15,11 +15,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/handle.h"
 #include "engine/object.h"
 #include "engine/registry.h"
 #include "engine/routine.h"
+#include "play/road_steering.h"
 
 namespace rw {
 class VehicleController;
@@ -52,7 +54,10 @@ class VehicleRecovery : public rw::Component {
   rw::VehicleController* Vehicle();
   rw::Routine RecoverySequence();
   void PutOnRoad(rw::VehicleController& vehicle);
+  /// The level's road, looked up until found (it is shown once the level starts).
+  const std::vector<play::RoadSegment>& Road();
 
   double startTime = 0;
   bool recovering = false;
+  std::vector<play::RoadSegment> road;
 };

@@ -2,6 +2,7 @@
 
 #include "play/CompletionStar.h"
 #include "play/RewardLine.h"
+#include "play/SteeringAssist.h"
 #include "play/VehicleRecovery.h"
 #include "play/ZEP_GameController.h"
 
@@ -10,4 +11,5 @@ void register_play_classes() {
   rw::register_class<CompletionStar>("CompletionStar");
   rw::register_class<RewardLine>("RewardLine");
   rw::register_class<VehicleRecovery>("VehicleRecovery");
+  rw::register_class<SteeringAssist>("SteeringAssist");
 }
