@@ -124,6 +124,9 @@ void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
     case WindowEvent::Type::FingerUp:
       pointer_up(e.finger_id, {e.x_px, e.y_px}, ui);
       break;
+    case WindowEvent::Type::FingerMove:
+      finger_moved(e.finger_id, {e.x_px, e.y_px}, ui);
+      break;
     case WindowEvent::Type::FocusLost:
       focus_lost(engine, ui);
       break;
@@ -206,6 +209,23 @@ void InputMap::pointer_up(int64_t id, Vec2 at, UiSystem& ui) {
   // release opened an alert (modal at once) or took the button away.
   if (!p.button || ui.alert_button_center()) return;
   if (ui.hit_test(at) == b && b->interactable) b->onClick.invoke();
+}
+
+void InputMap::finger_moved(int64_t id, Vec2 at, UiSystem& ui) {
+  // A thumb rocks from one steering button to the other without lifting.
+  auto it = pointers_.find(id);
+  if (it == pointers_.end() || (it->second.hold != Hold::Left && it->second.hold != Hold::Right)) return;
+  auto* b = dynamic_cast<Button*>(ui.hit_test(at));
+  if (!b || !b->interactable || b == it->second.button.get()) return;
+  const std::string& name = b->game_object().name();
+  const Hold other = name == "SteerLeftBtn" ? Hold::Left : name == "SteerRightBtn" ? Hold::Right : Hold::None;
+  if (other == Hold::None) return;
+  if (Button* held = it->second.button.get()) held->onRelease.invoke();
+  it = pointers_.find(id);  // the release may have changed what is held
+  if (it == pointers_.end()) return;
+  it->second.button = b;
+  it->second.hold = other;
+  b->onPress.invoke();
 }
 
 int InputMap::pointer_drive() const {

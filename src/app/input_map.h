@@ -15,7 +15,8 @@
 // Pointers: the mouse and every finger are followed on their own, so one
 // finger can hold Forward while another steers. Each presses the button under
 // it through the UI's hit-testing, holds it until lifted, and clicks it when
-// lifted over it. While an alert shows, the UI's own pointer takes them (the
+// lifted over it; a finger on a steering button that slides onto the other one
+// steers the other way. While an alert shows, the UI's own pointer takes them (the
 // alert is modal). The on-screen steering and brake buttons carry no game
 // operation (steering is the vehicle's input, not a game rule): they are
 // known by their object names SteerLeftBtn, SteerRightBtn and BrakeBtn.
@@ -111,6 +112,7 @@ class InputMap {
   static constexpr int64_t kMousePointer = -1;  // finger ids are never negative
   void pointer_down(int64_t id, Vec2 at, UiSystem& ui);
   void pointer_up(int64_t id, Vec2 at, UiSystem& ui);
+  void finger_moved(int64_t id, Vec2 at, UiSystem& ui);
   /// -1 / 0 / 1: the drive button a pointer holds (forward wins over reverse).
   int pointer_drive() const;
   void set_touch_last(bool touch, Engine& engine);

@@ -143,6 +143,20 @@ TEST_F(Touch, BothSteeringButtonsHeldCancelAndLiftingOneSteersTheOtherWay) {
   EXPECT_EQ(map.drive(), (DriveInput{0, 0, 1}));
 }
 
+TEST_F(Touch, AThumbSlidingFromOneSteeringButtonToTheOtherSteersTheOtherWay) {
+  touch_once();
+  down(1, left);
+  map.handle(finger(WindowEvent::Type::FingerMove, 1, centre(right)), engine, ui);
+  EXPECT_EQ(map.drive(), (DriveInput{0, 0, 1}));
+  map.handle(finger(WindowEvent::Type::FingerMove, 1, {640, 360}), engine, ui);  // off both
+  EXPECT_EQ(map.drive(), (DriveInput{0, 0, 1})) << "held until lifted";
+  map.handle(finger(WindowEvent::Type::FingerMove, 1, centre(forward)), engine, ui);
+  EXPECT_EQ(map.drive(), (DriveInput{0, 0, 1})) << "only between the steering buttons";
+  up(1, forward);
+  EXPECT_EQ(map.drive(), DriveInput{});
+  EXPECT_TRUE(g_calls.empty()) << "Forward was never pressed";
+}
+
 TEST_F(Touch, AFingerHoldsItsButtonUntilLiftedAndClicksOnlyWhenLiftedOverIt) {
   down(1, pause);
   up(1, Vec2{640, 360});  // slid off before lifting
