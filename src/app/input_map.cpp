@@ -228,11 +228,17 @@ void InputMap::finger_moved(int64_t id, Vec2 at, UiSystem& ui) {
   b->onPress.invoke();
 }
 
+InputMap::Hold InputMap::Pointer::holding() const {
+  // A button hidden meanwhile (the touch controls after a key) holds nothing.
+  const Button* b = button.get();
+  return b && b->shown() ? hold : Hold::None;
+}
+
 int InputMap::pointer_drive() const {
   int drive = 0;
   for (const auto& [id, p] : pointers_) {
-    if (p.hold == Hold::Forward) return 1;
-    if (p.hold == Hold::Reverse) drive = -1;
+    if (p.holding() == Hold::Forward) return 1;
+    if (p.holding() == Hold::Reverse) drive = -1;
   }
   return drive;
 }
@@ -269,9 +275,10 @@ DriveInput InputMap::drive() const {
   float brake = brake_ ? 1.0f : 0.0f;
   bool pointer_left = false, pointer_right = false;
   for (const auto& [id, p] : pointers_) {
-    pointer_left |= p.hold == Hold::Left;
-    pointer_right |= p.hold == Hold::Right;
-    if (p.hold == Hold::Brake) brake = 1;
+    const Hold h = p.holding();
+    pointer_left |= h == Hold::Left;
+    pointer_right |= h == Hold::Right;
+    if (h == Hold::Brake) brake = 1;
   }
   steer += (pointer_right ? 1.0f : 0.0f) - (pointer_left ? 1.0f : 0.0f);
   for (const auto& [id, p] : pads_) {
@@ -314,9 +321,10 @@ void InputMap::release_all(Engine& engine) {
   up_ = down_ = left_ = right_ = brake_ = false;
   for (auto& [id, p] : pads_) p = Pad{};
   // Held on-screen buttons are let go as a lifted finger would, without a click.
-  for (auto& [id, p] : pointers_)
-    if (Button* b = p.button.get()) b->onRelease.invoke();
+  const std::map<int64_t, Pointer> held = std::move(pointers_);
   pointers_.clear();
+  for (const auto& [id, p] : held)
+    if (Button* b = p.button.get()) b->onRelease.invoke();
   if (UiSystem* ui = engine.service<UiSystem>()) ui->release_at({-1, -1});
   press_drive(engine, 0);
 }

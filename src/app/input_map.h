@@ -108,6 +108,7 @@ class InputMap {
     Ref<Button> button;    // pressed by this pointer, held until it lifts
     Hold hold = Hold::None;
     bool through_ui = false;  // went to the UI's own pointer (an alert showed)
+    Hold holding() const;
   };
   static constexpr int64_t kMousePointer = -1;  // finger ids are never negative
   void pointer_down(int64_t id, Vec2 at, UiSystem& ui);

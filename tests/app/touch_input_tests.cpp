@@ -176,6 +176,17 @@ TEST_F(Touch, TheFingerThatBringsTheHiddenControlsSteersAtOnce) {
   EXPECT_EQ(map.drive(), (DriveInput{0, 0, -1}));
 }
 
+TEST_F(Touch, AKeyHidingTheControlsStopsTheSteeringAFingerStillHolds) {
+  touch_once();
+  down(1, left);
+  down(2, forward);
+  WindowEvent e;
+  e.type = WindowEvent::Type::KeyDown;
+  e.key = Key::Space;
+  map.handle(e, engine, ui);
+  EXPECT_EQ(map.drive(), (DriveInput{1, 1, 0})) << "the brake key; Forward stays shown and held";
+}
+
 TEST_F(Touch, ReleasingEverythingLetsHeldButtonsGoWithoutAClick) {
   down(1, forward);
   down(2, pause);
