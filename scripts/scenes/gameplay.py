@@ -491,7 +491,7 @@ def hud(s):
 
     hs, card = outcome_panel(s, "help_screen", "HelpScreen", c, "Controls", order=80)
     s.obj("hs_text", name="HelpText", parent=card, components=[text_comp(
-        "Drive: arrow keys or W A S D\nBrake: Space\nCamera view: C\nPause: Esc or P\n\n"
+        "Drive: arrow keys or W A S D\nBrake: Space\nCamera view: C\nRecover a stuck vehicle: R\nPause: Esc or P\n\n"
         "Press the task buttons when they appear.",
         rect((0.5, 0), (700, 280), (0, 100)), 28)])
     button(s, "hs_close", card, "Got it", rect((0.5, 1), (220, 64), (0, -30)),
