@@ -2,7 +2,8 @@
 // frame, for any front-end.
 //
 // Each frame: the platform's events through the input map, the player's
-// drive input into the vehicle (unless the autopilot drives), one game step
+// drive input into the vehicle through the scene's steering assistance
+// (unless the autopilot drives), the touch controls shown or hidden, one game step
 // of the front-end's frame time, the autopilot when it plays, the drive
 // buttons and the engine sound, then the scene and UI built as render lists,
 // rendered and presented. The window and the headless run are the two

@@ -34,6 +34,11 @@ const std::vector<play::RoadSegment>& VehicleRecovery::Road() {
   return road;
 }
 
+bool VehicleRecovery::Unloading() {
+  // The flag is shared and outlives its scene; only a level with a delivery task reads it.
+  return Level2::unloading && engine().find_object_of_type<Level2>() != nullptr;
+}
+
 std::string VehicleRecovery::Refusal() {
   if (recovering) return "a recovery is running";
   if (engine().time_s() - startTime < offerAfter) return "the level has only just started";
@@ -42,7 +47,7 @@ std::string VehicleRecovery::Refusal() {
   // Parking and lamp placement run behind a fade; unloading does not.
   const rw::ScreenFade& fade = rw::ScreenFade::instance(engine());
   if (fade.cover() > 0 || fade.fading()) return "a task sequence holds the vehicle";
-  if (Level2::unloading) return "a task sequence holds the vehicle";
+  if (Unloading()) return "a task sequence holds the vehicle";
   rw::VehicleController* vehicle = Vehicle();
   if (!vehicle) return "there is no vehicle";
   if (auto* body = vehicle->game_object().get_component<rw::Rigidbody>(); !body || body->is_kinematic())
@@ -67,7 +72,7 @@ rw::Routine VehicleRecovery::RecoverySequence() {
   // it then stays where the task holds it.
   rw::VehicleController* vehicle = Vehicle();
   auto* body = vehicle ? vehicle->game_object().get_component<rw::Rigidbody>() : nullptr;
-  if (vehicle && body && !body->is_kinematic() && !Level2::unloading) PutOnRoad(*vehicle);
+  if (vehicle && body && !body->is_kinematic() && !Unloading()) PutOnRoad(*vehicle);
   rw::ScreenFade::instance(engine()).fade_out(fadeTime);
   co_await rw::wait_seconds(fadeTime);
   recovering = false;

@@ -54,6 +54,8 @@ class VehicleRecovery : public rw::Component {
   rw::VehicleController* Vehicle();
   rw::Routine RecoverySequence();
   void PutOnRoad(rw::VehicleController& vehicle);
+  /// A truck of this level is being unloaded.
+  bool Unloading();
   /// The level's road, looked up until found (it is shown once the level starts).
   const std::vector<play::RoadSegment>& Road();
 

@@ -120,6 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
                       RecoveredCase{"StrandedOnTheGrassInATimedLevel", 2, 13, 60, 45, 0, Press::Button}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Recovery, AnUnloadingLeftUnfinishedInOneLevelRefusesNothingInTheNext) {
+  start_level(3);
+  run_for(6);
+  drop_into(3, 0, 50);
+  ASSERT_TRUE(click("UnloadBtn"));
+  run_for(1);
+  ASSERT_FALSE(recovery()->Refusal().empty()) << "unloading";
+  start_level(4);  // left for another level mid-unloading
+  run_for(6);
+  EXPECT_EQ(recovery()->Refusal(), "");
+  EXPECT_TRUE(shown("RecoverBtn"));
+}
+
 struct RefusedCase {
   const char* name;
   int level;
