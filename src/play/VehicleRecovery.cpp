@@ -8,12 +8,18 @@
 #include "play/road_steering.h"
 #include "state/GameManager.h"
 #include "tasks/Level2.h"
+#include "tasks/ParkingPoint.h"
 
 void VehicleRecovery::start() {
   startTime = engine().time_s();
   recovering = false;
   road.clear();
   if (rw::GameObject* b = recoverButton.get()) b->set_active(false);
+}
+
+void VehicleRecovery::on_destroy() {
+  // The fade outlives the scene: a recovery cut short (retry, main menu) must not leave it covered.
+  if (recovering) rw::ScreenFade::instance(engine()).set_cover(0);
 }
 
 void VehicleRecovery::update() {
@@ -34,9 +40,12 @@ const std::vector<play::RoadSegment>& VehicleRecovery::Road() {
   return road;
 }
 
-bool VehicleRecovery::Unloading() {
-  // The flag is shared and outlives its scene; only a level with a delivery task reads it.
-  return Level2::unloading && engine().find_object_of_type<Level2>() != nullptr;
+bool VehicleRecovery::TaskHolds() {
+  // The unloading flag is shared and outlives its scene; only a level with a delivery task reads it.
+  if (Level2::unloading && engine().find_object_of_type<Level2>() != nullptr) return true;
+  for (ParkingPoint* spot : engine().find_objects_of_type<ParkingPoint>())
+    if (spot->currentPlayer.get()) return true;  // parking started (its fade may still be to come)
+  return false;
 }
 
 std::string VehicleRecovery::Refusal() {
@@ -47,7 +56,7 @@ std::string VehicleRecovery::Refusal() {
   // Parking and lamp placement run behind a fade; unloading does not.
   const rw::ScreenFade& fade = rw::ScreenFade::instance(engine());
   if (fade.cover() > 0 || fade.fading()) return "a task sequence holds the vehicle";
-  if (Unloading()) return "a task sequence holds the vehicle";
+  if (TaskHolds()) return "a task sequence holds the vehicle";
   rw::VehicleController* vehicle = Vehicle();
   if (!vehicle) return "there is no vehicle";
   if (auto* body = vehicle->game_object().get_component<rw::Rigidbody>(); !body || body->is_kinematic())
@@ -68,11 +77,16 @@ void VehicleRecovery::Recover() {
 rw::Routine VehicleRecovery::RecoverySequence() {
   rw::ScreenFade::instance(engine()).fade_in(fadeTime);
   co_await rw::wait_seconds(fadeTime);
-  // A task may have taken the vehicle during the fade (it drove into a spot):
-  // it then stays where the task holds it.
+  // A task may have taken the vehicle during the fade (it rolled into the
+  // parking spot): it stays where the task holds it, and the task's own
+  // sequence uncovers the screen.
   rw::VehicleController* vehicle = Vehicle();
   auto* body = vehicle ? vehicle->game_object().get_component<rw::Rigidbody>() : nullptr;
-  if (vehicle && body && !body->is_kinematic() && !Unloading()) PutOnRoad(*vehicle);
+  if (TaskHolds()) {
+    recovering = false;
+    co_return;
+  }
+  if (vehicle && body && !body->is_kinematic()) PutOnRoad(*vehicle);
   rw::ScreenFade::instance(engine()).fade_out(fadeTime);
   co_await rw::wait_seconds(fadeTime);
   recovering = false;

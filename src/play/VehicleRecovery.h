@@ -5,11 +5,13 @@
 // back along the road (never past its start), facing along the road, at rest.
 // Refused (the button hidden, Recover() doing nothing) during a level's first
 // offerAfter seconds of game time, while the game is paused or the level is
-// over, while a task sequence holds the vehicle (a screen fade runs for parking
-// and lamp placement, a parked vehicle is frozen, a truck is being unloaded),
-// while a recovery runs, and where there is no vehicle or road. It touches no
-// objective, counter or timer: what the vehicle's new place triggers is what
-// driving there would trigger.
+// over, while a task sequence holds the vehicle (parking started, a screen fade
+// runs for parking or lamp placement, a parked vehicle is frozen, a truck is
+// being unloaded), while a recovery runs, and where there is no vehicle or
+// road. A vehicle that a task takes during the fade stays with the task. A
+// recovery cut short by a scene load uncovers the screen at once. It touches
+// no objective, counter or timer: what the vehicle's new place triggers is
+// what driving there would trigger.
 // Depends on: engine core, physics, components (screen fade), ui, the tasks'
 // unloading state.
 #pragma once
@@ -42,6 +44,7 @@ class VehicleRecovery : public rw::Component {
 
   void start() override;
   void update() override;
+  void on_destroy() override;
 
   /// Why recovery is refused now, or "" when it is offered.
   std::string Refusal();
@@ -54,8 +57,9 @@ class VehicleRecovery : public rw::Component {
   rw::VehicleController* Vehicle();
   rw::Routine RecoverySequence();
   void PutOnRoad(rw::VehicleController& vehicle);
-  /// A truck of this level is being unloaded.
-  bool Unloading();
+  /// A task sequence of this level holds the vehicle: parking or unloading
+  /// (lamp placement runs behind a fade, which refuses by itself).
+  bool TaskHolds();
   /// The level's road, looked up until found (it is shown once the level starts).
   const std::vector<play::RoadSegment>& Road();
 

@@ -133,6 +133,32 @@ TEST_F(Recovery, AnUnloadingLeftUnfinishedInOneLevelRefusesNothingInTheNext) {
   EXPECT_TRUE(shown("RecoverBtn"));
 }
 
+TEST_F(Recovery, AVehicleRollingIntoTheParkingSpotDuringTheFadeIsLeftToTheParking) {
+  start_level(1);
+  run_for(6);
+  for (auto [x, z] : {std::pair{0.0f, 40.0f}, {10, 80}, {20, 112}}) drop_into(1, x, z);
+  ASSERT_TRUE(shown("ParkingPoint")) << "the spot shows once the markers are passed";
+  place(1, 20, 131);
+  vehicle()->game_object().get_component<rw::Rigidbody>()->set_velocity({0, 0, 12});  // 3.5 m short, rolling in
+  const int objectives = GameManager::Instance().Objectives;
+  ASSERT_TRUE(click("RecoverBtn"));
+  run_for(3);
+  const rw::Vec3 at = vehicle()->transform().position();
+  EXPECT_GT(at.z, 135) << "still in the spot, not put back on the road";
+  EXPECT_TRUE(vehicle()->game_object().get_component<rw::Rigidbody>()->is_kinematic()) << "parked";
+  EXPECT_EQ(GameManager::Instance().Objectives, objectives - 1) << "the parking counted";
+}
+
+TEST_F(Recovery, ARecoveryCutShortByASceneLoadLeavesTheScreenUncovered) {
+  start_level(1);
+  run_for(6);
+  ASSERT_TRUE(click("RecoverBtn"));
+  run_for(0.15);
+  ASSERT_GT(rw::ScreenFade::instance(engine()).cover(), 0);
+  start_level(1);  // retry mid-fade
+  EXPECT_EQ(rw::ScreenFade::instance(engine()).cover(), 0);
+}
+
 struct RefusedCase {
   const char* name;
   int level;
