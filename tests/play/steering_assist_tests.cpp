@@ -94,30 +94,51 @@ INSTANTIATE_TEST_SUITE_P(Values, AssistPreference,
                                            PreferenceCase{"AText", "yes", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class ForwardAlone : public Assist, public ::testing::WithParamInterface<bool> {};
+struct ForwardCase {
+  const char* name;
+  bool assisted;
+  bool finger;  // Forward held by a finger on the on-screen button, else the Up key
+};
+
+class ForwardAlone : public Assist, public ::testing::WithParamInterface<ForwardCase> {};
 
 TEST_P(ForwardAlone, WinsLevelOneOnlyWithTheAssistance) {
-  const bool assisted = GetParam();
-  rw::preferences(engine()).set_int("SteeringAssist", assisted ? 1 : 0);
+  const ForwardCase c = GetParam();
+  rw::preferences(engine()).set_int("SteeringAssist", c.assisted ? 1 : 0);
   start_level(1);
-  rw::InputMap keys;
-  rw::render::WindowEvent up;
-  up.type = rw::render::WindowEvent::Type::KeyDown;
-  up.key = rw::render::Key::Up;
-  keys.handle(up, engine(), ui());
+  rw::InputMap input;
+  rw::render::WindowEvent hold;
+  if (c.finger) {
+    rw::GameObject* forward = engine().find("ForwardBtn");
+    ASSERT_NE(forward, nullptr);
+    const auto at = ui().center_of(*forward->get_component<rw::Button>());
+    ASSERT_TRUE(at);
+    hold.type = rw::render::WindowEvent::Type::FingerDown;
+    hold.finger_id = 1;
+    hold.x_px = at->x;
+    hold.y_px = at->y;
+  } else {
+    hold.type = rw::render::WindowEvent::Type::KeyDown;
+    hold.key = rw::render::Key::Up;
+  }
+  input.handle(hold, engine(), ui());
+  ASSERT_EQ(input.drive().throttle, 1);
   // Forward held from the start; the tips' OK buttons are pressed as they show.
   bool won = false;
   for (int frame = 0; frame < 90 * 60 && !won; ++frame) {
     for (const char* ok : {"TutorialOk1", "TutorialOk2", "TutorialOk3"})
       if (rw::GameObject* o = engine().find(ok)) rw::click_button(ui(), *o->get_component<rw::Button>());
-    rw::drive_player_vehicle(engine(), keys.drive());
+    rw::drive_player_vehicle(engine(), input.drive());
     game_->step(kFrame_s);
     won = shown("LevelComplete");
   }
-  EXPECT_EQ(won, assisted) << "after " << engine().time_s() << " s of game time";
+  EXPECT_EQ(won, c.assisted) << "after " << engine().time_s() << " s of game time";
 }
 
-INSTANTIATE_TEST_SUITE_P(Assistance, ForwardAlone, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "On" : "Off"; });
+INSTANTIATE_TEST_SUITE_P(Assistance, ForwardAlone,
+                         ::testing::Values(ForwardCase{"OffByTheUpKey", false, false},
+                                           ForwardCase{"OnByTheUpKey", true, false},
+                                           ForwardCase{"OnByAFingerOnForward", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
