@@ -5,24 +5,25 @@
 // steer for the player's vehicle; starting and stopping to drive forward or
 // backward presses and releases the on-screen drive buttons' handlers, as a
 // finger on those buttons would, so the game hears one kind of drive input.
-// Keys that stand for a button (C camera, R recovery, Escape/P pause or resume) click that
-// button through the UI's hit-testing at its centre, and only when it is shown,
-// interactable and not covered, so they can do nothing a click could not.
-// Buttons are recognised by the operation their scene data wires to them
-// (PauseGame, ResumeGame, CameraSwitch, ForwardDown, BackWardDown), whatever
-// their object names. Mouse buttons and fingers go to press_at/release_at;
-// holding an on-screen drive button also drives that way.
+// Keys that stand for a button (C camera, R recovery, Escape/P pause or
+// resume; the gamepad's Y, X and Start) click that button through the UI's
+// hit-testing at its centre, and only when it is shown, interactable and not
+// covered, so they can do nothing a click could not. Buttons are recognised by
+// the operation their scene data wires to them (PauseGame, ResumeGame,
+// CameraSwitch, Recover, ForwardDown, BackWardDown), whatever their object
+// names.
 // Pointers: the mouse and every finger are followed on their own, so one
 // finger can hold Forward while another steers. Each presses the button under
-// it through the UI's hit-testing, holds it until lifted, and clicks it when
-// lifted over it; a finger on a steering button that slides onto the other one
-// steers the other way. While an alert shows, the UI's own pointer takes them (the
-// alert is modal). The on-screen steering and brake buttons carry no game
-// operation (steering is the vehicle's input, not a game rule): they are
-// known by their object names SteerLeftBtn, SteerRightBtn and BrakeBtn.
-// The object named TouchControls (the steering and brake buttons) is shown
-// after a finger touches the screen and hidden once a key or a gamepad is
-// used; the mouse changes nothing.
+// it through the UI's hit-testing, holds it until lifted and clicks it when
+// lifted over it; holding an on-screen drive, steering or brake button drives
+// that way, and a finger sliding from one steering button onto the other steers
+// the other way. While an alert shows, pointers go to the UI's own press_at /
+// release_at (the alert is modal). The steering and brake buttons carry no
+// game operation (steering is the vehicle's input, not a game rule): they are
+// known by their object names SteerLeftBtn, SteerRightBtn and BrakeBtn. The
+// object named TouchControls (those buttons) is shown after a finger touches
+// the screen and hidden once a key or a gamepad is used; the mouse changes
+// nothing.
 // Losing the window's focus (or being minimised) releases everything held and
 // clicks the pause button as a player would; nothing resumes by itself.
 // Depends on rw_ui and window.h's plain event structs (no SDL here).
