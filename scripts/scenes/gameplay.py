@@ -15,6 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import Scene, button, comp, hide, icon_comp, op, panel_comp, rect, show, stretch, text_comp
 from machines import MACHINE_PAINT_SHINE, MACHINES, concrete_mixer, machine_materials, mixer_mouth, work_while_shown
+from touch import touch_controls
 
 
 def _site_module():
@@ -413,12 +414,7 @@ def hud(s):
                [op("controller", "PauseGame"), show("help_screen")], name="HelpBtn", icon="help")
     hud_button(s, "camera_btn", c, "Camera", rect((1, 1), (170, 76), (-20, -20)),
                [op("main_camera", "CameraSwitch")], name="CameraBtn", report=True, icon="camera")
-    # The on-screen pedals tell the tracks which way to scroll.
-    hud_button(s, "forward_btn", c, "Forward", rect((0, 1), (150, 96), (190, -20)), name="ForwardBtn",
-               on_press=[op("drive_controls", "ForwardDown")], on_release=[op("drive_controls", "ForwardUp")], icon="forward")
-    hud_button(s, "backward_btn", c, "Reverse", rect((0, 1), (150, 96), (20, -20)), name="BackwardBtn",
-               color="#9aa5ad", on_press=[op("drive_controls", "BackWardDown")],
-               on_release=[op("drive_controls", "BackWardUp")], icon="reverse")
+    touch_controls(s, c)
 
     # Task buttons: hidden until a construction area or a truck shows them.
     hud_button(s, "sprinkler_btn", c, "Sprinkler", rect((0.5, 1), (240, 90), (-150, -40)),
@@ -495,7 +491,7 @@ def hud(s):
 
     hs, card = outcome_panel(s, "help_screen", "HelpScreen", c, "Controls", order=80)
     s.obj("hs_text", name="HelpText", parent=card, components=[text_comp(
-        "Drive: arrow keys or W A S D\nBrake: Space\nCamera view: C\nPause: Esc or P\n\n"
+        "Drive: arrow keys or W A S D\nBrake: Space\nCamera view: C\nRecover a stuck vehicle: R\nPause: Esc or P\n\n"
         "Press the task buttons when they appear.",
         rect((0.5, 0), (700, 280), (0, 100)), 28)])
     button(s, "hs_close", card, "Got it", rect((0.5, 1), (220, 64), (0, -30)),

@@ -26,6 +26,7 @@
 #include "engine/prefs.h"
 #include "engine/render/null_renderer.h"
 #include "engine/ui/ui.h"
+#include "play/SteeringAssist.h"
 
 namespace rw {
 namespace {
@@ -134,6 +135,13 @@ bool recover_from_scene_failure(const SceneFailure& failure, Engine& engine, boo
 
 std::unique_ptr<AudioDevice> FrontEnd::open_audio() { return nullptr; }
 
+void drive_player_vehicle(Engine& engine, DriveInput input) {
+  VehicleController* vehicle = find_player_vehicle<VehicleController>(engine);
+  if (!vehicle) return;
+  if (auto* assist = engine.find_object_of_type<SteeringAssist>()) input.steer = assist->Steer(*vehicle, input.steer);
+  vehicle->set_input(input.throttle, input.brake, input.steer);
+}
+
 HeadlessFrontEnd::HeadlessFrontEnd() : renderer_(std::make_unique<render::NullRenderer>()) {}
 
 float HeadlessFrontEnd::frame_time_s() { return kFixedFrame_s; }
@@ -187,6 +195,7 @@ class LoopRun {
     const int loads_before = engine_.scene_loads();
     game_.step(dt_s);
     if (engine_.scene_loads() != loads_before) input_.release_all(engine_);
+    input_.sync_touch_controls(engine_);
     if (auto failure = game_.take_scene_failure())
       if (!recover_from_scene_failure(*failure, engine_, front_.fixed_step())) return false;
     const bool in_exit_scene = !exit_scene_.empty() && engine_.active_scene_name() == exit_scene_;
@@ -240,10 +249,7 @@ class LoopRun {
     if (recorder_) recorder_->screen(width, height);
     ui_.set_screen_size(width, height);
     if (pilot_ || (replay_ && replay_->recording().autopilot)) return;
-    if (auto* vehicle = find_player_vehicle<VehicleController>(engine_)) {
-      const DriveInput d = input_.drive();
-      vehicle->set_input(d.throttle, d.brake, d.steer);
-    }
+    drive_player_vehicle(engine_, input_.drive());
   }
 
   void take_event(const render::WindowEvent& ev) {

@@ -2,7 +2,8 @@
 // frame, for any front-end.
 //
 // Each frame: the platform's events through the input map, the player's
-// drive input into the vehicle (unless the autopilot drives), one game step
+// drive input into the vehicle through the scene's steering assistance
+// (unless the autopilot drives), the touch controls shown or hidden, one game step
 // of the front-end's frame time, the autopilot when it plays, the drive
 // buttons and the engine sound, then the scene and UI built as render lists,
 // rendered and presented. The window and the headless run are the two
@@ -20,6 +21,7 @@
 #include <iosfwd>
 #include <memory>
 
+#include "app/input_map.h"
 #include "app/options.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
@@ -65,6 +67,10 @@ class HeadlessFrontEnd final : public FrontEnd {
  private:
   std::unique_ptr<render::Renderer> renderer_;
 };
+
+/// The player's drive input into the vehicle, the steering through the
+/// scene's steering assistance when it has one. Nothing without a vehicle.
+void drive_player_vehicle(Engine& engine, DriveInput input);
 
 /// Plays the game on `front` as the options say; returns the exit status.
 /// Level results and the summary go to `out`, errors to standard error.

@@ -56,6 +56,18 @@ bool click_pause_or_resume(Engine& engine, UiSystem& ui) {
   return false;
 }
 
+bool click_pause(Engine& engine, UiSystem& ui) {
+  for (Button* b : engine.find_objects_of_type<Button>())
+    if (wired_to(b->onClick, "PauseGame") && click_button(ui, *b)) return true;
+  return false;
+}
+
+bool click_recover(Engine& engine, UiSystem& ui) {
+  for (Button* b : engine.find_objects_of_type<Button>())
+    if (wired_to(b->onClick, "Recover") && click_button(ui, *b)) return true;
+  return false;
+}
+
 bool click_camera(Engine& engine, UiSystem& ui) {
   for (std::string_view op : kCameraOps)
     for (Button* b : engine.find_objects_of_type<Button>())
@@ -77,6 +89,7 @@ void InputMap::set_key(Key key, bool down) {
 void InputMap::act_on_key(Key key, Engine& engine, UiSystem& ui) {
   switch (key) {
     case Key::C: click_camera(engine, ui); break;
+    case Key::R: click_recover(engine, ui); break;
     case Key::Escape: case Key::P: click_pause_or_resume(engine, ui); break;
     case Key::Return: {
       // Return dismisses an alert, as its only button would.
@@ -90,6 +103,7 @@ void InputMap::act_on_key(Key key, Engine& engine, UiSystem& ui) {
 void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
   switch (e.type) {
     case WindowEvent::Type::KeyDown:
+      set_touch_last(false, engine);
       set_key(e.key, true);
       if (!e.repeat) act_on_key(e.key, engine, ui);
       break;
@@ -97,25 +111,28 @@ void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
       set_key(e.key, false);
       break;
     case WindowEvent::Type::MouseDown:
-      if (e.mouse_button == render::MouseButton::Left) pointer_down({e.x_px, e.y_px}, ui);
+      if (e.mouse_button == render::MouseButton::Left) pointer_down(kMousePointer, {e.x_px, e.y_px}, ui);
       break;
     case WindowEvent::Type::MouseUp:
-      if (e.mouse_button == render::MouseButton::Left) pointer_up({e.x_px, e.y_px}, ui);
+      if (e.mouse_button == render::MouseButton::Left) pointer_up(kMousePointer, {e.x_px, e.y_px}, ui);
       break;
     case WindowEvent::Type::FingerDown:
-      // The UI follows one pointer: the first finger down, until it lifts.
-      if (finger_ < 0) {
-        finger_ = e.finger_id;
-        pointer_down({e.x_px, e.y_px}, ui);
-      }
+      // The touch controls show first, so the finger that brought them can use them.
+      set_touch_last(true, engine);
+      pointer_down(e.finger_id, {e.x_px, e.y_px}, ui);
       break;
     case WindowEvent::Type::FingerUp:
-      if (e.finger_id == finger_) {
-        finger_ = -1;
-        pointer_up({e.x_px, e.y_px}, ui);
-      }
+      pointer_up(e.finger_id, {e.x_px, e.y_px}, ui);
+      break;
+    case WindowEvent::Type::FingerMove:
+      finger_moved(e.finger_id, {e.x_px, e.y_px}, ui);
+      break;
+    case WindowEvent::Type::FocusLost:
+      focus_lost(engine, ui);
       break;
     case WindowEvent::Type::ControllerAxisMotion: {
+      // A resting stick drifts a little; only a deliberate push counts as using it.
+      if (std::fabs(e.value) >= kStickDeadZone) set_touch_last(false, engine);
       Pad& p = pads_[e.controller_id];
       switch (e.axis) {
         case render::ControllerAxis::LeftX: p.left_x = e.value; break;
@@ -129,11 +146,13 @@ void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
     case WindowEvent::Type::ControllerButtonDown:
     case WindowEvent::Type::ControllerButtonUp: {
       const bool down = e.type == WindowEvent::Type::ControllerButtonDown;
+      if (down) set_touch_last(false, engine);
       Pad& p = pads_[e.controller_id];
       switch (e.button) {
         case render::ControllerButton::B: p.brake = down; break;
         case render::ControllerButton::Start: if (down) click_pause_or_resume(engine, ui); break;
         case render::ControllerButton::Y: if (down) click_camera(engine, ui); break;
+        case render::ControllerButton::X: if (down) click_recover(engine, ui); break;
         case render::ControllerButton::A: if (down) if (auto at = ui.alert_button_center()) ui.click_at(*at); break;
         default: break;
       }
@@ -147,25 +166,121 @@ void InputMap::handle(const WindowEvent& e, Engine& engine, UiSystem& ui) {
   }
 }
 
-void InputMap::pointer_down(Vec2 at, UiSystem& ui) {
-  // Holding an on-screen drive button drives that way, as the keys do.
-  pointer_drive_ = 0;
-  if (auto* b = dynamic_cast<Button*>(ui.hit_test(at)); b && b->interactable) {
-    if (wired_to(b->onPress, "ForwardDown")) pointer_drive_ = 1;
-    else if (wired_to(b->onPress, "BackWardDown")) pointer_drive_ = -1;
+void InputMap::pointer_down(int64_t id, Vec2 at, UiSystem& ui) {
+  pointer_up(id, at, ui);  // a down without its up (a lost event) starts afresh
+  Pointer p;
+  if (ui.alert_button_center()) {
+    // The alert is modal: the UI's own pointer handles its button.
+    p.through_ui = true;
+    ui.press_at(at);
+    pointers_[id] = p;
+    return;
   }
-  ui.press_at(at);
+  auto* b = dynamic_cast<Button*>(ui.hit_test(at));
+  if (b && b->interactable) {
+    // Holding an on-screen drive, steering or brake button drives that way, as the keys do.
+    const std::string& name = b->game_object().name();
+    if (wired_to(b->onPress, "ForwardDown")) p.hold = Hold::Forward;
+    else if (wired_to(b->onPress, "BackWardDown")) p.hold = Hold::Reverse;
+    else if (name == "SteerLeftBtn") p.hold = Hold::Left;
+    else if (name == "SteerRightBtn") p.hold = Hold::Right;
+    else if (name == "BrakeBtn") p.hold = Hold::Brake;
+    p.button = b;
+    pointers_[id] = p;
+    b->onPress.invoke();
+    return;
+  }
+  pointers_[id] = p;  // on nothing: followed all the same, so its lift is its own
 }
 
-void InputMap::pointer_up(Vec2 at, UiSystem& ui) {
-  pointer_drive_ = 0;
-  ui.release_at(at);
+void InputMap::pointer_up(int64_t id, Vec2 at, UiSystem& ui) {
+  auto it = pointers_.find(id);
+  if (it == pointers_.end()) return;
+  const Pointer p = it->second;
+  pointers_.erase(it);
+  if (p.through_ui) {
+    ui.release_at(at);
+    return;
+  }
+  Button* b = p.button.get();
+  if (!b) return;
+  b->onRelease.invoke();
+  // As the UI's own release: a click when still over the button, unless the
+  // release opened an alert (modal at once) or took the button away.
+  if (!p.button || ui.alert_button_center()) return;
+  if (ui.hit_test(at) == b && b->interactable) b->onClick.invoke();
+}
+
+void InputMap::finger_moved(int64_t id, Vec2 at, UiSystem& ui) {
+  // A thumb rocks from one steering button to the other without lifting.
+  auto it = pointers_.find(id);
+  if (it == pointers_.end() || (it->second.hold != Hold::Left && it->second.hold != Hold::Right)) return;
+  auto* b = dynamic_cast<Button*>(ui.hit_test(at));
+  if (!b || !b->interactable || b == it->second.button.get()) return;
+  const std::string& name = b->game_object().name();
+  const Hold other = name == "SteerLeftBtn" ? Hold::Left : name == "SteerRightBtn" ? Hold::Right : Hold::None;
+  if (other == Hold::None) return;
+  if (Button* held = it->second.button.get()) held->onRelease.invoke();
+  it = pointers_.find(id);  // the release may have changed what is held
+  if (it == pointers_.end()) return;
+  it->second.button = b;
+  it->second.hold = other;
+  b->onPress.invoke();
+}
+
+InputMap::Hold InputMap::Pointer::holding() const {
+  // A button hidden meanwhile (the touch controls after a key) holds nothing.
+  const Button* b = button.get();
+  return b && b->shown() ? hold : Hold::None;
+}
+
+int InputMap::pointer_drive() const {
+  int drive = 0;
+  for (const auto& [id, p] : pointers_) {
+    if (p.holding() == Hold::Forward) return 1;
+    if (p.holding() == Hold::Reverse) drive = -1;
+  }
+  return drive;
+}
+
+void InputMap::set_touch_last(bool touch, Engine& engine) {
+  if (touch_last_ == touch) return;
+  touch_last_ = touch;
+  sync_touch_controls(engine);
+}
+
+void InputMap::sync_touch_controls(Engine& engine) {
+  if (touch_scan_load_ != engine.scene_loads()) {
+    // Looked up once per scene: it starts hidden, where find() cannot see it.
+    touch_scan_load_ = engine.scene_loads();
+    touch_controls_.reset();
+    for (GameObject* o : engine.objects())
+      if (o->name() == "TouchControls") {
+        touch_controls_ = o;
+        break;
+      }
+  }
+  if (GameObject* group = touch_controls_.get(); group && group->active_self() != touch_last_)
+    group->set_active(touch_last_);
+}
+
+void InputMap::focus_lost(Engine& engine, UiSystem& ui) {
+  release_all(engine);
+  click_pause(engine, ui);
 }
 
 DriveInput InputMap::drive() const {
-  float throttle = (up_ ? 1.0f : 0.0f) - (down_ ? 1.0f : 0.0f) + float(pointer_drive_);
+  float throttle = (up_ ? 1.0f : 0.0f) - (down_ ? 1.0f : 0.0f) + float(pointer_drive());
   float steer = (right_ ? 1.0f : 0.0f) - (left_ ? 1.0f : 0.0f);
   float brake = brake_ ? 1.0f : 0.0f;
+  bool pointer_left = false, pointer_right = false;
+  for (const auto& [id, p] : pointers_) {
+    const Hold h = p.holding();
+    pointer_left |= h == Hold::Left;
+    pointer_right |= h == Hold::Right;
+    if (h == Hold::Brake) brake = 1;
+  }
+  steer += (pointer_right ? 1.0f : 0.0f) - (pointer_left ? 1.0f : 0.0f);
   for (const auto& [id, p] : pads_) {
     // Triggers drive when pulled; otherwise the stick's up and down do.
     const float triggers = p.trigger_right - p.trigger_left;
@@ -193,7 +308,7 @@ void InputMap::update_drive_buttons(Engine& engine, float throttle) {
   const int direction = throttle > kDriveThreshold ? 1 : throttle < -kDriveThreshold ? -1 : 0;
   // A held button that went away (scene change) is simply forgotten.
   if (held_direction_ != 0 && !held_button_) held_direction_ = 0;
-  if (pointer_drive_ != 0) {
+  if (pointer_drive() != 0) {
     // The pointer on a drive button presses and releases it itself.
     held_button_.reset();
     held_direction_ = 0;
@@ -204,8 +319,13 @@ void InputMap::update_drive_buttons(Engine& engine, float throttle) {
 
 void InputMap::release_all(Engine& engine) {
   up_ = down_ = left_ = right_ = brake_ = false;
-  pointer_drive_ = 0;
   for (auto& [id, p] : pads_) p = Pad{};
+  // Held on-screen buttons are let go as a lifted finger would, without a click.
+  const std::map<int64_t, Pointer> held = std::move(pointers_);
+  pointers_.clear();
+  for (const auto& [id, p] : held)
+    if (Button* b = p.button.get()) b->onRelease.invoke();
+  if (UiSystem* ui = engine.service<UiSystem>()) ui->release_at({-1, -1});
   press_drive(engine, 0);
 }
 

@@ -5,13 +5,27 @@
 // steer for the player's vehicle; starting and stopping to drive forward or
 // backward presses and releases the on-screen drive buttons' handlers, as a
 // finger on those buttons would, so the game hears one kind of drive input.
-// Keys that stand for a button (C camera, Escape/P pause or resume) click that
-// button through the UI's hit-testing at its centre, and only when it is shown,
-// interactable and not covered, so they can do nothing a click could not.
-// Buttons are recognised by the operation their scene data wires to them
-// (PauseGame, ResumeGame, CameraSwitch, ForwardDown, BackWardDown), whatever
-// their object names. Mouse buttons and fingers go to press_at/release_at;
-// holding an on-screen drive button also drives that way.
+// Keys that stand for a button (C camera, R recovery, Escape/P pause or
+// resume; the gamepad's Y, X and Start) click that button through the UI's
+// hit-testing at its centre, and only when it is shown, interactable and not
+// covered, so they can do nothing a click could not. Buttons are recognised by
+// the operation their scene data wires to them (PauseGame, ResumeGame,
+// CameraSwitch, Recover, ForwardDown, BackWardDown), whatever their object
+// names.
+// Pointers: the mouse and every finger are followed on their own, so one
+// finger can hold Forward while another steers. Each presses the button under
+// it through the UI's hit-testing, holds it until lifted and clicks it when
+// lifted over it; holding an on-screen drive, steering or brake button drives
+// that way, and a finger sliding from one steering button onto the other steers
+// the other way. While an alert shows, pointers go to the UI's own press_at /
+// release_at (the alert is modal). The steering and brake buttons carry no
+// game operation (steering is the vehicle's input, not a game rule): they are
+// known by their object names SteerLeftBtn, SteerRightBtn and BrakeBtn. The
+// object named TouchControls (those buttons) is shown after a finger touches
+// the screen and hidden once a key or a gamepad is used; the mouse changes
+// nothing.
+// Losing the window's focus (or being minimised) releases everything held and
+// clicks the pause button as a player would; nothing resumes by itself.
 // Depends on rw_ui and window.h's plain event structs (no SDL here).
 #pragma once
 
@@ -72,6 +86,12 @@ class InputMap {
   /// Releases everything held (window focus lost, scene change).
   void release_all(Engine& engine);
 
+  /// Once per frame: shows or hides the scene's touch controls after the
+  /// kind of input last used.
+  void sync_touch_controls(Engine& engine);
+  /// A finger was the last input used (not a key or a gamepad).
+  bool touch_last() const { return touch_last_; }
+
   /// -1 backward, 0 none, 1 forward: the drive button currently held.
   int held_direction() const { return held_direction_; }
 
@@ -83,20 +103,40 @@ class InputMap {
   void set_key(render::Key key, bool down);
   void act_on_key(render::Key key, Engine& engine, UiSystem& ui);
   void press_drive(Engine& engine, int direction);
-  void pointer_down(Vec2 at, UiSystem& ui);
-  void pointer_up(Vec2 at, UiSystem& ui);
+  /// What holding an on-screen button does to driving.
+  enum class Hold : uint8_t { None, Forward, Reverse, Left, Right, Brake };
+  struct Pointer {
+    Ref<Button> button;    // pressed by this pointer, held until it lifts
+    Hold hold = Hold::None;
+    bool through_ui = false;  // went to the UI's own pointer (an alert showed)
+    Hold holding() const;
+  };
+  static constexpr int64_t kMousePointer = -1;  // finger ids are never negative
+  void pointer_down(int64_t id, Vec2 at, UiSystem& ui);
+  void pointer_up(int64_t id, Vec2 at, UiSystem& ui);
+  void finger_moved(int64_t id, Vec2 at, UiSystem& ui);
+  /// -1 / 0 / 1: the drive button a pointer holds (forward wins over reverse).
+  int pointer_drive() const;
+  void set_touch_last(bool touch, Engine& engine);
+  void focus_lost(Engine& engine, UiSystem& ui);
 
   bool up_ = false, down_ = false, left_ = false, right_ = false, brake_ = false;
   std::map<int, Pad> pads_;
   int held_direction_ = 0;
-  int64_t finger_ = -1;  // the finger the UI follows, -1 none
-  int pointer_drive_ = 0;  // -1 / 1 while the pointer holds a drive button
+  std::map<int64_t, Pointer> pointers_;  // by finger id, or kMousePointer
   Ref<Button> held_button_;
+  bool touch_last_ = false;
+  int touch_scan_load_ = -1;  // the scene load the touch controls were looked up in
+  Ref<GameObject> touch_controls_;
 };
 
 /// Presses Escape or P stand for: resume when a resume button can be clicked,
 /// else pause. True when a button was clicked.
 bool click_pause_or_resume(Engine& engine, UiSystem& ui);
+/// Clicks a usable pause button (never a resume one). True when one was clicked.
+bool click_pause(Engine& engine, UiSystem& ui);
+/// The recovery key (R, gamepad X): clicks the button wired to "Recover". True when it was clicked.
+bool click_recover(Engine& engine, UiSystem& ui);
 /// The camera key. True when a button was clicked.
 bool click_camera(Engine& engine, UiSystem& ui);
 

@@ -7,6 +7,7 @@
 #include "engine/components/screen_fade.h"
 #include "engine/physics/physics.h"
 #include "engine/ui/ui.h"
+#include "play/road_steering.h"
 
 namespace rw {
 namespace {
@@ -35,7 +36,6 @@ bool is_patch_tag(std::string_view tag) {
 }
 
 // Driving constants.
-constexpr float kSteerFullErr_deg = 25;      // heading error that takes full lock
 constexpr float kSharpTurn_deg = 25;         // above this the throttle eases off
 constexpr float kMinTurnSpeed_km_h = 8;
 constexpr float kDriveThrough_m = 3;         // over a patch: keep straight and roll off it
@@ -160,7 +160,7 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   const float dist = std::hypot(local.x, local.z);
   const float err_deg = std::atan2(local.x, local.z) * kRadToDeg;
   const float abs_err = std::fabs(err_deg);
-  float steer = clampf(err_deg / kSteerFullErr_deg, -1, 1);
+  float steer = play::steer_towards(t, target.object->transform().position());
   // A patch counts when the body leaves it: over or just past one, go straight on.
   const bool rolling_off = target.goal == Goal::Patch && (dist < kDriveThrough_m || (local.z < 0 && dist < kRollOff_m));
   if (rolling_off) steer = 0;

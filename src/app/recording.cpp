@@ -28,7 +28,7 @@ PlayerHands& PlayerHands::direct() {
 namespace {
 
 constexpr const char* kMagic = "roadworks-recording";
-constexpr int kEventTypes = static_cast<int>(render::WindowEvent::Type::ControllerButtonUp) + 1;
+constexpr int kEventTypes = static_cast<int>(render::WindowEvent::Type::FocusLost) + 1;
 constexpr int kKeys = static_cast<int>(render::Key::F12) + 1;
 constexpr int kMouseButtons = static_cast<int>(render::MouseButton::Other) + 1;
 constexpr int kAxes = static_cast<int>(render::ControllerAxis::Other) + 1;

@@ -2,10 +2,14 @@
 
 #include "play/CompletionStar.h"
 #include "play/RewardLine.h"
+#include "play/SteeringAssist.h"
+#include "play/VehicleRecovery.h"
 #include "play/ZEP_GameController.h"
 
 void register_play_classes() {
   rw::register_class<ZEP_GameController>("ZEP_GameController");
   rw::register_class<CompletionStar>("CompletionStar");
   rw::register_class<RewardLine>("RewardLine");
+  rw::register_class<VehicleRecovery>("VehicleRecovery");
+  rw::register_class<SteeringAssist>("SteeringAssist");
 }

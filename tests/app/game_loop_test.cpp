@@ -145,6 +145,25 @@ TEST_F(GameLoop, APauseKeyFromTheFrontEndGoesThroughTheInputMapToThePauseButton)
   }
 }
 
+TEST_F(GameLoop, LosingTheWindowsFocusPausesAsThePauseButtonDoesAndStaysPaused) {
+  for (bool lost : {false, true}) {
+    reset_process_state();
+    Options o = options();
+    o.level = 1;
+    o.frames = 400;  // long after the focus went: nothing resumes by itself
+    o.host = "desktop";
+    o.host_log = (dir_.path / ("host" + std::to_string(lost) + ".log")).string();
+    ScriptedFrontEnd front(true);
+    front.at_frame(100, key_down(render::Key::Up));  // held through the focus loss
+    render::WindowEvent focus;
+    focus.type = render::WindowEvent::Type::FocusLost;
+    if (lost) front.at_frame(140, focus);
+    EXPECT_EQ(run(o, front), 0);
+    EXPECT_EQ(front.renderer_.shows_text("Paused"), lost) << "focus lost: " << lost;
+    EXPECT_EQ(read_text(o.host_log), lost ? "Load5\nPauseGame\n" : "Load5\n");
+  }
+}
+
 TEST_F(GameLoop, ALevelStartedAloneIsPlayedUntilItsStarsAreReportedToTheHost) {
   Options o = options();
   o.autoplay = true;

@@ -253,6 +253,7 @@ TEST_F(Recordings, EveryKindOfInputReadsBackAsItWasWritten) {
   RecordedAction& click = add(3, RecordedAction::Kind::Click);
   click.a = 12.5f;
   click.b = 700.75f;
+  add(4, RecordedAction::Kind::Event).event.type = render::WindowEvent::Type::FocusLost;  // the last kind
   RecordedAction& drive = add(4, RecordedAction::Kind::Drive);
   drive.a = -0.7f;
   drive.b = 0;

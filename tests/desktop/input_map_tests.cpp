@@ -248,7 +248,7 @@ TEST_F(Input, AHeldDriveButtonIsReleasedEvenAfterItWasHidden) {
   EXPECT_EQ(g_calls, (std::vector<std::string>{"ForwardDown", "ForwardUp"}));
 }
 
-TEST_F(Input, TheMouseAndTheFirstFingerPressAndReleaseUiButtons) {
+TEST_F(Input, TheMouseAndEachFingerPressAndReleaseUiButtons) {
   map.handle(pointer(WindowEvent::Type::MouseDown, 1200, 40), engine, ui);
   map.handle(pointer(WindowEvent::Type::MouseUp, 1200, 40), engine, ui);
   ASSERT_EQ(g_calls, std::vector<std::string>{"PauseGame"});
@@ -256,7 +256,7 @@ TEST_F(Input, TheMouseAndTheFirstFingerPressAndReleaseUiButtons) {
   map.handle(pointer(WindowEvent::Type::FingerDown, 1200, 130, 8), engine, ui);  // a second finger
   map.handle(pointer(WindowEvent::Type::FingerUp, 1200, 130, 8), engine, ui);
   map.handle(pointer(WindowEvent::Type::FingerUp, 1150, 590, 7), engine, ui);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"PauseGame", "ForwardDown", "ForwardUp"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"PauseGame", "ForwardDown", "CameraSwitch", "ForwardUp"}));
 }
 
 TEST_F(Input, HoldingAnOnScreenDriveButtonDrivesThatWayAndPressesItOnce) {

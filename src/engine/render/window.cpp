@@ -164,6 +164,10 @@ bool Window::poll_event(WindowEvent& out) {
         out.type = WindowEvent::Type::Quit;
         return true;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          out.type = WindowEvent::Type::FocusLost;
+          return true;
+        }
         if (e.window.event != SDL_WINDOWEVENT_SIZE_CHANGED) continue;
         out.type = WindowEvent::Type::Resize;
         SDL_GL_GetDrawableSize(impl_->window, &out.width_px, &out.height_px);

@@ -72,6 +72,8 @@ struct WindowEvent {
     ControllerAxisMotion,  // value: sticks -1..1 (y down is +), triggers 0..1
     ControllerButtonDown,
     ControllerButtonUp,
+    // New kinds go last: recordings keep each kind by its number.
+    FocusLost,  // the window lost the input focus or was minimised
   };
   Type type = Type::Quit;
   Key key = Key::Unknown;

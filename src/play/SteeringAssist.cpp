@@ -1,0 +1,57 @@
+#include "play/SteeringAssist.h"
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/field_readers.h"
+#include "engine/log.h"
+#include "engine/physics/physics.h"
+#include "engine/prefs.h"
+#include "play/road_steering.h"
+
+namespace {
+
+constexpr const char* kPreference = "SteeringAssist";
+// Steering input below this is a resting stick, not the player steering.
+constexpr float kPlayerSteers = 0.05f;
+// Rolling backwards faster than this (km/h), the vehicle is reversing.
+constexpr float kReversing_km_h = -1;
+
+}  // namespace
+
+bool ReadSteeringAssistPreference(rw::Engine& engine) {
+  rw::Preferences& prefs = rw::preferences(engine);
+  if (!prefs.has(kPreference)) return false;
+  const std::int32_t value = prefs.get_int(kPreference, -1);  // a text reads as -1
+  if (value == 0 || value == 1) return value == 1;
+  rw::log_warning(std::string("preference ") + kPreference + " is not 0 or 1; steering assistance stays off");
+  return false;
+}
+
+void SteeringAssist::awake() { on_ = ReadSteeringAssistPreference(engine()); }
+
+float SteeringAssist::Steer(const rw::VehicleController& vehicle, float player_steer) {
+  if (!on_ || std::fabs(player_steer) > kPlayerSteers) return player_steer;
+  if (vehicle.forward_speed_km_h() < kReversing_km_h || vehicle.throttle() < 0) return player_steer;
+  const rw::Transform& t = vehicle.transform();
+  const rw::Vec3 at = t.position();
+  // The marker the guidance arrow points at.
+  rw::GameObject* marker = engine().find("ParkingPoint");
+  if (road_.empty()) road_ = play::level_road(engine());
+  const std::vector<play::RoadSegment>& road = road_;
+  const auto here = play::nearest_road_point(road, at);
+  if (!here) return marker ? play::steer_towards(t, marker->transform().position()) : player_steer;
+
+  float ahead = rw::dot(t.forward(), here->direction) >= 0 ? 1.0f : -1.0f;
+  if (marker) {
+    const rw::Vec3 m = marker->transform().position();
+    if (std::hypot(m.x - at.x, m.z - at.z) <= lookAhead) return play::steer_towards(t, m);
+    if (const auto goal = play::nearest_road_point(road, m)) ahead = goal->along_m >= here->along_m ? 1.0f : -1.0f;
+  }
+  const auto aim = play::road_point_at(road, here->along_m + ahead * lookAhead);
+  return play::steer_towards(t, aim->position);
+}
+
+void SteeringAssist::reflect(rw::ClassBuilder<SteeringAssist>& c) {
+  c.field("lookAhead", &SteeringAssist::lookAhead);
+}

@@ -1,0 +1,67 @@
+#include "play/road_steering.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/object.h"
+
+namespace play {
+namespace {
+
+rw::Vec3 level(rw::Vec3 v) { return {v.x, 0, v.z}; }
+
+float level_length(rw::Vec3 v) { return std::hypot(v.x, v.z); }
+
+}  // namespace
+
+std::vector<RoadSegment> level_road(rw::Engine& engine) {
+  std::vector<RoadSegment> road;
+  for (rw::GameObject* o : engine.objects()) {
+    if (o->name() != "Road" || !o->active_in_hierarchy()) continue;
+    const rw::Transform::Pose pose = o->transform().world_pose();
+    const rw::Vec3 half = pose.rotation * rw::Vec3{0, 0, pose.scale.z * 0.5f};
+    road.push_back({pose.position - half, pose.position + half, pose.scale.x});
+  }
+  return road;
+}
+
+std::optional<RoadPoint> nearest_road_point(const std::vector<RoadSegment>& road, rw::Vec3 p) {
+  std::optional<RoadPoint> best;
+  float start_m = 0;
+  for (const RoadSegment& s : road) {
+    const rw::Vec3 span = level(s.to - s.from);
+    const float length = level_length(span);
+    if (length <= 0) continue;
+    const rw::Vec3 dir = span * (1 / length);
+    const float t = std::clamp(rw::dot(level(p - s.from), dir), 0.0f, length);
+    const rw::Vec3 at = s.from + (s.to - s.from) * (t / length);
+    const float offset = level_length(level(p - at));
+    if (!best || offset < best->offset_m) best = RoadPoint{at, dir, start_m + t, offset};
+    start_m += length;
+  }
+  return best;
+}
+
+std::optional<RoadPoint> road_point_at(const std::vector<RoadSegment>& road, float along_m) {
+  std::optional<RoadPoint> last;
+  float start_m = 0;
+  for (const RoadSegment& s : road) {
+    const rw::Vec3 span = level(s.to - s.from);
+    const float length = level_length(span);
+    if (length <= 0) continue;
+    const rw::Vec3 dir = span * (1 / length);
+    const float t = std::clamp(along_m - start_m, 0.0f, length);
+    last = RoadPoint{s.from + (s.to - s.from) * (t / length), dir, start_m + t, 0};
+    if (along_m <= start_m + length) return last;
+    start_m += length;
+  }
+  return last;
+}
+
+float steer_towards(const rw::Transform& vehicle, rw::Vec3 target) {
+  const rw::Vec3 local = vehicle.rotation().conjugate() * (target - vehicle.position());
+  const float error_deg = std::atan2(local.x, local.z) * rw::kRadToDeg;
+  return std::clamp(error_deg / kFullLockError_deg, -1.0f, 1.0f);
+}
+
+}  // namespace play
