@@ -26,6 +26,8 @@
 #include "engine/prefs.h"
 #include "engine/render/null_renderer.h"
 #include "engine/ui/ui.h"
+#include "menus/SettingsPanel.h"
+#include "state/GameSettings.h"
 
 namespace rw {
 namespace {
@@ -130,7 +132,21 @@ bool recover_from_scene_failure(const SceneFailure& failure, Engine& engine, boo
   return true;
 }
 
+/// The settings panel waiting for a key, or null.
+SettingsPanel* panel_waiting_for_key(Engine& engine) {
+  for (SettingsPanel* p : engine.find_objects_of_type<SettingsPanel>())
+    if (!p->WaitingForKey().empty()) return p;
+  return nullptr;
+}
+
 }  // namespace
+
+void apply_render_scale(render::Renderer& renderer, float fraction) {
+  // The renderer draws every frame at the window's full size so far; the
+  // setting is kept for when it can draw at a fraction and scale up.
+  (void)renderer;
+  (void)fraction;
+}
 
 std::unique_ptr<AudioDevice> FrontEnd::open_audio() { return nullptr; }
 
@@ -183,6 +199,7 @@ class LoopRun {
       recorder_->begin_frame(frames_);
       recorder_->step(dt_s);
     }
+    follow_settings();
     take_events();
     const int loads_before = engine_.scene_loads();
     game_.step(dt_s);
@@ -249,7 +266,22 @@ class LoopRun {
   void take_event(const render::WindowEvent& ev) {
     if (recorder_) recorder_->event(ev);
     if (ev.type == render::WindowEvent::Type::Quit) stop_ = Stop::Quit;
+    // A key pressed while the settings panel waits for one is for the panel alone.
+    if (ev.type == render::WindowEvent::Type::KeyDown && !ev.repeat)
+      if (SettingsPanel* panel = panel_waiting_for_key(engine_); panel && panel->KeyPressed(name_of_key(ev.key)))
+        return;
     input_.handle(ev, engine_, ui_);
+  }
+
+  /// The player's key bindings and render scale, read again whenever the
+  /// settings were saved since (the settings panel saves every change).
+  void follow_settings() {
+    if (settings_read_ && GameSettings::Revision() == settings_revision_) return;
+    settings_read_ = true;
+    settings_revision_ = GameSettings::Revision();
+    const GameSettings settings = GameSettings::Load(engine_);
+    input_.set_bindings(KeyBindings::from_names(settings.Keys));
+    apply_render_scale(renderer_, settings.RenderFraction());
   }
 
   /// The drive buttons, the engine sound and the screen follow the game.
@@ -330,6 +362,8 @@ class LoopRun {
   double launch_ms_ = 0;
   double real_start_s_ = 0;
   bool keep_screen_on_ = false;
+  bool settings_read_ = false;
+  uint64_t settings_revision_ = 0;
   size_t printed_ = 0;
   long long frames_ = 0;
   Stop stop_ = Stop::Running;

@@ -1,7 +1,9 @@
 // game_loop: the game run from the command line to its exit status, frame by
 // frame, for any front-end.
 //
-// Each frame: the platform's events through the input map, the player's
+// Each frame: the player's settings when they changed (key bindings, render
+// scale), the platform's events through the input map (a key the settings
+// panel waits for goes to the panel alone), the player's
 // drive input into the vehicle (unless the autopilot drives), one game step
 // of the front-end's frame time, the autopilot when it plays, the drive
 // buttons and the engine sound, then the scene and UI built as render lists,
@@ -65,6 +67,11 @@ class HeadlessFrontEnd final : public FrontEnd {
  private:
   std::unique_ptr<render::Renderer> renderer_;
 };
+
+/// Where the player's render scale (GameSettings::RenderScale, as a fraction
+/// of the window's pixels: 1, 0.75 or 0.5) reaches the renderer: at the start
+/// of a run and after every change in the settings panel.
+void apply_render_scale(render::Renderer& renderer, float fraction);
 
 /// Plays the game on `front` as the options say; returns the exit status.
 /// Level results and the summary go to `out`, errors to standard error.

@@ -5,7 +5,8 @@
 // steer for the player's vehicle; starting and stopping to drive forward or
 // backward presses and releases the on-screen drive buttons' handlers, as a
 // finger on those buttons would, so the game hears one kind of drive input.
-// Keys that stand for a button (C camera, Escape/P pause or resume) click that
+// Keys follow the player's bindings (KeyBindings; the defaults below). Keys
+// that stand for a button (C camera, Escape/P pause or resume) click that
 // button through the UI's hit-testing at its centre, and only when it is shown,
 // interactable and not covered, so they can do nothing a click could not.
 // Buttons are recognised by the operation their scene data wires to them
@@ -15,7 +16,12 @@
 // Depends on rw_ui and window.h's plain event structs (no SDL here).
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/engine.h"
@@ -56,8 +62,41 @@ V* find_player_vehicle(Engine& engine) {
   return nullptr;
 }
 
+/// The window's name of a key ("Up", "W", "F1"), as the player's settings
+/// store it; "Unknown" for Key::Unknown.
+std::string_view name_of_key(render::Key key);
+/// The key of that name; nullopt for a name the window does not give.
+std::optional<render::Key> key_from_name(std::string_view name);
+
+/// The keyboard's key for each control, as the player's settings bind them.
+/// W, S, A, D and P stay second keys of Forward, Reverse, Left, Right and
+/// Pause while no control has them as its own.
+class KeyBindings {
+ public:
+  enum class Control : uint8_t { None, Forward, Reverse, Left, Right, Brake, Camera, Pause, Ok };
+
+  /// Up, Down, Left, Right, Space, C, Escape, Return.
+  KeyBindings();
+  /// From control names to key names ("Forward" -> "Up"); a control that is
+  /// missing or names no key has none.
+  static KeyBindings from_names(const std::map<std::string, std::string, std::less<>>& keys);
+  /// The control a key stands for, or None.
+  Control control_of(render::Key key) const;
+  /// Key::Unknown when the control has none.
+  render::Key key_of(Control control) const { return keys_[static_cast<size_t>(control)]; }
+  /// The control's name in the settings ("Forward"); "" for None.
+  static std::string_view name_of(Control control);
+
+ private:
+  std::array<render::Key, 9> keys_{};
+};
+
 class InputMap {
  public:
+  /// Takes new key bindings; whatever was held by the old ones is let go.
+  void set_bindings(const KeyBindings& bindings);
+  const KeyBindings& bindings() const { return bindings_; }
+
   /// Takes one window event. Button keys and pointer events act on the UI at once.
   void handle(const render::WindowEvent& event, Engine& engine, UiSystem& ui);
 
@@ -86,6 +125,7 @@ class InputMap {
   void pointer_down(Vec2 at, UiSystem& ui);
   void pointer_up(Vec2 at, UiSystem& ui);
 
+  KeyBindings bindings_;
   bool up_ = false, down_ = false, left_ = false, right_ = false, brake_ = false;
   std::map<int, Pad> pads_;
   int held_direction_ = 0;
