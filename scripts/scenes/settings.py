@@ -3,7 +3,9 @@
 settings_panel(scene, canvas, opener_parent, opener_rect) adds a "Settings"
 button at opener_rect under opener_parent, the panel itself over the whole
 canvas, and the always-active "Settings" object whose SettingsPanel component
-applies the stored settings when the scene starts and runs the panel's buttons.
+applies the stored settings when the scene starts and runs the panel's buttons;
+its CollisionRumble rumbles the gamepad when the player's vehicle bumps into
+something (while vibration is on).
 """
 from scenelib import button, comp, op, panel_comp, rect, stretch, text_comp
 
@@ -89,5 +91,5 @@ def settings_panel(s, canvas, opener_parent, opener_rect, opener_color=QUIET, op
         MusicVolumeText=fields["music_volume"], EffectsText=fields["effects"],
         EffectsVolumeText=fields["effects_volume"], VibrationText=fields["vibration"],
         AssistText=fields["assist"], ContrastText=fields["contrast"], ScaleText=fields["scale"],
-        KeyTexts=key_texts, MessageText="set_message")])
+        KeyTexts=key_texts, MessageText="set_message"), comp("CollisionRumble")])
     return panel

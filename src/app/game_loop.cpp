@@ -23,6 +23,7 @@
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/physics/physics.h"
+#include "engine/platform/haptics.h"
 #include "engine/prefs.h"
 #include "engine/render/null_renderer.h"
 #include "engine/ui/ui.h"
@@ -398,6 +399,7 @@ int run_game(const Options& options, const char* argv0, FrontEnd& front, std::os
     std::cerr << "roadworks: " << error << "\n";
     return 1;
   }
+  if (Haptics* haptics = front.haptics()) game.engine().set_service<Haptics>(haptics);
   start_at_level(game.engine(), replay ? replay->recording().level : options.level);
   RunRecorder recorder;
   if (!options.record.empty()) {

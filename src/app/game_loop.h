@@ -29,6 +29,7 @@
 namespace rw {
 
 class AudioDevice;
+class Haptics;
 
 /// What the loop needs of the platform it runs on.
 class FrontEnd {
@@ -51,6 +52,8 @@ class FrontEnd {
   virtual void set_keep_screen_on(bool on) { (void)on; }
   /// The sound device; null plays into the recording device.
   virtual std::unique_ptr<AudioDevice> open_audio();
+  /// The gamepad's rumble, kept by the front-end for the run; null for none.
+  virtual Haptics* haptics() { return nullptr; }
 };
 
 /// No window and no events: a fixed 1/60 s per frame, drawn into a NullRenderer.

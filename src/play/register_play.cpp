@@ -1,5 +1,6 @@
 #include "play/register_play.h"
 
+#include "play/CollisionRumble.h"
 #include "play/CompletionStar.h"
 #include "play/RewardLine.h"
 #include "play/ZEP_GameController.h"
@@ -8,4 +9,5 @@ void register_play_classes() {
   rw::register_class<ZEP_GameController>("ZEP_GameController");
   rw::register_class<CompletionStar>("CompletionStar");
   rw::register_class<RewardLine>("RewardLine");
+  rw::register_class<CollisionRumble>("CollisionRumble");
 }
