@@ -248,7 +248,7 @@ def main_menu():
            color="#9aa5ad", extra=[comp("CustomClickEvent")], icon="close")
     button(s, "reset_btn", c, "Reset progress", rect((1, 1), (240, 48), (-20, -20)), [show("reset_confirm")],
            name="ResetBtn", color="#3d5a6c", text_color="#ffffff", size=22, icon="retry")
-    settings_panel(s, c, c, rect((0, 1), (200, 48), (20, -20)))
+    settings_panel(s, c, c, rect((0, 1), (180, 48), (20, -20)))
 
     confirm = s.obj("reset_confirm", name="ResetConfirm", parent=c, active=False,
                     components=[panel_comp(stretch(), "#000000b0", blocks=True, order=40)])
