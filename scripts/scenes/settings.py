@@ -84,7 +84,7 @@ def settings_panel(s, canvas, opener_parent, opener_rect, opener_color=QUIET, op
                   [op(holder, "ResetKeys")])
 
     button(s, "settings_close", card, "Close", rect((0.5, 1), (200, 50), (0, -16)), [op(holder, "CloseSetting")],
-           name="SettingsCloseBtn", size=26)
+           name="SettingsCloseBtn", size=26, icon="close")
 
     s.obj(holder, name="Settings", components=[comp(
         "SettingsPanel", Panel="settings_panel", MusicText=fields["music"],
