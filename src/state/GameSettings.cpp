@@ -117,8 +117,10 @@ GameSettings GameSettings::Load(rw::Preferences& prefs) {
       if (problem.empty()) {
         key = stored;
       } else {
-        rw::log_warning("Setting \"" + pref + "\" holds " + problem + "; using its default, " +
-                        std::string(c.default_key));
+        const bool default_free = s.ControlWithKey(c.default_key).empty();
+        rw::log_warning("Setting \"" + pref + "\" holds " + problem +
+                        (default_free ? "; using its default, " + std::string(c.default_key)
+                                      : "; its default is taken too, so it has no key"));
         prefs.delete_key(pref);
       }
     }

@@ -120,6 +120,15 @@ TEST_F(GameSettingsTest, AStoredKeyTakenByAnEarlierControlLeavesTheLaterOneItsDe
   EXPECT_EQ(s.KeyOf("Forward"), "C");
   EXPECT_EQ(s.KeyOf("Camera"), "");
   EXPECT_EQ(s.ControlWithKey("C"), "Forward");
+  EXPECT_EQ(warnings(), 0) << "Camera's preference was missing: nothing was damaged";
+
+  // Stored as well, Camera's "C" is damage: reported, and still no key.
+  write_file(R"({"Key.Forward": "C", "Key.Camera": "C"})");
+  rw::Preferences again(file());
+  EXPECT_EQ(GameSettings::Load(again).KeyOf("Camera"), "");
+  ASSERT_EQ(warnings(), 1);
+  EXPECT_NE(log_.texts(rw::LogLevel::Warning)[0].find("its default is taken too, so it has no key"),
+            std::string::npos);
 }
 
 TEST_F(GameSettingsTest, SavedSettingsSurviveARestartBesideTheOtherPreferences) {
