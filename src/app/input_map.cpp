@@ -113,8 +113,9 @@ bool click_button(UiSystem& ui, Button& button) {
 }
 
 bool click_pause_or_resume(Engine& engine, UiSystem& ui) {
-  // Several panels may carry a resume or pause button; the first usable one counts.
-  for (std::string_view op : {"ResumeGame", "PauseGame"})
+  // Several panels may carry a resume or pause button; the first usable one
+  // counts. The settings panel, over the pause panel, closes first.
+  for (std::string_view op : {"CloseSetting", "ResumeGame", "PauseGame"})
     for (Button* b : engine.find_objects_of_type<Button>())
       if (wired_to(b->onClick, op) && click_button(ui, *b)) return true;
   return false;

@@ -134,8 +134,9 @@ class InputMap {
   Ref<Button> held_button_;
 };
 
-/// Presses Escape or P stand for: resume when a resume button can be clicked,
-/// else pause. True when a button was clicked.
+/// Presses Escape or P stand for: close the settings panel when its close
+/// button can be clicked, else resume when a resume button can, else pause.
+/// True when a button was clicked.
 bool click_pause_or_resume(Engine& engine, UiSystem& ui);
 /// The camera key. True when a button was clicked.
 bool click_camera(Engine& engine, UiSystem& ui);

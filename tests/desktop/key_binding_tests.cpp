@@ -23,8 +23,14 @@ std::vector<std::string> g_calls;
 struct PauseAndCamera : Component {
   void PauseGame() { g_calls.push_back("PauseGame"); }
   void CameraSwitch() { g_calls.push_back("CameraSwitch"); }
+  void CloseSetting() {
+    g_calls.push_back("CloseSetting");
+    engine().find("SettingsPanel")->set_active(false);
+  }
   static void reflect(ClassBuilder<PauseAndCamera>& c) {
-    c.op("PauseGame", &PauseAndCamera::PauseGame).op("CameraSwitch", &PauseAndCamera::CameraSwitch);
+    c.op("PauseGame", &PauseAndCamera::PauseGame)
+        .op("CameraSwitch", &PauseAndCamera::CameraSwitch)
+        .op("CloseSetting", &PauseAndCamera::CloseSetting);
   }
 };
 
@@ -47,13 +53,15 @@ class KeyBindingTest : public ::testing::Test {
     add_button("PauseBtn", -200, "PauseGame", scripts);
     add_button("CameraBtn", 200, "CameraSwitch", scripts);
   }
-  void add_button(const std::string& name, float x, const std::string& op, GameObject* target) {
-    auto* b = engine.create_object(name)->add_component<Button>();
+  Button* add_button(const std::string& name, float x, const std::string& op, GameObject* target,
+                     GameObject* parent = nullptr) {
+    auto* b = engine.create_object(name, parent)->add_component<Button>();
     b->rect.position = {x, 0};
     WiredListener l;
     l.target = target;
     l.operation = op;
     b->onClick.add_wired(l);
+    return b;
   }
   void bind(std::map<std::string, std::string, std::less<>> moved) {
     GameSettings s;
@@ -139,6 +147,21 @@ TEST_F(KeyBindingTest, ButtonKeysFollowTheirBindings) {
   tap(Key::W);  // no longer a drive key: the pause control took it
   EXPECT_EQ(g_calls, (std::vector<std::string>{"CameraSwitch", "PauseGame"}));
   EXPECT_EQ(map.drive(), DriveInput{});
+}
+
+TEST_F(KeyBindingTest, ThePauseKeyClosesTheSettingsPanelBeforeItPausesAgain) {
+  // The panel covers the screen, with its close button.
+  GameObject* panel = engine.create_object("SettingsPanel");
+  auto* cover = panel->add_component<Panel>();
+  cover->rect.anchor_min = {0, 0};
+  cover->rect.anchor_max = {1, 1};
+  cover->rect.size = {0, 0};
+  cover->raycast_target = true;
+  add_button("SettingsCloseBtn", 0, "CloseSetting", engine.find("Scripts"), panel);
+  bind({{"Pause", "K"}});
+  tap(Key::K);
+  tap(Key::K);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"CloseSetting", "PauseGame"}));
 }
 
 TEST_F(KeyBindingTest, NewBindingsLetGoOfWhatTheOldOnesHeld) {
