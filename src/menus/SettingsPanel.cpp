@@ -8,6 +8,7 @@
 #include "engine/field_readers.h"
 #include "engine/ui/ui.h"
 #include "menus/menu_support.h"
+#include "tasks/MarkerContrast.h"
 
 namespace {
 constexpr const char* kWho = "SettingsPanel";
@@ -83,6 +84,7 @@ void SettingsPanel::ToggleSteeringAssist() {
 void SettingsPanel::ToggleHighContrast() {
   settings_.HighContrast = !settings_.HighContrast;
   Changed();
+  MarkerContrast::of(engine()).set_high(settings_.HighContrast);  // the markers follow from their next frame
 }
 
 void SettingsPanel::NextRenderScale() {

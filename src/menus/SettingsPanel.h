@@ -4,8 +4,9 @@
 // (state/GameSettings.h) on its buttons' labels, changes them, saves each
 // change at once in the preference store and applies it live: music and
 // effects volumes to the mixer's two buses when the scene starts and on every
-// change. The render scale and the key bindings are read by the program
-// (src/app), which watches GameSettings::Revision(). Its toggles report to the
+// change, high contrast to the markers (MarkerContrast) on every change. The
+// render scale and the key bindings are read by the program (src/app), which
+// watches GameSettings::Revision(). Its toggles report to the
 // host as the host's own settings buttons do: "OpenSetting" / "CloseSetting",
 // "OpenBgMusic" / "CloseBgMusic" (music), "OpenAudio" / "CloseAudio"
 // (effects), "OpenVibrate" / "CloseVibrate"; volume steps, the render scale

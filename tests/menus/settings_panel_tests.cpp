@@ -18,6 +18,7 @@
 #include "menus/SettingsPanel.h"
 #include "state/GameManager.h"
 #include "state/SaveData.h"
+#include "tasks/MarkerContrast.h"
 #include "support/process_state.h"
 #include "support/temp_folder.h"
 
@@ -206,6 +207,17 @@ TEST_F(SettingsPanelTest, MusicAndEffectsReachTheMixerLiveEachOnItsOwnBus) {
   EXPECT_EQ(audio->bus_gain(rw::AudioBus::Effects), 0);
   ASSERT_TRUE(click("set_music"));
   EXPECT_FLOAT_EQ(volume_of("MenuMusic"), music_at_full * 0.7f / 0.8f);
+}
+
+TEST_F(SettingsPanelTest, HighContrastSwitchesTheLevelsMarkersLive) {
+  open("GamePlay");
+  ASSERT_FALSE(MarkerContrast::of(engine()).high());
+  ASSERT_TRUE(click("PauseBtn"));
+  ASSERT_TRUE(click("SettingsBtn"));
+  ASSERT_TRUE(click("set_contrast"));
+  EXPECT_TRUE(MarkerContrast::of(engine()).high());
+  ASSERT_TRUE(click("set_contrast"));
+  EXPECT_FALSE(MarkerContrast::of(engine()).high());
 }
 
 TEST_F(SettingsPanelTest, VolumeStepsStopAtSilenceAndFullAndAreSaved) {
