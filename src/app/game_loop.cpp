@@ -16,7 +16,6 @@
 #include "app/input_map.h"
 #include "app/particle_render.h"
 #include "app/recording.h"
-#include "app/render_scale_setting.h"
 #include "app/run_setup.h"
 #include "app/scene_render.h"
 #include "engine/audio/audio_device.h"
@@ -24,7 +23,6 @@
 #include "engine/log.h"
 #include "engine/physics/physics.h"
 #include "engine/platform/haptics.h"
-#include "engine/prefs.h"
 #include "engine/render/null_renderer.h"
 #include "engine/ui/ui.h"
 #include "menus/SettingsPanel.h"
@@ -142,12 +140,7 @@ SettingsPanel* panel_waiting_for_key(Engine& engine) {
 
 }  // namespace
 
-void apply_render_scale(render::Renderer& renderer, float fraction) {
-  // The renderer draws every frame at the window's full size so far; the
-  // setting is kept for when it can draw at a fraction and scale up.
-  (void)renderer;
-  (void)fraction;
-}
+void apply_render_scale(render::Renderer& renderer, float fraction) { renderer.set_render_scale(fraction); }
 
 std::unique_ptr<AudioDevice> FrontEnd::open_audio() { return nullptr; }
 
@@ -175,7 +168,6 @@ class LoopRun {
     if (options.autoplay) pilot_ = std::make_unique<Autopilot>(options.level);
     if (pilot_ && recorder_) pilot_->set_hands(*recorder_);
     if (const char* env = std::getenv("ROADWORKS_EXIT_ON_SCENE")) exit_scene_ = env;
-    renderer_.set_render_scale(render_scale_setting(preferences(engine_)));
     real_start_s_ = front.seconds();
   }
 

@@ -71,9 +71,9 @@ class HeadlessFrontEnd final : public FrontEnd {
   std::unique_ptr<render::Renderer> renderer_;
 };
 
-/// Where the player's render scale (GameSettings::RenderScale, as a fraction
-/// of the window's pixels: 1, 0.75 or 0.5) reaches the renderer: at the start
-/// of a run and after every change in the settings panel.
+/// The player's render scale (GameSettings::RenderFraction: 1, 0.75 or 0.5 of
+/// the window's pixels) to the renderer: at the start of a run, before the
+/// first frame is drawn, and after every change in the settings panel.
 void apply_render_scale(render::Renderer& renderer, float fraction);
 
 /// Plays the game on `front` as the options say; returns the exit status.

@@ -142,5 +142,29 @@ TEST_F(SettingsInTheLoop, AKeyBoundInThePausePanelsSettingsIsThePanelsAndThenThe
   }
 }
 
+TEST_F(SettingsInTheLoop, TheRenderScaleIsTheStoredOneAtStartAndFollowsThePanelsChanges) {
+  struct Case {
+    const char* preferences;
+    int scale_clicks;  // on the pause panel's settings
+    float drawn_at;
+  } cases[] = {{"{}", 0, 1.0f}, {R"({"RenderScale": 50})", 0, 0.5f}, {R"({"RenderScale": 60})", 0, 1.0f},
+               {"{}", 1, 0.75f}, {"{}", 2, 0.5f}};
+  // At 1280 x 720: the pause card's Settings button and the render scale's button.
+  constexpr float kSettingsBtn[] = {640, 542}, kScaleBtn[] = {465, 452};
+  for (const Case& c : cases) {
+    reset_process_state();
+    std::filesystem::remove_all(data_dir());
+    write_preferences(c.preferences);
+    ScriptedFrontEnd front;
+    if (c.scale_clicks > 0) {
+      front.key_at(100, render::Key::Escape);
+      front.click_at(105, kSettingsBtn[0], kSettingsBtn[1]);
+      for (int i = 0; i < c.scale_clicks; ++i) front.click_at(110 + i, kScaleBtn[0], kScaleBtn[1]);
+    }
+    EXPECT_EQ(run(options(120), front), 0);
+    EXPECT_FLOAT_EQ(front.renderer_.render_scale(), c.drawn_at) << c.preferences << ", clicks " << c.scale_clicks;
+  }
+}
+
 }  // namespace
 }  // namespace rw
