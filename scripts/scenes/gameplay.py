@@ -15,6 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import Scene, button, comp, hide, icon_comp, op, panel_comp, rect, show, stretch, text_comp
 from machines import MACHINE_PAINT_SHINE, MACHINES, concrete_mixer, machine_materials, mixer_mouth, work_while_shown
+from settings import settings_panel
 from touch import touch_controls
 
 
@@ -482,6 +483,7 @@ def hud(s):
            name="RetryBtn", color="#9aa5ad", icon="retry")
     button(s, "pm_menu", card, "Main menu", rect((0.5, 0), (300, 64), (0, 314)), [op("controller", "MainMenu")],
            name="MainMenu", color="#9aa5ad", icon="home")
+    settings_panel(s, c, card, rect((0.5, 0), (300, 56), (0, 394)), "#9aa5ad", "#1b1b1b")
 
     ge, card = outcome_panel(s, "game_exit", "GameExit", c, "Leave this job?", order=80)
     button(s, "ge_yes", card, "Leave", rect((0.5, 1), (220, 64), (-130, -40)), [op("controller", "MainMenu")],
@@ -813,7 +815,7 @@ def build():
     s.obj("sender", name="SendMsgAndroidUtil", components=[comp("SendMsgAndroidUtil")])
     s.obj("sfx", name="SFXController", position=(0, 2, 0))
     s.obj("music", name="BGMusic", components=[comp("AudioSource", clip="music", loop=True, playOnAwake=True,
-                                                    volume=0.6)])
+                                                    volume=0.6, bus="Music")])
     s.obj("countdown", name="CountDown", active=False,
           components=[comp("AudioSource", clip="countdown", loop=True, playOnAwake=True)])
     s.obj("drive_controls", name="DriveControls", components=[comp("VehicleChainRotation")])

@@ -8,6 +8,7 @@ import sys
 sys.path.insert(0, os.path.dirname(__file__))
 from scenelib import (Scene, dumps, button, button_comp, comp, hide, op, panel_comp, rect, show, stretch, text_comp)
 from machines import MACHINE_PAINT_SHINE, MACHINES, machine_materials
+from settings import settings_panel
 
 
 def _site_module():
@@ -223,7 +224,8 @@ def main_menu():
     s.sprite("turbo", "gem", color="#d8432b")        # a red round gauge
     s.sprite("turbo_face", "gem", color="#3a1d18")
     sender(s)
-    s.obj("music", name="MenuMusic", components=[comp("AudioSource", clip="menu_music", loop=True, playOnAwake=True)])
+    s.obj("music", name="MenuMusic", components=[comp("AudioSource", clip="menu_music", loop=True, playOnAwake=True,
+                                                        bus="Music")])
     # The site behind the menu: a roller at work on the road, the concrete truck waiting.
     site_backdrop(s, "site", [("roller", "#f0c419", 0.6, 13, 200), ("ConcreteTruck", "#e07b20", -1.8, 36, 170)],
                   yaw=-16)
@@ -246,6 +248,7 @@ def main_menu():
            color="#9aa5ad", extra=[comp("CustomClickEvent")], icon="close")
     button(s, "reset_btn", c, "Reset progress", rect((1, 1), (240, 48), (-20, -20)), [show("reset_confirm")],
            name="ResetBtn", color="#3d5a6c", text_color="#ffffff", size=22, icon="retry")
+    settings_panel(s, c, c, rect((0, 1), (180, 48), (20, -20)))
 
     confirm = s.obj("reset_confirm", name="ResetConfirm", parent=c, active=False,
                     components=[panel_comp(stretch(), "#000000b0", blocks=True, order=40)])

@@ -1,6 +1,7 @@
 // The desktop runner: the game loop on the window front-end — an SDL2 window
 // drawn by the GL renderer, its events, the real frame time (at most 1/20 s,
-// so a stall slows the game instead of jumping it) and the sound device.
+// so a stall slows the game instead of jumping it), the sound device and the
+// game controllers' rumble.
 //
 // A frame's measured time is its work: events, game step, render lists and
 // rendering until the GPU is done (glFinish with --fps), not the wait for the
@@ -18,6 +19,7 @@
 #include "app/runners.h"
 #include "engine/audio/sdl_mixer_audio_device.h"
 #include "engine/log.h"
+#include "engine/platform/haptics_sdl.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/window.h"
 
@@ -75,11 +77,13 @@ class WindowFrontEnd final : public FrontEnd {
     log_warning("no audio device could be opened (" + error + "); playing without sound");
     return nullptr;  // the game records into a headless device instead
   }
+  Haptics* haptics() override { return &haptics_; }
 
  private:
   std::unique_ptr<render::Window> window_;
   std::unique_ptr<render::GlRenderer> renderer_;
   bool fullscreen_;
+  SdlHaptics haptics_;
   double last_s_ = -1;
   double frame_start_s_ = 0;
 };

@@ -16,17 +16,18 @@
 #include "app/input_map.h"
 #include "app/particle_render.h"
 #include "app/recording.h"
-#include "app/render_scale_setting.h"
 #include "app/run_setup.h"
 #include "app/scene_render.h"
 #include "engine/audio/audio_device.h"
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/physics/physics.h"
-#include "engine/prefs.h"
+#include "engine/platform/haptics.h"
 #include "engine/render/null_renderer.h"
 #include "engine/ui/ui.h"
+#include "menus/SettingsPanel.h"
 #include "play/SteeringAssist.h"
+#include "state/GameSettings.h"
 
 namespace rw {
 namespace {
@@ -131,7 +132,16 @@ bool recover_from_scene_failure(const SceneFailure& failure, Engine& engine, boo
   return true;
 }
 
+/// The settings panel waiting for a key, or null.
+SettingsPanel* panel_waiting_for_key(Engine& engine) {
+  for (SettingsPanel* p : engine.find_objects_of_type<SettingsPanel>())
+    if (!p->WaitingForKey().empty()) return p;
+  return nullptr;
+}
+
 }  // namespace
+
+void apply_render_scale(render::Renderer& renderer, float fraction) { renderer.set_render_scale(fraction); }
 
 std::unique_ptr<AudioDevice> FrontEnd::open_audio() { return nullptr; }
 
@@ -166,7 +176,6 @@ class LoopRun {
     if (options.autoplay) pilot_ = std::make_unique<Autopilot>(options.level);
     if (pilot_ && recorder_) pilot_->set_hands(*recorder_);
     if (const char* env = std::getenv("ROADWORKS_EXIT_ON_SCENE")) exit_scene_ = env;
-    renderer_.set_render_scale(render_scale_setting(preferences(engine_)));
     real_start_s_ = front.seconds();
   }
 
@@ -191,6 +200,7 @@ class LoopRun {
       recorder_->begin_frame(frames_);
       recorder_->step(dt_s);
     }
+    follow_settings();
     take_events();
     const int loads_before = engine_.scene_loads();
     game_.step(dt_s);
@@ -255,7 +265,22 @@ class LoopRun {
   void take_event(const render::WindowEvent& ev) {
     if (recorder_) recorder_->event(ev);
     if (ev.type == render::WindowEvent::Type::Quit) stop_ = Stop::Quit;
+    // A key pressed while the settings panel waits for one is for the panel alone.
+    if (ev.type == render::WindowEvent::Type::KeyDown && !ev.repeat)
+      if (SettingsPanel* panel = panel_waiting_for_key(engine_); panel && panel->KeyPressed(name_of_key(ev.key)))
+        return;
     input_.handle(ev, engine_, ui_);
+  }
+
+  /// The player's key bindings and render scale, read again whenever the
+  /// settings were saved since (the settings panel saves every change).
+  void follow_settings() {
+    if (settings_read_ && GameSettings::Revision() == settings_revision_) return;
+    settings_read_ = true;
+    settings_revision_ = GameSettings::Revision();
+    const GameSettings settings = GameSettings::Load(engine_);
+    input_.set_bindings(KeyBindings::from_names(settings.Keys));
+    apply_render_scale(renderer_, settings.RenderFraction());
   }
 
   /// The drive buttons, the engine sound and the screen follow the game.
@@ -336,6 +361,8 @@ class LoopRun {
   double launch_ms_ = 0;
   double real_start_s_ = 0;
   bool keep_screen_on_ = false;
+  bool settings_read_ = false;
+  uint64_t settings_revision_ = 0;
   size_t printed_ = 0;
   long long frames_ = 0;
   Stop stop_ = Stop::Running;
@@ -370,6 +397,7 @@ int run_game(const Options& options, const char* argv0, FrontEnd& front, std::os
     std::cerr << "roadworks: " << error << "\n";
     return 1;
   }
+  if (Haptics* haptics = front.haptics()) game.engine().set_service<Haptics>(haptics);
   start_at_level(game.engine(), replay ? replay->recording().level : options.level);
   RunRecorder recorder;
   if (!options.record.empty()) {

@@ -1,9 +1,11 @@
 // game_loop: the game run from the command line to its exit status, frame by
 // frame, for any front-end.
 //
-// Each frame: the platform's events through the input map, the player's
-// drive input into the vehicle through the scene's steering assistance
-// (unless the autopilot drives), the touch controls shown or hidden, one game step
+// Each frame: the player's settings when they changed (key bindings, render
+// scale), the platform's events through the input map (a key the settings
+// panel waits for goes to the panel alone), the player's drive input into the
+// vehicle through the scene's steering assistance (unless the autopilot
+// drives), the touch controls shown or hidden, one game step
 // of the front-end's frame time, the autopilot when it plays, the drive
 // buttons and the engine sound, then the scene and UI built as render lists,
 // rendered and presented. The window and the headless run are the two
@@ -29,6 +31,7 @@
 namespace rw {
 
 class AudioDevice;
+class Haptics;
 
 /// What the loop needs of the platform it runs on.
 class FrontEnd {
@@ -51,6 +54,8 @@ class FrontEnd {
   virtual void set_keep_screen_on(bool on) { (void)on; }
   /// The sound device; null plays into the recording device.
   virtual std::unique_ptr<AudioDevice> open_audio();
+  /// The gamepad's rumble, kept by the front-end for the run; null for none.
+  virtual Haptics* haptics() { return nullptr; }
 };
 
 /// No window and no events: a fixed 1/60 s per frame, drawn into a NullRenderer.
@@ -71,6 +76,10 @@ class HeadlessFrontEnd final : public FrontEnd {
 /// The player's drive input into the vehicle, the steering through the
 /// scene's steering assistance when it has one. Nothing without a vehicle.
 void drive_player_vehicle(Engine& engine, DriveInput input);
+/// The player's render scale (GameSettings::RenderFraction: 1, 0.75 or 0.5 of
+/// the window's pixels) to the renderer: at the start of a run, before the
+/// first frame is drawn, and after every change in the settings panel.
+void apply_render_scale(render::Renderer& renderer, float fraction);
 
 /// Plays the game on `front` as the options say; returns the exit status.
 /// Level results and the summary go to `out`, errors to standard error.

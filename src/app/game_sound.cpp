@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/audio/sound_synth.h"
+#include "engine/components/audio_source.h"
 #include "engine/engine.h"
 
 namespace rw {
@@ -29,18 +30,24 @@ void GameSound::update(const Engine& engine, std::optional<float> vehicle_speed_
     return;
   }
   const float pitch = engine_pitch(*vehicle_speed_km_h);
+  // An effect: it follows the player's effects volume.
+  const AudioService* audio = engine.service<AudioService>();
+  const float volume = kEngineVolume * (audio ? audio->bus_gain(AudioBus::Effects) : 1.0f);
   if (!device_.is_playing(voice_)) {
     const SoundBuffer* engine_sound = find_sound("engine", device_.plays_samples());
     if (!engine_sound) return;
     PlayParams p;
     p.loop = true;
-    p.volume = kEngineVolume;
+    p.volume = volume;
     p.pitch = pitch;
     p.priority = kDefaultPriority;
     voice_ = device_.play(*engine_sound, p);
+    volume_ = volume;
     return;
   }
   device_.set_pitch(voice_, pitch);
+  if (volume != volume_) device_.set_volume(voice_, volume);
+  volume_ = volume;
 }
 
 }  // namespace rw

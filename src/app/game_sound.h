@@ -5,7 +5,7 @@
 // rising by 1 per 40 km/h, at most 2). It stops when there is no vehicle or
 // when game time stands still without the global audio pause (a finished
 // level's panel); under the global pause the device holds it with every other
-// voice. Depends on rw_audio (device and synthesised sounds).
+// voice. Its volume follows the effects bus's gain. Depends on rw_audio (device and synthesised sounds).
 #pragma once
 
 #include <optional>
@@ -35,6 +35,7 @@ class GameSound {
  private:
   AudioDevice& device_;
   VoiceId voice_ = kNoVoice;
+  float volume_ = 0;  // as last given to the device
 };
 
 }  // namespace rw

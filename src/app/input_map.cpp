@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/ui/ui.h"
 
@@ -37,6 +38,69 @@ constexpr std::string_view kCameraOps[] = {"CameraSwitch", "CamSwitch"};
 
 }  // namespace
 
+// --- key bindings ------------------------------------------------------------
+
+namespace {
+// In the order of render::Key, as the window names its keys.
+constexpr std::string_view kKeyNames[] = {
+    "Unknown", "Up", "Down", "Left", "Right", "Space", "Escape", "Return", "Backspace", "Tab", "LeftShift",
+    "RightShift", "LeftCtrl", "RightCtrl", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
+    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7",
+    "8", "9", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12"};
+static_assert(std::size(kKeyNames) == size_t(Key::F12) + 1, "a name for every key");
+
+using Control = KeyBindings::Control;
+constexpr std::string_view kControlNames[] = {"", "Forward", "Reverse", "Left", "Right", "Brake", "Camera",
+                                              "Pause", "Ok"};
+// Second keys, kept while no control has them.
+constexpr std::pair<Key, Control> kSecondKeys[] = {
+    {Key::W, Control::Forward}, {Key::S, Control::Reverse}, {Key::A, Control::Left},
+    {Key::D, Control::Right},   {Key::P, Control::Pause}};
+}  // namespace
+
+std::string_view name_of_key(Key key) {
+  const auto i = static_cast<size_t>(key);
+  return i < std::size(kKeyNames) ? kKeyNames[i] : kKeyNames[0];
+}
+
+std::optional<Key> key_from_name(std::string_view name) {
+  for (size_t i = 1; i < std::size(kKeyNames); ++i)
+    if (kKeyNames[i] == name) return static_cast<Key>(i);
+  return std::nullopt;
+}
+
+KeyBindings::KeyBindings()
+    : keys_{Key::Unknown, Key::Up, Key::Down, Key::Left, Key::Right, Key::Space, Key::C, Key::Escape, Key::Return} {}
+
+KeyBindings KeyBindings::from_names(const std::map<std::string, std::string, std::less<>>& keys) {
+  KeyBindings b;
+  b.keys_.fill(Key::Unknown);
+  for (size_t c = 1; c < std::size(kControlNames); ++c) {
+    auto it = keys.find(kControlNames[c]);
+    if (it == keys.end()) continue;
+    if (auto key = key_from_name(it->second)) b.keys_[c] = *key;
+  }
+  return b;
+}
+
+std::string_view KeyBindings::name_of(Control control) { return kControlNames[static_cast<size_t>(control)]; }
+
+KeyBindings::Control KeyBindings::control_of(Key key) const {
+  if (key == Key::Unknown) return Control::None;
+  for (size_t c = 1; c < keys_.size(); ++c)
+    if (keys_[c] == key) return static_cast<Control>(c);
+  for (const auto& [second, control] : kSecondKeys)
+    if (second == key) return control;
+  return Control::None;
+}
+
+void InputMap::set_bindings(const KeyBindings& bindings) {
+  bindings_ = bindings;
+  up_ = down_ = left_ = right_ = brake_ = false;
+}
+
+// --- buttons ---------------------------------------------------------------------
+
 Button* find_button_wired_to(Engine& engine, std::string_view event, std::string_view operation) {
   for (Button* b : engine.find_objects_of_type<Button>())
     if (wired_to(event_named(*b, event), operation)) return b;
@@ -49,8 +113,9 @@ bool click_button(UiSystem& ui, Button& button) {
 }
 
 bool click_pause_or_resume(Engine& engine, UiSystem& ui) {
-  // Several panels may carry a resume or pause button; the first usable one counts.
-  for (std::string_view op : {"ResumeGame", "PauseGame"})
+  // Several panels may carry a resume or pause button; the first usable one
+  // counts. The settings panel, over the pause panel, closes first.
+  for (std::string_view op : {"CloseSetting", "ResumeGame", "PauseGame"})
     for (Button* b : engine.find_objects_of_type<Button>())
       if (wired_to(b->onClick, op) && click_button(ui, *b)) return true;
   return false;
@@ -76,22 +141,25 @@ bool click_camera(Engine& engine, UiSystem& ui) {
 }
 
 void InputMap::set_key(Key key, bool down) {
-  switch (key) {
-    case Key::Up: case Key::W: up_ = down; break;
-    case Key::Down: case Key::S: down_ = down; break;
-    case Key::Left: case Key::A: left_ = down; break;
-    case Key::Right: case Key::D: right_ = down; break;
-    case Key::Space: brake_ = down; break;
+  switch (bindings_.control_of(key)) {
+    case Control::Forward: up_ = down; break;
+    case Control::Reverse: down_ = down; break;
+    case Control::Left: left_ = down; break;
+    case Control::Right: right_ = down; break;
+    case Control::Brake: brake_ = down; break;
     default: break;
   }
 }
 
 void InputMap::act_on_key(Key key, Engine& engine, UiSystem& ui) {
-  switch (key) {
-    case Key::C: click_camera(engine, ui); break;
-    case Key::R: click_recover(engine, ui); break;
-    case Key::Escape: case Key::P: click_pause_or_resume(engine, ui); break;
-    case Key::Return: {
+  if (key == Key::R && bindings_.control_of(key) == Control::None) {
+    click_recover(engine, ui);  // the recovery key is fixed while no control is bound to R
+    return;
+  }
+  switch (bindings_.control_of(key)) {
+    case Control::Camera: click_camera(engine, ui); break;
+    case Control::Pause: click_pause_or_resume(engine, ui); break;
+    case Control::Ok: {
       // Return dismisses an alert, as its only button would.
       if (auto at = ui.alert_button_center()) ui.click_at(*at);
       break;

@@ -5,8 +5,9 @@
 // steer for the player's vehicle; starting and stopping to drive forward or
 // backward presses and releases the on-screen drive buttons' handlers, as a
 // finger on those buttons would, so the game hears one kind of drive input.
-// Keys that stand for a button (C camera, R recovery, Escape/P pause or
-// resume; the gamepad's Y, X and Start) click that button through the UI's
+// Keys follow the player's bindings (KeyBindings; the defaults below), but
+// for R, the recovery key. Keys that stand for a button (C camera, R recovery,
+// Escape/P pause or resume; the gamepad's Y, X and Start) click that button through the UI's
 // hit-testing at its centre, and only when it is shown, interactable and not
 // covered, so they can do nothing a click could not. Buttons are recognised by
 // the operation their scene data wires to them (PauseGame, ResumeGame,
@@ -29,7 +30,12 @@
 // Depends on rw_ui and window.h's plain event structs (no SDL here).
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "engine/engine.h"
@@ -70,8 +76,41 @@ V* find_player_vehicle(Engine& engine) {
   return nullptr;
 }
 
+/// The window's name of a key ("Up", "W", "F1"), as the player's settings
+/// store it; "Unknown" for Key::Unknown.
+std::string_view name_of_key(render::Key key);
+/// The key of that name; nullopt for a name the window does not give.
+std::optional<render::Key> key_from_name(std::string_view name);
+
+/// The keyboard's key for each control, as the player's settings bind them.
+/// W, S, A, D and P stay second keys of Forward, Reverse, Left, Right and
+/// Pause while no control has them as its own.
+class KeyBindings {
+ public:
+  enum class Control : uint8_t { None, Forward, Reverse, Left, Right, Brake, Camera, Pause, Ok };
+
+  /// Up, Down, Left, Right, Space, C, Escape, Return.
+  KeyBindings();
+  /// From control names to key names ("Forward" -> "Up"); a control that is
+  /// missing or names no key has none.
+  static KeyBindings from_names(const std::map<std::string, std::string, std::less<>>& keys);
+  /// The control a key stands for, or None.
+  Control control_of(render::Key key) const;
+  /// Key::Unknown when the control has none.
+  render::Key key_of(Control control) const { return keys_[static_cast<size_t>(control)]; }
+  /// The control's name in the settings ("Forward"); "" for None.
+  static std::string_view name_of(Control control);
+
+ private:
+  std::array<render::Key, 9> keys_{};
+};
+
 class InputMap {
  public:
+  /// Takes new key bindings; whatever was held by the old ones is let go.
+  void set_bindings(const KeyBindings& bindings);
+  const KeyBindings& bindings() const { return bindings_; }
+
   /// Takes one window event. Button keys and pointer events act on the UI at once.
   void handle(const render::WindowEvent& event, Engine& engine, UiSystem& ui);
 
@@ -120,6 +159,7 @@ class InputMap {
   void set_touch_last(bool touch, Engine& engine);
   void focus_lost(Engine& engine, UiSystem& ui);
 
+  KeyBindings bindings_;
   bool up_ = false, down_ = false, left_ = false, right_ = false, brake_ = false;
   std::map<int, Pad> pads_;
   int held_direction_ = 0;
@@ -130,8 +170,9 @@ class InputMap {
   Ref<GameObject> touch_controls_;
 };
 
-/// Presses Escape or P stand for: resume when a resume button can be clicked,
-/// else pause. True when a button was clicked.
+/// Presses Escape or P stand for: close the settings panel when its close
+/// button can be clicked, else resume when a resume button can, else pause.
+/// True when a button was clicked.
 bool click_pause_or_resume(Engine& engine, UiSystem& ui);
 /// Clicks a usable pause button (never a resume one). True when one was clicked.
 bool click_pause(Engine& engine, UiSystem& ui);

@@ -2,6 +2,7 @@
 
 #include "engine/registry.h"
 #include "menus/ConsentScript.h"
+#include "menus/SettingsPanel.h"
 #include "menus/StartNextScene.h"
 #include "menus/ZEP_LevelSelection.h"
 #include "menus/ZEP_MainMenu.h"
@@ -15,4 +16,5 @@ void register_menus_classes() {
   rw::register_class<ZEP_PlayerSelection>("ZEP_PlayerSelection");
   rw::register_class<ZEP_LevelSelection>("ZEP_LevelSelection");
   rw::register_class<ZEP_StoreManager>("ZEP_StoreManager");
+  rw::register_class<SettingsPanel>("SettingsPanel");
 }

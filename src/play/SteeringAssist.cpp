@@ -1,5 +1,7 @@
 #include "play/SteeringAssist.h"
 
+#include "state/GameSettings.h"
+
 #include <cmath>
 
 #include "engine/engine.h"
@@ -11,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kPreference = "SteeringAssist";
 // Steering input below this is a resting stick, not the player steering.
 constexpr float kPlayerSteers = 0.05f;
 // Rolling backwards faster than this (km/h), the vehicle is reversing.
@@ -20,12 +21,8 @@ constexpr float kReversing_km_h = -1;
 }  // namespace
 
 bool ReadSteeringAssistPreference(rw::Engine& engine) {
-  rw::Preferences& prefs = rw::preferences(engine);
-  if (!prefs.has(kPreference)) return false;
-  const std::int32_t value = prefs.get_int(kPreference, -1);  // a text reads as -1
-  if (value == 0 || value == 1) return value == 1;
-  rw::log_warning(std::string("preference ") + kPreference + " is not 0 or 1; steering assistance stays off");
-  return false;
+  // The settings' one reader: a damaged value warns once there and reads as off.
+  return GameSettings::Load(engine).SteeringAssist;
 }
 
 void SteeringAssist::awake() { on_ = ReadSteeringAssistPreference(engine()); }

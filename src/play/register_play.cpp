@@ -1,5 +1,6 @@
 #include "play/register_play.h"
 
+#include "play/CollisionRumble.h"
 #include "play/CompletionStar.h"
 #include "play/RewardLine.h"
 #include "play/SteeringAssist.h"
@@ -12,4 +13,5 @@ void register_play_classes() {
   rw::register_class<RewardLine>("RewardLine");
   rw::register_class<VehicleRecovery>("VehicleRecovery");
   rw::register_class<SteeringAssist>("SteeringAssist");
+  rw::register_class<CollisionRumble>("CollisionRumble");
 }

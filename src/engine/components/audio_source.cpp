@@ -30,6 +30,8 @@ VoiceId AudioService::play(Engine& engine, const AudioClip& clip, const PlayPara
   return device_->play(*buffer, params);
 }
 
+void AudioService::set_bus_gain(AudioBus bus, float gain) { bus_gain_[static_cast<int>(bus)] = clamp_volume(gain); }
+
 void AudioService::frame_update(Engine& engine, float) {
   sync(engine);
   device_->update();
@@ -41,7 +43,8 @@ AudioService* AudioSource::service() const { return engine().service<AudioServic
 
 PlayParams AudioSource::params(bool looping) const {
   PlayParams p;
-  p.volume = volume;
+  AudioService* s = service();
+  p.volume = volume * (s ? s->bus_gain(bus) : 1.0f);
   p.pitch = pitch;
   p.loop = looping;
   p.priority = priority;
@@ -63,6 +66,7 @@ void AudioSource::play() {
   }
   voice_ = s->play(engine(), *clip, params(loop));
   applied_volume_ = volume;
+  applied_gain_ = s->bus_gain(bus);
   applied_pitch_ = pitch;
 }
 
@@ -116,13 +120,18 @@ void AudioSource::on_disable() { stop_all_voices(); }
 void AudioSource::on_destroy() { stop_all_voices(); }
 
 void AudioSource::update() {
-  if (voice_ == kNoVoice || (volume == applied_volume_ && pitch == applied_pitch_)) return;
+  if (voice_ == kNoVoice && one_shots_.empty()) return;
   AudioService* s = service();
   if (!s) return;
-  if (volume != applied_volume_) s->device().set_volume(voice_, volume);
-  if (pitch != applied_pitch_) s->device().set_pitch(voice_, pitch);
+  const float gain = s->bus_gain(bus);
+  if (gain != applied_gain_)  // the player's volume moved: the one-shots follow it too
+    for (VoiceId v : one_shots_) s->device().set_volume(v, volume * gain);
+  if (voice_ != kNoVoice && (volume != applied_volume_ || gain != applied_gain_))
+    s->device().set_volume(voice_, volume * gain);
+  if (voice_ != kNoVoice && pitch != applied_pitch_) s->device().set_pitch(voice_, pitch);
   applied_volume_ = volume;
   applied_pitch_ = pitch;
+  applied_gain_ = gain;
 }
 
 void AudioSource::reflect(ClassBuilder<AudioSource>& c) {
@@ -133,6 +142,7 @@ void AudioSource::reflect(ClassBuilder<AudioSource>& c) {
       .field("loop", &AudioSource::loop)
       .field("playOnAwake", &AudioSource::play_on_awake)
       .field("ignorePause", &AudioSource::ignore_pause)
+      .field("bus", &AudioSource::bus)
       .op("Play", &AudioSource::play)
       .op("Stop", &AudioSource::stop);
 }

@@ -14,6 +14,9 @@
 // sources with ignore_pause. With a HeadlessAudioDevice the service drives the
 // device clock with game time, so recorded events carry the game time at which
 // they happened; at time scale 0 headless voices stand still.
+// Every source plays on one of two buses, music or effects, each with a gain
+// (linear, 0..1, default 1) that the player's settings set; a change of gain
+// reaches the sounds already playing within a frame.
 // Limits: no 3D positioning (every source is heard at its own volume).
 // Dependencies: engine core, rw_audio (audio_device, sound_synth).
 #pragma once
@@ -31,6 +34,14 @@ namespace rw {
 
 class HeadlessAudioDevice;
 
+/// Which of the player's volumes a sound follows.
+enum class AudioBus { Effects, Music };
+template <>
+struct EnumNames<AudioBus> {
+  static constexpr std::pair<AudioBus, const char*> values[] = {{AudioBus::Effects, "Effects"},
+                                                                {AudioBus::Music, "Music"}};
+};
+
 /// The engine's audio service: owns nothing but the link to the device.
 class AudioService : public FrameSystem {
  public:
@@ -47,7 +58,12 @@ class AudioService : public FrameSystem {
 
   void frame_update(Engine& engine, float dt_s) override;
 
+  /// The bus's gain, multiplied into every volume of its sounds; clamped to [0, 1].
+  void set_bus_gain(AudioBus bus, float gain);
+  float bus_gain(AudioBus bus) const { return bus_gain_[static_cast<int>(bus)]; }
+
  private:
+  float bus_gain_[2] = {1, 1};
   AudioDevice* device_;
   HeadlessAudioDevice* headless_ = nullptr;
   bool paused_applied_ = false;
@@ -62,6 +78,7 @@ class AudioSource : public Component {
   bool loop = false;
   bool play_on_awake = false;  // with loop: plays while its object is active
   bool ignore_pause = false;   // keeps playing through the global audio pause
+  AudioBus bus = AudioBus::Effects;
 
   /// Plays the clip from its start, replacing the main sound (not the one-shots).
   void play();
@@ -88,7 +105,7 @@ class AudioSource : public Component {
 
   VoiceId voice_ = kNoVoice;
   std::vector<VoiceId> one_shots_;
-  float applied_volume_ = 1, applied_pitch_ = 1;
+  float applied_volume_ = 1, applied_pitch_ = 1, applied_gain_ = 1;
 };
 
 }  // namespace rw

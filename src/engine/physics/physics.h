@@ -102,6 +102,10 @@ class Rigidbody : public Component {
   void set_angular_velocity(Vec3 rad_s);
   /// Force applied for the next step, N, through the centre of mass.
   void add_force(Vec3 force_n);
+  /// The largest impulse one solid contact pair (this body and one other
+  /// collider) gave this body in the last step, N·s, 0 without any: bumps
+  /// and collisions, for the game's feedback.
+  float contact_impulse_ns() const { return contact_impulse_ns_; }
 
   void on_enable() override;
   void on_disable() override;
@@ -113,6 +117,7 @@ class Rigidbody : public Component {
   bool kinematic_ = false;
   Vec3 velocity_{};          // kept while no Bullet body exists yet
   Vec3 angular_velocity_{};
+  float contact_impulse_ns_ = 0;
   detail::BodySlot* slot_ = nullptr;
 };
 

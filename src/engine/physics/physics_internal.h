@@ -291,6 +291,8 @@ struct WorldImpl {
   void step(float dt_s);
   void pull_bodies();
   void derive_contacts();
+  /// Each body's largest solid contact impulse of the step just taken.
+  void measure_contact_impulses();
   void deliver_events();
   ColliderSlot* slot_for(const btCollisionObject* o, int child_index) const;
   TriggerEvent make_event(bool enter, const ColliderSlot& t, const ColliderSlot& o) const;

@@ -622,10 +622,27 @@ void WorldImpl::step(float dt_s) {
   for (auto& v : vehicles) vehicle_before_step(*v, dt_s);
   world.stepSimulation(dt_s, 0, dt_s);
   ++steps;
+  measure_contact_impulses();
   pull_bodies();
   for (size_t i = 0; i < vehicles.size(); ++i) vehicle_after_step(*vehicles[i]);
   derive_contacts();
   deliver_events();
+}
+
+void WorldImpl::measure_contact_impulses() {
+  for (auto& bp : bodies)
+    if (bp->rb) bp->rb->contact_impulse_ns_ = 0;
+  const int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    float impulse = 0;  // the pair's whole push; triggers take none
+    for (int p = 0; p < m->getNumContacts(); ++p) impulse += float(m->getContactPoint(p).getAppliedImpulse());
+    if (impulse <= 0) continue;
+    for (const btCollisionObject* o : {m->getBody0(), m->getBody1()})
+      if (o->getUserIndex() == kUserBody)
+        if (auto* b = static_cast<BodySlot*>(o->getUserPointer()); b && b->rb)
+          b->rb->contact_impulse_ns_ = std::max(b->rb->contact_impulse_ns_, impulse);
+  }
 }
 
 // --- trigger contacts ---------------------------------------------------------------

@@ -1,0 +1,35 @@
+// The engine sound is an effect: its volume follows the effects bus's gain.
+#include <gtest/gtest.h>
+
+#include "app/game_sound.h"
+#include "engine/audio/headless_audio_device.h"
+#include "engine/components/audio_source.h"
+#include "engine/components/components.h"
+#include "engine/engine.h"
+
+using namespace rw;
+
+namespace {
+
+TEST(EngineSoundVolume, FollowsTheEffectsGainAtStartAndLive) {
+  HeadlessAudioDevice device;
+  Engine engine;
+  AudioService& audio = install_components(engine, &device);
+  GameSound sound{device};
+  audio.set_bus_gain(AudioBus::Effects, 0.5f);
+  audio.set_bus_gain(AudioBus::Music, 0.1f);
+  sound.update(engine, 10.0f);
+  ASSERT_TRUE(sound.playing());
+  const float half = device.volume_of(sound.voice());
+  EXPECT_GT(half, 0);
+
+  audio.set_bus_gain(AudioBus::Effects, 1.0f);
+  sound.update(engine, 10.0f);
+  EXPECT_FLOAT_EQ(device.volume_of(sound.voice()), half * 2);
+  audio.set_bus_gain(AudioBus::Effects, 0);
+  sound.update(engine, 10.0f);
+  EXPECT_EQ(device.volume_of(sound.voice()), 0);
+  EXPECT_TRUE(sound.playing()) << "silenced, still running";
+}
+
+}  // namespace
