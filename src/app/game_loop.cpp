@@ -84,11 +84,12 @@ struct FrameDrawing {
   PropMotion prop_motion;
   RenderListCache kept;
   render::UiDrawList ui;
+  UiListCache kept_ui;
 
   void draw(Engine& engine, render::Renderer& renderer, const FpsOverlay* overlay) {
     build_render_list(engine, scene, &prop_motion, &kept);
     collect_particles(engine, scene);
-    build_ui_list(engine, ui);
+    build_ui_list(engine, ui, &kept_ui);
     if (overlay) overlay->draw(ui);
     renderer.render(scene, ui);
   }

@@ -238,45 +238,94 @@ void add_image(const UiDrawItem& item, render::UiDrawList& out) {
   out.add_image(image);
 }
 
-}  // namespace
-
-void build_ui_list(Engine& engine, render::UiDrawList& out) {
-  out.clear();
-  if (auto* ui = engine.service<UiSystem>()) {
-    for (const UiDrawItem& item : ui->build_draw_items()) {
-      switch (item.kind) {
-        case UiDrawItem::Kind::Rect:
-          out.add_rect(to_rect(item.rect), item.color);
-          break;
-        case UiDrawItem::Kind::Image:
-          add_image(item, out);
-          break;
-        case UiDrawItem::Kind::Triangles:
-          out.add_triangles(item.triangles, item.color);
-          break;
-        case UiDrawItem::Kind::Text: {
-          if (item.text.empty() || item.color.a <= 0) break;
-          // Texts with line breaks of their own keep them; others wrap to their rect.
-          const bool wrap = item.text.find('\n') == std::string::npos;
-          render::UiText text{to_rect(item.rect), item.text, item.font_size, item.color, to_align(item.align),
-                              item.bold, wrap};
-          if (luminance(item.color) > kShadowedTextLuma) {
-            // Light text gets a soft dark shadow so it reads over sky and road alike.
-            render::UiText shadow = text;
-            const float offset = std::max(1.0f, item.font_size * 0.06f);
-            shadow.rect.x += offset;
-            shadow.rect.y += offset;
-            shadow.color = {0, 0, 0, 0.55f * item.color.a};
-            out.add_text(shadow);
-          }
-          out.add_text(text);
-          break;
-        }
+/// The commands one draw item is drawn as.
+void add_item(const UiDrawItem& item, render::UiDrawList& out) {
+  switch (item.kind) {
+    case UiDrawItem::Kind::Rect:
+      out.add_rect(to_rect(item.rect), item.color);
+      break;
+    case UiDrawItem::Kind::Image:
+      add_image(item, out);
+      break;
+    case UiDrawItem::Kind::Triangles:
+      out.add_triangles(item.triangles, item.color);
+      break;
+    case UiDrawItem::Kind::Text: {
+      if (item.text.empty() || item.color.a <= 0) break;
+      // Texts with line breaks of their own keep them; others wrap to their rect.
+      const bool wrap = item.text.find('\n') == std::string::npos;
+      render::UiText text{to_rect(item.rect), item.text, item.font_size, item.color, to_align(item.align),
+                          item.bold, wrap};
+      if (luminance(item.color) > kShadowedTextLuma) {
+        // Light text gets a soft dark shadow so it reads over sky and road alike.
+        render::UiText shadow = text;
+        const float offset = std::max(1.0f, item.font_size * 0.06f);
+        shadow.rect.x += offset;
+        shadow.rect.y += offset;
+        shadow.color = {0, 0, 0, 0.55f * item.color.a};
+        out.add_text(shadow);
       }
+      out.add_text(std::move(text));
+      break;
     }
   }
+}
+
+void add_fade(Engine& engine, render::UiDrawList& out) {
   const ScreenFade& fade = ScreenFade::instance(engine);
   if (fade.cover() > 0) out.add_fade(fade.cover(), fade.color);
+}
+
+}  // namespace
+
+void build_ui_list(Engine& engine, render::UiDrawList& out, UiListCache* cache) {
+  UiSystem* ui = engine.service<UiSystem>();
+  if (!cache || !ui) {
+    out.clear();
+    if (ui)
+      for (const UiDrawItem& item : ui->build_draw_items()) add_item(item, out);
+    add_fade(engine, out);
+    if (cache) *cache = {};
+    return;
+  }
+  const std::vector<UiDrawItem>& items = ui->kept_draw_items();
+  const std::vector<uint64_t>& stamps = ui->kept_item_stamps();
+  // Last frame's commands, taken out of `out` while they are still ours.
+  std::vector<render::UiCommand>& last = cache->spare_;
+  last.clear();
+  const bool ours = cache->list_ == &out && out.commands.size() >= cache->from_items_;
+  if (ours) {
+    out.commands.resize(cache->from_items_);
+    last.swap(out.commands);
+  } else {
+    cache->stamps_.clear();
+    cache->counts_.clear();
+  }
+  out.commands.clear();
+  out.commands.reserve(last.size() + 1);
+  std::vector<uint64_t> kept_stamps;
+  kept_stamps.swap(cache->stamps_);
+  std::vector<uint32_t> kept_counts;
+  kept_counts.swap(cache->counts_);
+  cache->stamps_.reserve(items.size());
+  cache->counts_.reserve(items.size());
+  // Matched by draw order, as the UI keeps them: an item kept at the same
+  // place takes its commands from last frame's, one built again is drawn anew.
+  size_t from = 0;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const size_t first = out.commands.size();
+    if (i < kept_stamps.size() && kept_stamps[i] == stamps[i]) {
+      for (size_t k = from; k < from + kept_counts[i]; ++k) out.commands.push_back(std::move(last[k]));
+    } else {
+      add_item(items[i], out);
+    }
+    if (i < kept_counts.size()) from += kept_counts[i];
+    cache->stamps_.push_back(stamps[i]);
+    cache->counts_.push_back(static_cast<uint32_t>(out.commands.size() - first));
+  }
+  cache->list_ = &out;
+  cache->from_items_ = out.commands.size();
+  add_fade(engine, out);
 }
 
 }  // namespace rw

@@ -84,10 +84,28 @@ class RenderListCache {
 void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion = nullptr,
                        RenderListCache* cache = nullptr);
 
+/// What each UI draw item was drawn as in the list last built with it, so
+/// that items the UI kept (same stamp) keep their commands.
+class UiListCache {
+ public:
+  size_t size() const { return stamps_.size(); }
+
+ private:
+  friend void build_ui_list(Engine&, render::UiDrawList&, UiListCache*);
+  const render::UiDrawList* list_ = nullptr;  // the list built last, its first `from_items_` commands ours
+  size_t from_items_ = 0;
+  std::vector<uint64_t> stamps_;
+  std::vector<uint32_t> counts_;  // commands per item
+  std::vector<render::UiCommand> spare_;
+};
+
 /// Replaces `out` with the UI's draw items in order, then the screen fade.
 /// Light texts come with a dark shadow drawn just before them, so HUD text
 /// reads over the sky. Texts wrap to their rect unless they hold line breaks
 /// of their own. Without a UiSystem only the fade is drawn.
-void build_ui_list(Engine& engine, render::UiDrawList& out);
+/// With `cache`, the UI's kept items keep the commands they were drawn as in
+/// `out`, which must then be the list last built with that cache, changed
+/// since only by commands added after its end.
+void build_ui_list(Engine& engine, render::UiDrawList& out, UiListCache* cache = nullptr);
 
 }  // namespace rw

@@ -468,3 +468,58 @@ TEST_F(SceneRender, IconsReachTheRendererAsTheirTrianglesInTheirColour) {
 }
 
 }  // namespace
+
+TEST(SceneRenderUi, AUiListBuiltWithKeptCommandsMatchesOneBuiltAfreshWhateverChangesBetweenFrames) {
+  Engine engine;
+  UiSystem& ui = install_ui(engine);
+  RecordingPlatform platform = install_recording_platform(engine);
+  GameObject* hud = engine.create_object("Hud");
+  hud->add_component<Canvas>();
+  auto* panel = engine.create_object("Bar", hud)->add_component<Panel>();
+  auto text = [&](const char* name, const char* words, Color c) {
+    auto* t = engine.create_object(name, hud)->add_component<Text>();
+    t->text = words;
+    t->color = c;
+    return t;
+  };
+  Text* timer = text("Timer_txt", "00:10", Color::white());
+  Text* hint = text("Hint", "Drive on", {0.1f, 0.1f, 0.1f, 1});
+  auto* icon = engine.create_object("Pause", hud)->add_component<Icon>();
+  icon->icon = "pause";
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const std::vector<Change> changes = {
+      {"nothing", [] {}},
+      {"light text changed", [&] { timer->text = "00:11"; }},
+      {"light text made dark, its shadow gone", [&] { timer->color = {0, 0, 0, 1}; }},
+      {"dark text made light, a shadow added", [&] { hint->color = Color::white(); }},
+      {"text emptied, drawn as nothing", [&] { hint->text.clear(); }},
+      {"text back", [&] { hint->text = "Line one\nLine two"; }},
+      {"panel recoloured", [&] { panel->color = {1, 0, 0, 1}; }},
+      {"icon renamed", [&] { icon->icon = "help"; }},
+      {"screen fading", [&] { ScreenFade::instance(engine).set_cover(0.4f); }},
+      {"screen clear", [&] { ScreenFade::instance(engine).set_cover(0); }},
+      {"widget hidden", [&] { timer->game_object().set_active(false); }},
+      {"widget destroyed", [&] { engine.destroy(&panel->game_object()); }},
+      {"alert shown", [&] { platform.dialogs.show_alert("Alert", "No coins", "Ok"); }},
+      {"alert dismissed", [&] { platform.dialogs.dismiss(); }},
+      {"nothing again", [] {}},
+  };
+  render::UiDrawList kept;
+  UiListCache cache;
+  for (const Change& c : changes) {
+    c.apply();
+    engine.step(1.0f / 60);
+    build_ui_list(engine, kept, &cache);
+    render::UiDrawList fresh;
+    build_ui_list(engine, fresh);
+    ASSERT_EQ(kept.commands.size(), fresh.commands.size()) << c.what;
+    for (size_t i = 0; i < fresh.commands.size(); ++i)
+      EXPECT_TRUE(kept.commands[i] == fresh.commands[i]) << c.what << ": command " << i;
+    // What the loop draws over the UI after the list comes and goes each frame.
+    kept.add_rect({8, 8, 100, 30}, {0, 0, 0, 0.6f});
+  }
+  EXPECT_EQ(cache.size(), ui.kept_draw_items().size());
+}

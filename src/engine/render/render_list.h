@@ -156,6 +156,7 @@ struct RenderList {
 
 struct UiRect {
   float x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const UiRect&, const UiRect&) = default;
 };
 
 enum class TextAlign : uint8_t { Left, Centre, Right };
@@ -164,6 +165,7 @@ struct UiFilledRect {
   UiRect rect;
   Color color = Color::white();
   float corner_radius_px = 0;
+  friend bool operator==(const UiFilledRect&, const UiFilledRect&) = default;
 };
 
 /// A flat colour, a procedural texture (repeated at the rect's height) or a
@@ -176,6 +178,7 @@ struct UiImage {
   float fill = 1.0f;  // 0..1, horizontal from the left
   float corner_radius_px = 0;
   int sprite = -1;  // from Renderer::create_sprite; wins over `texture`
+  friend bool operator==(const UiImage&, const UiImage&) = default;
 };
 
 /// UTF-8 text inside a rect: aligned horizontally, centred vertically. Lines
@@ -188,6 +191,7 @@ struct UiText {
   TextAlign align = TextAlign::Left;
   bool bold = false;
   bool wrap = false;
+  friend bool operator==(const UiText&, const UiText&) = default;
 };
 
 /// Filled triangles in one colour, three vertices each, in screen pixels
@@ -195,12 +199,14 @@ struct UiText {
 struct UiTriangles {
   std::vector<Vec2> vertices;
   Color color = Color::white();
+  friend bool operator==(const UiTriangles&, const UiTriangles&) = default;
 };
 
 /// Covers the whole screen; alpha 0 is invisible.
 struct UiFade {
   Color color = Color::black();
   float alpha = 0;
+  friend bool operator==(const UiFade&, const UiFade&) = default;
 };
 
 struct UiCommand {
@@ -210,6 +216,7 @@ struct UiCommand {
   UiText text;
   UiFade fade;
   UiTriangles triangles;
+  friend bool operator==(const UiCommand&, const UiCommand&) = default;
 };
 
 struct UiDrawList {

@@ -228,6 +228,7 @@ struct UiDrawItem {
   float fill_amount = 1;    // images: 0..1 of the width from the left
   std::string sprite_name;  // images: the sprite's built-in picture ("" for a flat colour)
   std::vector<Vec2> triangles;  // icons: filled triangles in screen pixels, three vertices each
+  friend bool operator==(const UiDrawItem&, const UiDrawItem&) = default;
 };
 
 class UiSystem {
@@ -261,6 +262,14 @@ class UiSystem {
 
   UiSnapshot snapshot() const;
   std::vector<UiDrawItem> build_draw_items() const;
+  /// build_draw_items() kept between calls: a shown widget at the same place
+  /// in draw order whose drawn inputs (kind, rect, scale, colours, text,
+  /// sprite, value, icon) read as they did last call keeps its items as they
+  /// were instead of building them again. The list is good until the next call.
+  const std::vector<UiDrawItem>& kept_draw_items() const;
+  /// One stamp per kept item: an item keeps its stamp while it is kept and
+  /// gets a new one, never handed out before, whenever it is built.
+  const std::vector<uint64_t>& kept_item_stamps() const { return kept_stamps_; }
 
   /// Alert layout at the current screen size.
   ScreenRect alert_rect() const;
@@ -286,6 +295,27 @@ class UiSystem {
   /// Shown widgets in draw order with resolved rects.
   std::vector<Entry> collect() const;
   static Widget* hit_test_in(const std::vector<Entry>& entries, Vec2 px);
+  /// What a shown widget draws as, appended to `items`.
+  static void add_items(const Entry& e, std::vector<UiDrawItem>& items);
+  void add_alert_items(std::vector<UiDrawItem>& items) const;
+  /// Everything a widget's items are made from; equal looks draw equal items.
+  struct Look {
+    const Widget* widget = nullptr;
+    Kind kind = Kind::Other;
+    ScreenRect rect;
+    float scale_x = 1, scale_y = 1;
+    Color color, second_color;
+    float number = 0;  // font size, fill amount or slider value
+    int flags = 0;     // alignment and bold, or interactable
+    const Sprite* sprite = nullptr;
+    std::string words;  // text, icon name or sprite picture
+    friend bool operator==(const Look&, const Look&) = default;
+  };
+  static void read_look(const Entry& e, Look& out);
+  struct KeptEntry {
+    Look look;
+    size_t first = 0, count = 0;  // its items in kept_items_
+  };
   /// The button a click at `px` lands on (interactable or not), or null.
   Button* button_at(Vec2 px) const;
   Dialogs* dialogs() const;
@@ -297,6 +327,10 @@ class UiSystem {
   mutable uint64_t tree_generation_ = 0;
   mutable std::vector<Node> nodes_;
   mutable std::vector<size_t> roots_;
+  mutable std::vector<KeptEntry> kept_entries_;
+  mutable std::vector<UiDrawItem> kept_items_, spare_items_;
+  mutable std::vector<uint64_t> kept_stamps_, spare_stamps_;
+  mutable Look look_now_;
 };
 
 /// Registers the UI classes and the UiSystem service (owned by the engine).

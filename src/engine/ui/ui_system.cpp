@@ -312,74 +312,203 @@ UiSnapshot UiSystem::snapshot() const {
   return s;
 }
 
+namespace {
+
+void add_rect_item(std::vector<UiDrawItem>& items, ScreenRect r, Color c) {
+  UiDrawItem& i = items.emplace_back();
+  i.kind = UiDrawItem::Kind::Rect;
+  i.rect = r;
+  i.color = c;
+}
+
+void add_text_item(std::vector<UiDrawItem>& items, ScreenRect r, const std::string& text, float size,
+                   TextAlign align, bool bold, Color c) {
+  UiDrawItem& i = items.emplace_back();
+  i.kind = UiDrawItem::Kind::Text;
+  i.rect = r;
+  i.text = text;
+  i.font_size = size;
+  i.align = align;
+  i.bold = bold;
+  i.color = c;
+}
+
+}  // namespace
+
+void UiSystem::add_items(const Entry& entry, std::vector<UiDrawItem>& items) {
+  Entry e = entry;
+  Widget* w = e.widget;
+  const Drawn d = drawn(*w, e.rect);
+  e.rect = d.rect;
+  const size_t first = items.size();
+  if (e.kind == Kind::Panel) {
+    add_rect_item(items, e.rect, static_cast<Panel*>(w)->color);
+  } else if (e.kind == Kind::Image) {
+    auto* img = static_cast<Image*>(w);
+    UiDrawItem& i = items.emplace_back();
+    i.kind = UiDrawItem::Kind::Image;
+    i.rect = e.rect;
+    i.color = img->sprite ? times(img->color, img->sprite->color) : img->color;
+    i.fill_amount = clampf(img->fill_amount, 0, 1);
+    if (img->sprite) i.sprite_name = img->sprite->image;
+  } else if (e.kind == Kind::Slider) {
+    auto* s = static_cast<Slider*>(w);
+    add_rect_item(items, e.rect, s->back_color);
+    ScreenRect fill = e.rect;
+    fill.width *= clampf(s->value, 0, 1);
+    add_rect_item(items, fill, s->fill_color);
+  } else if (e.kind == Kind::Button) {
+    auto* b = static_cast<Button*>(w);
+    Color c = b->color;
+    if (!b->interactable) c = {c.r * 0.55f, c.g * 0.55f, c.b * 0.55f, c.a};  // disabled tint
+    add_rect_item(items, e.rect, c);
+  } else if (e.kind == Kind::Text) {
+    auto* t = static_cast<Text*>(w);
+    add_text_item(items, e.rect, t->text, t->font_size * d.height_scale, t->alignment, t->bold, t->color);
+  } else if (e.kind == Kind::Icon) {
+    add_icon_item(*static_cast<Icon*>(w), e.rect, items);
+  }
+  for (size_t k = first; k < items.size(); ++k) items[k].color.a *= d.fade;
+}
+
+void UiSystem::add_alert_items(std::vector<UiDrawItem>& items) const {
+  Dialogs* d = dialogs();
+  if (!d || !d->showing()) return;
+  const Dialogs::Alert& a = *d->current();
+  const ScreenRect box = alert_rect();
+  const ScreenRect button = alert_button_rect();
+  const Color ink{0.1f, 0.1f, 0.12f, 1};
+  add_rect_item(items, screen_rect(), {0, 0, 0, 0.5f});
+  add_rect_item(items, box, {0.96f, 0.96f, 0.96f, 1});
+  const float pad = box.width * 0.05f;
+  add_text_item(items, {box.x + pad, box.y + box.height * 0.06f, box.width - 2 * pad, box.height * 0.2f}, a.title,
+                30, TextAlign::Center, true, ink);
+  add_text_item(items, {box.x + pad, box.y + box.height * 0.28f, box.width - 2 * pad, box.height * 0.34f},
+                a.message, 24, TextAlign::Center, false, ink);
+  add_rect_item(items, button, {0.2f, 0.45f, 0.85f, 1});
+  add_text_item(items, button, a.button, 24, TextAlign::Center, true, Color::white());
+}
+
 std::vector<UiDrawItem> UiSystem::build_draw_items() const {
   std::vector<UiDrawItem> items;
-  auto rect_item = [&](ScreenRect r, Color c) {
-    UiDrawItem& i = items.emplace_back();
-    i.kind = UiDrawItem::Kind::Rect;
-    i.rect = r;
-    i.color = c;
-  };
-  auto text_item = [&](ScreenRect r, const std::string& text, float size, TextAlign align, bool bold, Color c) {
-    UiDrawItem& i = items.emplace_back();
-    i.kind = UiDrawItem::Kind::Text;
-    i.rect = r;
-    i.text = text;
-    i.font_size = size;
-    i.align = align;
-    i.bold = bold;
-    i.color = c;
-  };
-  for (Entry e : collect()) {
-    Widget* w = e.widget;
-    const Drawn d = drawn(*w, e.rect);
-    e.rect = d.rect;
-    const size_t first = items.size();
-    if (e.kind == Kind::Panel) {
-      rect_item(e.rect, static_cast<Panel*>(w)->color);
-    } else if (e.kind == Kind::Image) {
-      auto* img = static_cast<Image*>(w);
-      UiDrawItem& i = items.emplace_back();
-      i.kind = UiDrawItem::Kind::Image;
-      i.rect = e.rect;
-      i.color = img->sprite ? times(img->color, img->sprite->color) : img->color;
-      i.fill_amount = clampf(img->fill_amount, 0, 1);
-      if (img->sprite) i.sprite_name = img->sprite->image;
-    } else if (e.kind == Kind::Slider) {
-      auto* s = static_cast<Slider*>(w);
-      rect_item(e.rect, s->back_color);
-      ScreenRect fill = e.rect;
-      fill.width *= clampf(s->value, 0, 1);
-      rect_item(fill, s->fill_color);
-    } else if (e.kind == Kind::Button) {
-      auto* b = static_cast<Button*>(w);
-      Color c = b->color;
-      if (!b->interactable) c = {c.r * 0.55f, c.g * 0.55f, c.b * 0.55f, c.a};  // disabled tint
-      rect_item(e.rect, c);
-    } else if (e.kind == Kind::Text) {
-      auto* t = static_cast<Text*>(w);
-      text_item(e.rect, t->text, t->font_size * d.height_scale, t->alignment, t->bold, t->color);
-    } else if (e.kind == Kind::Icon) {
-      add_icon_item(*static_cast<Icon*>(w), e.rect, items);
-    }
-    for (size_t k = first; k < items.size(); ++k) items[k].color.a *= d.fade;
-  }
-  if (Dialogs* d = dialogs(); d && d->showing()) {
-    const Dialogs::Alert& a = *d->current();
-    const ScreenRect box = alert_rect();
-    const ScreenRect button = alert_button_rect();
-    const Color ink{0.1f, 0.1f, 0.12f, 1};
-    rect_item(screen_rect(), {0, 0, 0, 0.5f});
-    rect_item(box, {0.96f, 0.96f, 0.96f, 1});
-    const float pad = box.width * 0.05f;
-    text_item({box.x + pad, box.y + box.height * 0.06f, box.width - 2 * pad, box.height * 0.2f}, a.title, 30,
-              TextAlign::Center, true, ink);
-    text_item({box.x + pad, box.y + box.height * 0.28f, box.width - 2 * pad, box.height * 0.34f}, a.message, 24,
-              TextAlign::Center, false, ink);
-    rect_item(button, {0.2f, 0.45f, 0.85f, 1});
-    text_item(button, a.button, 24, TextAlign::Center, true, Color::white());
-  }
+  const std::vector<Entry> entries = collect();
+  items.reserve(entries.size() + 8);
+  for (const Entry& e : entries) add_items(e, items);
+  add_alert_items(items);
   return items;
+}
+
+void UiSystem::read_look(const Entry& e, Look& out) {
+  const Widget* w = e.widget;
+  out.widget = w;
+  out.kind = e.kind;
+  out.rect = e.rect;
+  const Vec3 s = w->game_object().transform().local_scale();
+  out.scale_x = s.x;
+  out.scale_y = s.y;
+  out.second_color = {};
+  out.number = 0;
+  out.flags = 0;
+  out.sprite = nullptr;
+  switch (e.kind) {
+    case Kind::Panel:
+      out.color = static_cast<const Panel*>(w)->color;
+      out.words.clear();
+      break;
+    case Kind::Image: {
+      auto* img = static_cast<const Image*>(w);
+      out.color = img->color;
+      out.number = img->fill_amount;
+      out.sprite = img->sprite.get();
+      if (img->sprite) {
+        out.second_color = img->sprite->color;
+        out.words = img->sprite->image;
+      } else {
+        out.words.clear();
+      }
+      break;
+    }
+    case Kind::Slider: {
+      auto* sl = static_cast<const Slider*>(w);
+      out.color = sl->fill_color;
+      out.second_color = sl->back_color;
+      out.number = sl->value;
+      out.words.clear();
+      break;
+    }
+    case Kind::Button: {
+      auto* b = static_cast<const Button*>(w);
+      out.color = b->color;
+      out.flags = b->interactable ? 1 : 0;
+      out.words.clear();
+      break;
+    }
+    case Kind::Text: {
+      auto* t = static_cast<const Text*>(w);
+      out.color = t->color;
+      out.number = t->font_size;
+      out.flags = static_cast<int>(t->alignment) * 2 + (t->bold ? 1 : 0);
+      out.words = t->text;
+      break;
+    }
+    case Kind::Icon: {
+      auto* i = static_cast<const Icon*>(w);
+      out.color = i->color;
+      out.words = i->icon;
+      break;
+    }
+    case Kind::Other:
+      out.color = {};
+      out.words.clear();
+      break;
+  }
+}
+
+namespace {
+
+// One clock for every UiSystem (main thread only), so that a stamp is never
+// handed out twice, whichever UI a list was last built from.
+uint64_t next_stamp() {
+  static uint64_t clock = 0;
+  return ++clock;
+}
+
+}  // namespace
+
+const std::vector<UiDrawItem>& UiSystem::kept_draw_items() const {
+  const std::vector<Entry> entries = collect();
+  std::vector<UiDrawItem>& next = spare_items_;
+  std::vector<uint64_t>& stamps = spare_stamps_;
+  next.clear();
+  stamps.clear();
+  next.reserve(kept_items_.size());
+  stamps.reserve(kept_items_.size());
+  if (kept_entries_.size() < entries.size()) kept_entries_.resize(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    KeptEntry& kept = kept_entries_[i];
+    read_look(entries[i], look_now_);
+    const size_t first = next.size();
+    if (kept.look.widget && kept.look == look_now_) {
+      for (size_t k = kept.first; k < kept.first + kept.count; ++k) {
+        next.push_back(std::move(kept_items_[k]));
+        stamps.push_back(kept_stamps_[k]);
+      }
+    } else {
+      add_items(entries[i], next);
+      for (size_t k = first; k < next.size(); ++k) stamps.push_back(next_stamp());
+      kept.look = look_now_;
+    }
+    kept.first = first;
+    kept.count = next.size() - first;
+  }
+  kept_entries_.resize(entries.size());
+  // The alert is rare and short: built afresh while it shows.
+  const size_t alert_first = next.size();
+  add_alert_items(next);
+  for (size_t k = alert_first; k < next.size(); ++k) stamps.push_back(next_stamp());
+  kept_items_.swap(next);
+  kept_stamps_.swap(stamps);
+  return kept_items_;
 }
 
 // --- snapshot look-ups ---------------------------------------------------------
