@@ -143,13 +143,18 @@ bool same_look(const Material* kept, const Material& kept_look, const Material* 
 }  // namespace
 
 const render::MeshInstance& RenderListCache::instance(size_t index, const MeshRenderer& r) {
+  holds(index, r);
+  return entries_[index].instance;
+}
+
+bool RenderListCache::holds(size_t index, const MeshRenderer& r) {
   if (index >= entries_.size()) entries_.resize(index + 1);
   Entry& e = entries_[index];
   const Material* material = r.material.get();
   const Material* secondary = r.secondary_material.get();
   if (e.renderer == &r && e.shape_name == r.shape && same_look(e.material, e.material_look, material) &&
       same_look(e.secondary, e.secondary_look, secondary))
-    return e.instance;
+    return true;
   e.renderer = &r;
   e.shape_name = r.shape;
   e.material = material;
@@ -157,7 +162,7 @@ const render::MeshInstance& RenderListCache::instance(size_t index, const MeshRe
   e.material_look = material ? *material : Material{};
   e.secondary_look = secondary ? *secondary : Material{};
   e.instance = drawn_as(r);
-  return e.instance;
+  return false;
 }
 
 void RenderListCache::keep(size_t count) {
@@ -165,28 +170,38 @@ void RenderListCache::keep(size_t count) {
 }
 
 void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion, RenderListCache* cache) {
-  out.instances.clear();
+  // Last frame's instances stay in place only in the list last built with the cache.
+  const bool ours = cache && cache->list_ == &out && out.instances.size() == cache->built_;
+  if (!ours) out.instances.clear();
   out.camera = {};
   out.light = {};
   out.sky = {};
   out.time_s = static_cast<float>(engine.time_s());
   const std::vector<MeshRenderer*> renderers = engine.find_objects_of_type<MeshRenderer>();
-  out.instances.reserve(renderers.size());
+  const size_t had = out.instances.size();
+  out.instances.resize(renderers.size());
   for (size_t i = 0; i < renderers.size(); ++i) {
     const MeshRenderer* r = renderers[i];
     const Transform::Pose pose = r->game_object().transform().world_pose();
-    render::MeshInstance& m = cache ? out.instances.emplace_back(cache->instance(i, *r))
-                                    : out.instances.emplace_back(drawn_as(*r));
+    render::MeshInstance& m = out.instances[i];
+    if (!cache)
+      m = drawn_as(*r);
+    else if (!cache->holds(i, *r) || i >= had)
+      m = cache->instance(i, *r);
     m.position = pose.position;
     m.rotation = pose.rotation;
     m.scale = pose.scale;
     if (m.shape == MeshShape::Heightmap) m.mesh = heightmap_mesh(r->game_object());
-    if (motion)
-      m.part_angle_deg =
-          motion->part_angle(*r, m.shape, m.position, pose.rotation * Vec3::forward(), m.scale.y, out.time_s);
+    m.part_angle_deg =
+        motion ? motion->part_angle(*r, m.shape, m.position, pose.rotation * Vec3::forward(), m.scale.y, out.time_s)
+               : 0.0f;
   }
   if (motion) motion->end_frame();
-  if (cache) cache->keep(renderers.size());
+  if (cache) {
+    cache->keep(renderers.size());
+    cache->list_ = &out;
+    cache->built_ = out.instances.size();
+  }
   if (Camera* cam = main_camera(engine)) {
     const Transform& t = cam->game_object().transform();
     out.camera.position = t.position();

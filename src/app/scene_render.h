@@ -60,11 +60,17 @@ class RenderListCache {
   /// The instance for `r` (at position `index` of this frame's renderers)
   /// with its shape and materials, its pose left to the caller.
   const render::MeshInstance& instance(size_t index, const MeshRenderer& r);
+  /// Whether the entry at `index` still holds for `r` as it was kept; when
+  /// not, it is made afresh for `r`.
+  bool holds(size_t index, const MeshRenderer& r);
   /// Forgets renderers beyond the first `count`.
   void keep(size_t count);
   size_t size() const { return entries_.size(); }
 
  private:
+  friend void build_render_list(Engine&, render::RenderList&, PropMotion*, RenderListCache*);
+  const render::RenderList* list_ = nullptr;  // the list built last with this cache
+  size_t built_ = 0;                           // its instance count then
   struct Entry {
     const MeshRenderer* renderer = nullptr;
     std::string shape_name;
@@ -80,7 +86,10 @@ class RenderListCache {
 /// active object at its world pose and lossy scale, the main camera (or the
 /// list's default when there is none) and the light, sky and game time.
 /// With `motion`, props' moving parts turn (see PropMotion); with `cache`,
-/// what renderers are drawn as is taken from it while it holds.
+/// what renderers are drawn as is taken from it while it holds, and when
+/// `out` is the list last built with that cache (its instances untouched
+/// since), a renderer whose entry holds keeps its instance there and only
+/// its pose is written again.
 void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion = nullptr,
                        RenderListCache* cache = nullptr);
 

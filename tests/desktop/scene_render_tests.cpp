@@ -138,17 +138,23 @@ TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChan
       {"renderer added", [&] { renderer("Cone", "Cone", paint); }},
       {"object destroyed", [&] { engine.destroy(&road->game_object()); }},
   };
-  RenderListCache kept;
-  PropMotion kept_motion, fresh_motion;
+  RenderListCache kept, kept_in_place;
+  PropMotion kept_motion, in_place_motion, fresh_motion;
+  // The loop's own list, built into again every frame: kept instances stay where they are.
+  render::RenderList in_place;
   for (const Change& c : changes) {
     c.apply();
     engine.step(1.0f / 60);
     render::RenderList with_cache, fresh;
     build_render_list(engine, with_cache, &kept_motion, &kept);
+    build_render_list(engine, in_place, &in_place_motion, &kept_in_place);
     build_render_list(engine, fresh, &fresh_motion);
     ASSERT_EQ(with_cache.instances.size(), fresh.instances.size()) << c.what;
-    for (size_t i = 0; i < fresh.instances.size(); ++i)
+    ASSERT_EQ(in_place.instances.size(), fresh.instances.size()) << c.what;
+    for (size_t i = 0; i < fresh.instances.size(); ++i) {
       EXPECT_TRUE(with_cache.instances[i] == fresh.instances[i]) << c.what << ": instance " << i;
+      EXPECT_TRUE(in_place.instances[i] == fresh.instances[i]) << c.what << ": instance " << i << " in place";
+    }
     EXPECT_EQ(kept.size(), fresh.instances.size()) << c.what << ": only this frame's renderers are kept";
   }
 }
