@@ -443,14 +443,7 @@ struct GlRenderer::Impl {
     glGenBuffers(1, &mesh_vbo);
     glBindBuffer(GL_ARRAY_BUFFER, mesh_vbo);
     glBufferData(GL_ARRAY_BUFFER, verts.size() * sizeof(float), verts.data(), GL_STATIC_DRAW);
-    const GLsizei stride = kVertexFloats * sizeof(float);
-    const int sizes[4] = {4, 3, 2, 4};
-    size_t offset = 0;
-    for (int a = 0; a < 4; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
-      offset += sizes[a] * sizeof(float);
-    }
+    point_vertex_attributes();
     glGenBuffers(1, &mesh_ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh_ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, indices.size() * sizeof(uint32_t), indices.data(), GL_STATIC_DRAW);
@@ -461,6 +454,19 @@ struct GlRenderer::Impl {
       glVertexAttribDivisor(a, 1);
     }
     glBindVertexArray(0);
+  }
+
+  /// The mesh vertex attributes (as append_vertex lays them out) of the bound
+  /// vertex array, from the bound vertex buffer.
+  static void point_vertex_attributes() {
+    const GLsizei stride = kVertexFloats * sizeof(float);
+    const int sizes[4] = {4, 3, 2, 4};
+    size_t offset = 0;
+    for (int a = 0; a < 4; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
+      offset += sizes[a] * sizeof(float);
+    }
   }
 
   static void release(OwnMesh& o) {
@@ -485,14 +491,7 @@ struct GlRenderer::Impl {
     glGenBuffers(1, &o.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, o.vbo);
     glBufferData(GL_ARRAY_BUFFER, verts.size() * sizeof(float), verts.data(), GL_STATIC_DRAW);
-    const GLsizei stride = kVertexFloats * sizeof(float);
-    const int sizes[4] = {4, 3, 2, 4};
-    size_t offset = 0;
-    for (int a = 0; a < 4; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribPointer(a, sizes[a], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset));
-      offset += sizes[a] * sizeof(float);
-    }
+    point_vertex_attributes();
     glGenBuffers(1, &o.ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, o.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, data->indices.size() * sizeof(uint32_t), data->indices.data(),
