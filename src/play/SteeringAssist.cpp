@@ -25,9 +25,16 @@ bool ReadSteeringAssistPreference(rw::Engine& engine) {
   return GameSettings::Load(engine).SteeringAssist;
 }
 
-void SteeringAssist::awake() { on_ = ReadSteeringAssistPreference(engine()); }
+void SteeringAssist::awake() {
+  settings_seen_ = GameSettings::Revision();
+  on_ = ReadSteeringAssistPreference(engine());
+}
 
 float SteeringAssist::Steer(const rw::VehicleController& vehicle, float player_steer) {
+  if (const std::uint64_t seen = GameSettings::Revision(); seen != settings_seen_) {
+    settings_seen_ = seen;  // saved since: the panel may have switched it
+    on_ = ReadSteeringAssistPreference(engine());
+  }
   if (!on_ || std::fabs(player_steer) > kPlayerSteers) return player_steer;
   if (vehicle.forward_speed_km_h() < kReversing_km_h || vehicle.throttle() < 0) return player_steer;
   const rw::Transform& t = vehicle.transform();

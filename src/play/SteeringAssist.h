@@ -8,10 +8,12 @@
 // centre-line point lookAhead metres further along, in the marker's direction
 // (the vehicle's heading when no marker is shown); with no road, the marker.
 // On or off: the preference "SteeringAssist" (0/1, missing: 0; anything else:
-// 0 with a warning), read when the scene starts; set_on() changes it live.
+// 0 with a warning), read when the scene starts and again whenever the
+// settings are saved (the pause panel's toggle); set_on() changes it live.
 // Depends on: engine core, physics, preferences.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/object.h"
@@ -41,6 +43,7 @@ class SteeringAssist : public rw::Component {
 
  private:
   bool on_ = false;
+  std::uint64_t settings_seen_ = 0;  // the settings' save count when last read
   std::vector<play::RoadSegment> road_;  // looked up until found: shown once the level starts
 };
 

@@ -11,6 +11,7 @@
 #include "engine/physics/physics.h"
 #include "levels/level_fixture.h"
 #include "play/SteeringAssist.h"
+#include "state/GameSettings.h"
 
 namespace {
 
@@ -25,6 +26,24 @@ class Assist : public LevelFixture {
     for (int i = 0; i < int(seconds / kFrame_s + 0.5); ++i) game_->step(kFrame_s);
   }
 };
+
+TEST_F(Assist, FollowsTheSettingsWhenTheyAreSavedDuringALevel) {
+  rw::preferences(engine()).set_int("SteeringAssist", 0);
+  start_level(1);
+  ASSERT_NE(assist(), nullptr);
+  ASSERT_NE(vehicle(), nullptr);
+  EXPECT_FALSE(assist()->on());
+  // As the pause panel's toggle does: the settings saved with it on.
+  GameSettings settings = GameSettings::Load(engine());
+  settings.SteeringAssist = true;
+  ASSERT_TRUE(settings.Save(engine()));
+  assist()->Steer(*vehicle(), 0);
+  EXPECT_TRUE(assist()->on());
+  settings.SteeringAssist = false;
+  ASSERT_TRUE(settings.Save(engine()));
+  assist()->Steer(*vehicle(), 0);
+  EXPECT_FALSE(assist()->on());
+}
 
 struct SteerCase {
   const char* name;
