@@ -17,7 +17,7 @@ ORDER = 90  # over the pause panel (70) and the help and exit panels (80)
 # As GameSettings::Controls() lists them, with the panel's labels.
 CONTROLS = [("Forward", "Drive forward"), ("Reverse", "Reverse"), ("Left", "Steer left"),
             ("Right", "Steer right"), ("Brake", "Brake"), ("Camera", "Camera view"), ("Pause", "Pause"),
-            ("Ok", "Dismiss message")]
+            ("Ok", "Dismiss message"), ("Recover", "Recover vehicle")]
 
 VOLUME_STEP = 10  # percent per click
 
@@ -69,7 +69,7 @@ def settings_panel(s, canvas, opener_parent, opener_rect, opener_color=QUIET, op
         text_comp("", rect((0, 0), (380, 70), (20, 404), pivot=(0, 0)), 20, "#ffd34d", align="Left")])
 
     # Right: one row per keyboard control; clicking its key waits for a new one.
-    kx, ky0, kdy = 420, 92, 44
+    kx, ky0, kdy = 420, 92, 40
     s.obj("set_keys_title", parent=card, components=[
         text_comp("Keys", rect((0, 0), (320, 28), (kx, 60), pivot=(0, 0)), 22, ACCENT, align="Left", bold=True)])
     key_texts = []

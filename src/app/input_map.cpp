@@ -51,7 +51,7 @@ static_assert(std::size(kKeyNames) == size_t(Key::F12) + 1, "a name for every ke
 
 using Control = KeyBindings::Control;
 constexpr std::string_view kControlNames[] = {"", "Forward", "Reverse", "Left", "Right", "Brake", "Camera",
-                                              "Pause", "Ok"};
+                                              "Pause", "Ok", "Recover"};
 // Second keys, kept while no control has them.
 constexpr std::pair<Key, Control> kSecondKeys[] = {
     {Key::W, Control::Forward}, {Key::S, Control::Reverse}, {Key::A, Control::Left},
@@ -70,7 +70,8 @@ std::optional<Key> key_from_name(std::string_view name) {
 }
 
 KeyBindings::KeyBindings()
-    : keys_{Key::Unknown, Key::Up, Key::Down, Key::Left, Key::Right, Key::Space, Key::C, Key::Escape, Key::Return} {}
+    : keys_{Key::Unknown, Key::Up,     Key::Down,   Key::Left,   Key::Right,
+            Key::Space,   Key::C,      Key::Escape, Key::Return, Key::R} {}
 
 KeyBindings KeyBindings::from_names(const std::map<std::string, std::string, std::less<>>& keys) {
   KeyBindings b;
@@ -152,13 +153,10 @@ void InputMap::set_key(Key key, bool down) {
 }
 
 void InputMap::act_on_key(Key key, Engine& engine, UiSystem& ui) {
-  if (key == Key::R && bindings_.control_of(key) == Control::None) {
-    click_recover(engine, ui);  // the recovery key is fixed while no control is bound to R
-    return;
-  }
   switch (bindings_.control_of(key)) {
     case Control::Camera: click_camera(engine, ui); break;
     case Control::Pause: click_pause_or_resume(engine, ui); break;
+    case Control::Recover: click_recover(engine, ui); break;
     case Control::Ok: {
       // Return dismisses an alert, as its only button would.
       if (auto at = ui.alert_button_center()) ui.click_at(*at);

@@ -5,8 +5,8 @@
 // steer for the player's vehicle; starting and stopping to drive forward or
 // backward presses and releases the on-screen drive buttons' handlers, as a
 // finger on those buttons would, so the game hears one kind of drive input.
-// Keys follow the player's bindings (KeyBindings; the defaults below), but
-// for R, the recovery key. Keys that stand for a button (C camera, R recovery,
+// Keys follow the player's bindings (KeyBindings; the defaults below). Keys
+// that stand for a button (C camera, R recovery,
 // Escape/P pause or resume; the gamepad's Y, X and Start) click that button through the UI's
 // hit-testing at its centre, and only when it is shown, interactable and not
 // covered, so they can do nothing a click could not. Buttons are recognised by
@@ -87,9 +87,9 @@ std::optional<render::Key> key_from_name(std::string_view name);
 /// Pause while no control has them as its own.
 class KeyBindings {
  public:
-  enum class Control : uint8_t { None, Forward, Reverse, Left, Right, Brake, Camera, Pause, Ok };
+  enum class Control : uint8_t { None, Forward, Reverse, Left, Right, Brake, Camera, Pause, Ok, Recover };
 
-  /// Up, Down, Left, Right, Space, C, Escape, Return.
+  /// Up, Down, Left, Right, Space, C, Escape, Return, R.
   KeyBindings();
   /// From control names to key names ("Forward" -> "Up"); a control that is
   /// missing or names no key has none.
@@ -102,7 +102,7 @@ class KeyBindings {
   static std::string_view name_of(Control control);
 
  private:
-  std::array<render::Key, 9> keys_{};
+  std::array<render::Key, 10> keys_{};
 };
 
 class InputMap {

@@ -12,7 +12,7 @@ namespace {
 constexpr KeyControl kControls[] = {
     {"Forward", "Up", "Drive forward"}, {"Reverse", "Down", "Reverse"}, {"Left", "Left", "Steer left"},
     {"Right", "Right", "Steer right"},  {"Brake", "Space", "Brake"},    {"Camera", "C", "Camera view"},
-    {"Pause", "Escape", "Pause"},       {"Ok", "Return", "Dismiss message"},
+    {"Pause", "Escape", "Pause"},       {"Ok", "Return", "Dismiss message"}, {"Recover", "R", "Recover vehicle"},
 };
 
 // As the window names its keys (render::key_name), F11 left out.

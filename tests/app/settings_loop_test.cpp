@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsInTheLoop, AKeyBoundInThePausePanelsSettingsIsThePanelsAndThenTheGamesAtOnce) {
   // At 1280 x 720: the pause card's Settings button, the Pause row's key and the Close button.
-  constexpr float kSettingsBtn[] = {640, 542}, kPauseKeyRow[] = {930, 457}, kClose[] = {640, 599};
+  constexpr float kSettingsBtn[] = {640, 542}, kPauseKeyRow[] = {930, 433}, kClose[] = {640, 599};
   for (bool resume_with_new_key : {false, true}) {
     reset_process_state();
     std::filesystem::remove_all(data_dir());

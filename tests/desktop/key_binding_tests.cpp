@@ -89,7 +89,7 @@ TEST_F(KeyBindingTest, TheDefaultBindingsAreTheSettingsDefaults) {
   const KeyBindings from_settings = KeyBindings::from_names(GameSettings().Keys);
   const KeyBindings defaults;
   for (Control c : {Control::Forward, Control::Reverse, Control::Left, Control::Right, Control::Brake,
-                    Control::Camera, Control::Pause, Control::Ok}) {
+                    Control::Camera, Control::Pause, Control::Ok, Control::Recover}) {
     EXPECT_EQ(from_settings.key_of(c), defaults.key_of(c)) << KeyBindings::name_of(c);
     EXPECT_NE(defaults.key_of(c), Key::Unknown);
     EXPECT_NE(GameSettings::FindControl(KeyBindings::name_of(c)), nullptr) << KeyBindings::name_of(c);
