@@ -6,22 +6,12 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from scenelib import (Scene, dumps, button, button_comp, comp, hide, op, panel_comp, rect, show, stretch, text_comp)
+from scenelib import (Scene, dumps, load_site, button, button_comp, comp, hide, op, panel_comp, rect, show, stretch, text_comp)
 from machines import MACHINE_PAINT_SHINE, MACHINES, machine_materials
 from settings import settings_panel
 
 
-def _site_module():
-    """scripts/scenes/site.py: loaded from its file, as Python's own "site" module
-    already holds the name."""
-    import importlib.util
-    spec = importlib.util.spec_from_file_location("roadworks_site", os.path.join(os.path.dirname(__file__), "site.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-site = _site_module()
+site = load_site()
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes")
 

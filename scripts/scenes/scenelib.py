@@ -3,9 +3,21 @@
 Scenes are plain JSON read by the engine (src/engine/scene_data.h); these helpers
 keep the generators short and the ids unique. Standard library only.
 """
+import importlib.machinery
 import json
 import os
 import re
+import types
+
+
+def load_site():
+    """scripts/scenes/site.py as a fresh module, loaded from its file: Python's
+    own "site" module already holds the name."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "site.py")
+    module = types.ModuleType("roadworks_site")
+    module.__file__ = path
+    importlib.machinery.SourceFileLoader("roadworks_site", path).exec_module(module)
+    return module
 
 
 class Scene:

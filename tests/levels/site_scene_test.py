@@ -1,7 +1,6 @@
 """The site builders on small scenes of their own: the ground meets sloped roads,
 dressing is set on the ground under any unturned parent, and lane markings move
 under the parking spot only on roads under works. python3 tests/levels/site_scene_test.py"""
-import importlib.util
 import math
 import os
 import sys
@@ -9,11 +8,9 @@ import unittest
 
 SCENES = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "scenes")
 sys.path.insert(0, SCENES)
-from scenelib import Scene, comp  # noqa: E402
+from scenelib import Scene, comp, load_site  # noqa: E402
 
-_spec = importlib.util.spec_from_file_location("roadworks_site", os.path.join(SCENES, "site.py"))
-site = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(site)
+site = load_site()
 
 CENTER, SIZE = (0, 0, 100), (400, 300)
 
