@@ -5,6 +5,7 @@
 #include "app/input_map.h"
 #include "engine/registry.h"
 #include "engine/ui/ui.h"
+#include "support/input_events.h"
 
 using namespace rw;
 using render::Key;
@@ -45,14 +46,6 @@ RectLayout at(float x, float y, float w = 100, float h = 60) {
   return r;
 }
 
-WindowEvent key(Key k, bool down = true, bool repeat = false) {
-  WindowEvent e;
-  e.type = down ? WindowEvent::Type::KeyDown : WindowEvent::Type::KeyUp;
-  e.key = k;
-  e.repeat = repeat;
-  return e;
-}
-
 WindowEvent pointer(WindowEvent::Type type, float x, float y, int64_t finger = 0) {
   WindowEvent e;
   e.type = type;
@@ -85,12 +78,7 @@ class Input : public ::testing::Test {
     camera = button("CameraBtn", at(1160, 100), "onClick", "CameraSwitch");
     forward = button("Accelerate", at(1100, 560), "onPress", "ForwardDown", "ForwardUp");
     backward = button("Reverse", at(980, 560), "onPress", "BackWardDown", "BackWardUp");
-    menu = engine.create_object("PauseMenu");
-    auto* panel = menu->add_component<Panel>();
-    panel->rect.anchor_min = {0, 0};
-    panel->rect.anchor_max = {1, 1};
-    panel->rect.size = {0, 0};
-    panel->raycast_target = true;
+    menu = add_screen_cover(engine, "PauseMenu");
     resume = button("Resume", at(590, 330), "onClick", "ResumeGame", "", menu);
     menu->set_active(false);
   }
@@ -112,10 +100,7 @@ class Input : public ::testing::Test {
     return b;
   }
 
-  void tap(Key k) {
-    map.handle(key(k), engine, ui);
-    map.handle(key(k, false), engine, ui);
-  }
+  void tap(Key k) { ::tap(map, k, engine, ui); }
 
   Engine engine;
   UiSystem& ui = install_ui(engine);
@@ -132,9 +117,9 @@ struct KeyCase {
 class DriveKeys : public Input, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(DriveKeys, HoldingADriveKeyDrivesAndReleasingItStops) {
-  map.handle(key(GetParam().key), engine, ui);
+  map.handle(key_down(GetParam().key), engine, ui);
   EXPECT_EQ(map.drive(), GetParam().expected);
-  map.handle(key(GetParam().key, false), engine, ui);
+  map.handle(key_up(GetParam().key), engine, ui);
   EXPECT_EQ(map.drive(), DriveInput{});
 }
 
@@ -146,11 +131,11 @@ INSTANTIATE_TEST_SUITE_P(ArrowsWasdAndSpace, DriveKeys,
                                            KeyCase{Key::Space, {0, 1, 0}}));
 
 TEST_F(Input, KeysCombineAndOpposingKeysCancel) {
-  map.handle(key(Key::Up), engine, ui);
-  map.handle(key(Key::Left), engine, ui);
+  map.handle(key_down(Key::Up), engine, ui);
+  map.handle(key_down(Key::Left), engine, ui);
   EXPECT_EQ(map.drive(), (DriveInput{1, 0, -1}));
-  map.handle(key(Key::S), engine, ui);
-  map.handle(key(Key::D), engine, ui);
+  map.handle(key_down(Key::S), engine, ui);
+  map.handle(key_down(Key::D), engine, ui);
   EXPECT_EQ(map.drive(), DriveInput{});
 }
 
@@ -204,21 +189,16 @@ TEST_F(Input, EscapePausesAndThenResumesThroughThePauseMenu) {
 
 TEST_F(Input, APanelWithoutAResumeButtonSwallowsThePauseKey) {
   // A finished level's panel covers the pause button: nothing to click.
-  GameObject* complete = engine.create_object("LevelComplete");
-  auto* panel = complete->add_component<Panel>();
-  panel->rect.anchor_min = {0, 0};
-  panel->rect.anchor_max = {1, 1};
-  panel->rect.size = {0, 0};
-  panel->raycast_target = true;
+  add_screen_cover(engine, "LevelComplete");
   tap(Key::Escape);
   tap(Key::P);
   EXPECT_TRUE(g_calls.empty());
 }
 
 TEST_F(Input, AHeldKeyClicksOnce) {
-  map.handle(key(Key::Escape), engine, ui);
-  map.handle(key(Key::Escape, true, true), engine, ui);
-  map.handle(key(Key::Escape, true, true), engine, ui);
+  map.handle(key_down(Key::Escape), engine, ui);
+  map.handle(key_repeat(Key::Escape), engine, ui);
+  map.handle(key_repeat(Key::Escape), engine, ui);
   EXPECT_EQ(g_calls.size(), 1u);
 }
 

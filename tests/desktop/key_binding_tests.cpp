@@ -10,6 +10,7 @@
 #include "engine/registry.h"
 #include "engine/ui/ui.h"
 #include "state/GameSettings.h"
+#include "support/input_events.h"
 
 using namespace rw;
 using render::Key;
@@ -33,13 +34,6 @@ struct PauseAndCamera : Component {
         .op("CloseSetting", &PauseAndCamera::CloseSetting);
   }
 };
-
-WindowEvent key(Key k, bool down = true) {
-  WindowEvent e;
-  e.type = down ? WindowEvent::Type::KeyDown : WindowEvent::Type::KeyUp;
-  e.key = k;
-  return e;
-}
 
 /// A pause and a camera button, wired as the HUD wires them.
 class KeyBindingTest : public ::testing::Test {
@@ -70,15 +64,12 @@ class KeyBindingTest : public ::testing::Test {
   }
   /// What holding `k` asks of the vehicle.
   DriveInput hold(Key k) {
-    map.handle(key(k), engine, ui);
+    map.handle(key_down(k), engine, ui);
     DriveInput d = map.drive();
-    map.handle(key(k, false), engine, ui);
+    map.handle(key_up(k), engine, ui);
     return d;
   }
-  void tap(Key k) {
-    map.handle(key(k), engine, ui);
-    map.handle(key(k, false), engine, ui);
-  }
+  void tap(Key k) { ::tap(map, k, engine, ui); }
 
   Engine engine;
   UiSystem& ui = install_ui(engine);
@@ -151,12 +142,7 @@ TEST_F(KeyBindingTest, ButtonKeysFollowTheirBindings) {
 
 TEST_F(KeyBindingTest, ThePauseKeyClosesTheSettingsPanelBeforeItPausesAgain) {
   // The panel covers the screen, with its close button.
-  GameObject* panel = engine.create_object("SettingsPanel");
-  auto* cover = panel->add_component<Panel>();
-  cover->rect.anchor_min = {0, 0};
-  cover->rect.anchor_max = {1, 1};
-  cover->rect.size = {0, 0};
-  cover->raycast_target = true;
+  GameObject* panel = add_screen_cover(engine, "SettingsPanel");
   add_button("SettingsCloseBtn", 0, "CloseSetting", engine.find("Scripts"), panel);
   bind({{"Pause", "K"}});
   tap(Key::K);
@@ -165,7 +151,7 @@ TEST_F(KeyBindingTest, ThePauseKeyClosesTheSettingsPanelBeforeItPausesAgain) {
 }
 
 TEST_F(KeyBindingTest, NewBindingsLetGoOfWhatTheOldOnesHeld) {
-  map.handle(key(Key::Up), engine, ui);
+  map.handle(key_down(Key::Up), engine, ui);
   ASSERT_EQ(map.drive().throttle, 1);
   bind({{"Forward", "I"}});
   EXPECT_EQ(map.drive(), DriveInput{});
