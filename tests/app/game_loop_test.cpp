@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,8 +13,9 @@
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/render/null_renderer.h"
+#include "support/game_fixture.h"
+#include "support/input_events.h"
 #include "support/process_state.h"
-#include "support/temp_folder.h"
 
 #ifndef RW_TEST_ASSETS
 #error "RW_TEST_ASSETS names the assets folder"
@@ -24,66 +24,14 @@
 namespace rw {
 namespace {
 
-/// A front-end for tests: fixed 1/60 s frames into a NullRenderer, with
-/// events handed over at given frames; the window's kind of run unless fixed.
-class ScriptedFrontEnd final : public FrontEnd {
- public:
-  explicit ScriptedFrontEnd(bool fixed) : fixed_(fixed) {}
-  void at_frame(long long frame, render::WindowEvent ev) { script_.push_back({frame, ev}); }
-
-  bool poll_event(render::WindowEvent& ev) override {
-    if (script_.empty() || script_.front().first > frame_) return false;
-    ev = script_.front().second;
-    script_.pop_front();
-    return true;
-  }
-  float frame_time_s() override { return 1.0f / 60.0f; }
-  render::Renderer& renderer() override { return renderer_; }
-  void present(bool) override { ++frame_; }
-  double seconds() const override { return frame_ / 60.0; }
-  bool fixed_step() const override { return fixed_; }
-
-  render::NullRenderer renderer_;
-
- private:
-  bool fixed_;
-  long long frame_ = 0;
-  std::deque<std::pair<long long, render::WindowEvent>> script_;
-};
-
-render::WindowEvent key_down(render::Key key) {
-  render::WindowEvent ev;
-  ev.type = render::WindowEvent::Type::KeyDown;
-  ev.key = key;
-  return ev;
-}
-
-/// Standard error while it lives.
-struct StderrCapture {
-  std::ostringstream text;
-  std::streambuf* old = std::cerr.rdbuf(text.rdbuf());
-  ~StderrCapture() { std::cerr.rdbuf(old); }
-};
-
-class GameLoop : public ::testing::Test {
+class GameLoop : public GameRunTest {
  protected:
-  void SetUp() override { reset_process_state(); }
-  void TearDown() override {
-    set_data_folder_override({});
-    reset_process_state();
-  }
   Options options(const std::string& extra_assets = "") const {
-    Options o;
-    o.host = "none";
-    o.mute = true;
-    o.data_dir = (dir_.path / "data").string();
-    o.assets_dir = extra_assets.empty() ? RW_TEST_ASSETS : extra_assets;
+    Options o = run_options();
+    if (!extra_assets.empty()) o.assets_dir = extra_assets;
     return o;
   }
-  int run(const Options& o, FrontEnd& front) { return run_game(o, "roadworks", front, out_); }
 
-  TempFolder dir_;
-  std::ostringstream out_;
   LogCapture log_;
 };
 

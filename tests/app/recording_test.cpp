@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -14,8 +13,9 @@
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/render/null_renderer.h"
+#include "support/game_fixture.h"
+#include "support/input_events.h"
 #include "support/process_state.h"
-#include "support/temp_folder.h"
 
 #ifndef RW_TEST_ASSETS
 #error "RW_TEST_ASSETS names the assets folder"
@@ -24,67 +24,15 @@
 namespace rw {
 namespace {
 
-/// Fixed 1/60 s frames into a NullRenderer, with window events at given frames.
-class ScriptedFrontEnd final : public FrontEnd {
- public:
-  void at_frame(long long frame, render::WindowEvent ev) { script_.push_back({frame, ev}); }
-  bool poll_event(render::WindowEvent& ev) override {
-    if (script_.empty() || script_.front().first > frame_) return false;
-    ev = script_.front().second;
-    script_.pop_front();
-    return true;
-  }
-  float frame_time_s() override { return 1.0f / 60.0f; }
-  render::Renderer& renderer() override { return renderer_; }
-  void present(bool) override { ++frame_; }
-  double seconds() const override { return frame_ / 60.0; }
-  bool fixed_step() const override { return true; }
-
-  render::NullRenderer renderer_;
-
- private:
-  long long frame_ = 0;
-  std::deque<std::pair<long long, render::WindowEvent>> script_;
-};
-
-render::WindowEvent key(render::WindowEvent::Type type, render::Key k) {
-  render::WindowEvent ev;
-  ev.type = type;
-  ev.key = k;
-  return ev;
-}
-
-/// Standard error while it lives.
-struct StderrCapture {
-  std::ostringstream text;
-  std::streambuf* old = std::cerr.rdbuf(text.rdbuf());
-  ~StderrCapture() { std::cerr.rdbuf(old); }
-};
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-class Recordings : public ::testing::Test {
+class Recordings : public GameRunTest {
  protected:
-  void SetUp() override { reset_process_state(); }
-  void TearDown() override {
-    set_data_folder_override({});
-    reset_process_state();
-  }
   /// Options for a run of its own: a fresh data folder and host log.
   Options options(const std::string& run) {
     reset_process_state();
-    Options o;
+    Options o = run_options(run);
     o.headless = true;
-    o.mute = true;
     o.host = "desktop";
     o.host_log = (dir_.path / (run + ".host")).string();
-    o.data_dir = (dir_.path / run).string();
-    o.assets_dir = RW_TEST_ASSETS;
     return o;
   }
   int run(const Options& o, FrontEnd& front, std::string* out = nullptr) {
@@ -95,7 +43,6 @@ class Recordings : public ::testing::Test {
   }
   std::filesystem::path file(const std::string& name) const { return dir_.path / name; }
 
-  TempFolder dir_;
   LogCapture log_;
 };
 
@@ -126,19 +73,18 @@ TEST_F(Recordings, AnAutopilotRunReplayedGivesTheSameOutcomeGameTimeHostTextsAnd
       << "the level's line, its time included";
   EXPECT_EQ(game_time(replayed_out), game_time(recorded_out)) << recorded_out << replayed_out;
   EXPECT_FALSE(game_time(recorded_out).empty());
-  EXPECT_EQ(read_file(play.host_log), read_file(rec.host_log));
-  EXPECT_EQ(read_file(play.host_log), "Load5\nOpenEnableStar\n");
-  EXPECT_EQ(read_file(file("replayed") / "SavedGame.gd"), read_file(file("recorded") / "SavedGame.gd"));
+  EXPECT_EQ(read_text(play.host_log), read_text(rec.host_log));
+  EXPECT_EQ(read_text(play.host_log), "Load5\nOpenEnableStar\n");
+  EXPECT_EQ(read_text(file("replayed") / "SavedGame.gd"), read_text(file("recorded") / "SavedGame.gd"));
 }
 
 TEST_F(Recordings, APlayersKeysAreReplayedSoTheVehicleEndsWhereItDidAndRecordingTheReplayGivesTheSameFile) {
-  using Type = render::WindowEvent::Type;
   auto play_keys = [](ScriptedFrontEnd& front) {
-    front.at_frame(60, key(Type::KeyDown, render::Key::Up));
-    front.at_frame(140, key(Type::KeyDown, render::Key::Left));
-    front.at_frame(170, key(Type::KeyUp, render::Key::Left));
-    front.at_frame(220, key(Type::KeyUp, render::Key::Up));
-    front.at_frame(230, key(Type::KeyDown, render::Key::Space));
+    front.at_frame(60, key_down(render::Key::Up));
+    front.at_frame(140, key_down(render::Key::Left));
+    front.at_frame(170, key_up(render::Key::Left));
+    front.at_frame(220, key_up(render::Key::Up));
+    front.at_frame(230, key_down(render::Key::Space));
   };
   Options rec = options("player");
   rec.level = 1;  // as level selection would start it
@@ -160,13 +106,13 @@ TEST_F(Recordings, APlayersKeysAreReplayedSoTheVehicleEndsWhereItDidAndRecording
   play.replay = rec.record;
   play.record = file("again.rec").string();
   ScriptedFrontEnd watch;
-  watch.at_frame(100, key(Type::KeyDown, render::Key::Down));  // the watcher's own keys do nothing
+  watch.at_frame(100, key_down(render::Key::Down));  // the watcher's own keys do nothing
   std::string out;
   ASSERT_EQ(run(play, watch, &out), 0) << out;
   EXPECT_TRUE(watch.renderer_.last_scene().instances == front.renderer_.last_scene().instances);
   EXPECT_EQ(watch.renderer_.frames(), 300);
-  EXPECT_EQ(read_file(play.host_log), read_file(rec.host_log));
-  EXPECT_EQ(read_file(file("again.rec")), read_file(file("player.rec")));
+  EXPECT_EQ(read_text(play.host_log), read_text(rec.host_log));
+  EXPECT_EQ(read_text(file("again.rec")), read_text(file("player.rec")));
   EXPECT_NE(out.find("replay: 0 of 0 levels won, 5.0 s of game time, 300 of 300 frames"), std::string::npos) << out;
 }
 
@@ -178,7 +124,7 @@ TEST_F(Recordings, ARecordingThatDoesNotFitIsRefusedInOneLineWithExitOne) {
   rec.record = file("good.rec").string();
   HeadlessFrontEnd front;
   ASSERT_EQ(run(rec, front), 0);
-  const std::string good = read_file(rec.record);
+  const std::string good = read_text(rec.record);
   const std::string digest = scene_data_digest(RW_TEST_ASSETS);
   ASSERT_EQ(digest.size(), 16u);
   ASSERT_NE(good.find("data " + digest + "\n"), std::string::npos) << good;

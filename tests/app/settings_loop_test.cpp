@@ -3,7 +3,6 @@
 // panel waits for goes to the panel alone.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <fstream>
 #include <sstream>
 
@@ -11,72 +10,18 @@
 #include "engine/data_folder.h"
 #include "engine/prefs.h"
 #include "engine/render/null_renderer.h"
+#include "support/game_fixture.h"
 #include "support/process_state.h"
-#include "support/temp_folder.h"
-
-#ifndef RW_TEST_ASSETS
-#error "RW_TEST_ASSETS names the assets folder"
-#endif
 
 namespace rw {
 namespace {
 
-/// Fixed 1/60 s frames into a NullRenderer at 1280 x 720, with events at given frames.
-class ScriptedFrontEnd final : public FrontEnd {
- public:
-  void at_frame(long long frame, render::WindowEvent ev) { script_.push_back({frame, ev}); }
-  void key_at(long long frame, render::Key key) {
-    render::WindowEvent ev;
-    ev.type = render::WindowEvent::Type::KeyDown;
-    ev.key = key;
-    at_frame(frame, ev);
-    ev.type = render::WindowEvent::Type::KeyUp;
-    at_frame(frame, ev);
-  }
-  /// A left click at a pixel of the window.
-  void click_at(long long frame, float x, float y) {
-    render::WindowEvent ev;
-    ev.type = render::WindowEvent::Type::MouseDown;
-    ev.x_px = x;
-    ev.y_px = y;
-    at_frame(frame, ev);
-    ev.type = render::WindowEvent::Type::MouseUp;
-    at_frame(frame, ev);
-  }
-
-  bool poll_event(render::WindowEvent& ev) override {
-    if (script_.empty() || script_.front().first > frame_) return false;
-    ev = script_.front().second;
-    script_.pop_front();
-    return true;
-  }
-  float frame_time_s() override { return 1.0f / 60.0f; }
-  render::Renderer& renderer() override { return renderer_; }
-  void present(bool) override { ++frame_; }
-  double seconds() const override { return double(frame_) / 60.0; }
-  bool fixed_step() const override { return true; }
-
-  render::NullRenderer renderer_;
-
- private:
-  long long frame_ = 0;
-  std::deque<std::pair<long long, render::WindowEvent>> script_;
-};
-
-class SettingsInTheLoop : public ::testing::Test {
+// The scripted front-end draws at the NullRenderer's 1280 x 720.
+class SettingsInTheLoop : public GameRunTest {
  protected:
-  void SetUp() override { reset_process_state(); }
-  void TearDown() override {
-    set_data_folder_override({});
-    reset_process_state();
-  }
   /// Level 1 played by nobody for `frames` frames.
   Options options(long long frames) const {
-    Options o;
-    o.host = "none";
-    o.mute = true;
-    o.data_dir = data_dir().string();
-    o.assets_dir = RW_TEST_ASSETS;
+    Options o = run_options();
     o.level = 1;
     o.frames = frames;
     return o;
@@ -86,10 +31,6 @@ class SettingsInTheLoop : public ::testing::Test {
     std::filesystem::create_directories(data_dir());
     std::ofstream(data_dir() / kPreferencesFileName) << json;
   }
-  int run(const Options& o, FrontEnd& front) { return run_game(o, "roadworks", front, out_); }
-
-  TempFolder dir_;
-  std::ostringstream out_;
 };
 
 struct StoredKeyCase {

@@ -4,10 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "app/game.h"
@@ -19,9 +16,9 @@
 #include "engine/prefs.h"
 #include "engine/ui/ui.h"
 #include "state/GameManager.h"
-#include "support/process_state.h"
 #include "state/SaveData.h"
 #include "state/ZEP_SaveLoad.h"
+#include "support/game_fixture.h"
 
 #ifndef RW_TEST_ASSETS
 #error "RW_TEST_ASSETS names the assets folder"
@@ -31,43 +28,19 @@ namespace levels_test {
 
 inline constexpr float kFrame_s = 1.0f / 60.0f;
 
-class LevelFixture : public ::testing::Test {
+class LevelFixture : public GameTest {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("rw_levels_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    rw::set_data_folder_override(dir_);
-    reset_process_state();
-    rw::GameConfig config;
-    config.assets_dir = RW_TEST_ASSETS;
-    config.host = "desktop";  // records the host texts; "" writes them nowhere
-    game_ = std::make_unique<rw::Game>(std::move(config));
-    std::string error;
-    ASSERT_TRUE(game_->start(error)) << error;
-  }
-  void TearDown() override {
-    game_.reset();
-    rw::set_data_folder_override({});
-    std::filesystem::remove_all(dir_);
-  }
-
-  rw::Engine& engine() { return game_->engine(); }
-  rw::UiSystem& ui() { return *engine().service<rw::UiSystem>(); }
+  LevelFixture() : GameTest("desktop") {}  // records the host texts; "" writes them nowhere
 
   /// Loads the game-play scene for `level` and runs its first frame (the
   /// controller's start-up and every start of the scene).
   void start_level(int level) {
     GameManager::Instance().CurrentLevel = level;
     GameManager::Instance().CurrentPlayer = 0;
-    ASSERT_TRUE(engine().load_scene_now(engine().scene_index_of("GamePlay")));
-    game_->step(kFrame_s);
+    open_scene("GamePlay");
   }
 
   bool shown(const char* name) { return engine().find(name) != nullptr; }
-
-  std::filesystem::path dir_;
-  std::unique_ptr<rw::Game> game_;
 };
 
 /// Warnings and errors of a capture, one per line, for failure messages.

@@ -8,53 +8,23 @@
 #include <memory>
 #include <string>
 
-#include "app/game.h"
 #include "app/scene_render.h"
 #include "engine/components/camera.h"
-#include "engine/data_folder.h"
 #include "engine/ui/ui.h"
 #include "menus/ZEP_PlayerSelection.h"
-#include "state/GameManager.h"
-#include "state/SaveData.h"
-#include "support/process_state.h"
-#include "support/temp_folder.h"
-
-#ifndef RW_TEST_ASSETS
-#error "RW_TEST_ASSETS names the assets folder"
-#endif
+#include "support/game_fixture.h"
 
 namespace {
 
 using rw::render::MeshShape;
 
-constexpr float kFrame_s = 1.0f / 60.0f;
-
-class MenuBackdrop : public ::testing::TestWithParam<const char*> {
+class MenuBackdrop : public GameTest, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
-    rw::set_data_folder_override(data_.path);
-    reset_process_state();
-    rw::GameConfig config;
-    config.assets_dir = RW_TEST_ASSETS;
-    config.host = "";
-    game_ = std::make_unique<rw::Game>(std::move(config));
-    std::string error;
-    ASSERT_TRUE(game_->start(error)) << error;
-    GameManager::Instance().Initialized = true;
-    SaveData::Instance = std::make_shared<SaveData>();
-    SaveData::Instance->Level = 6;
-    ASSERT_TRUE(engine().load_scene_now(engine().scene_index_of(GetParam()))) << GetParam();
-    frames(1);
-  }
-  void TearDown() override {
-    game_.reset();
-    reset_process_state();
-    rw::set_data_folder_override({});
-  }
-
-  rw::Engine& engine() { return game_->engine(); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) game_->step(kFrame_s);
+    GameTest::SetUp();
+    if (HasFatalFailure()) return;
+    fresh_progress().Level = 6;
+    open_scene(GetParam());
   }
   rw::render::RenderList view() {
     rw::render::RenderList list;
@@ -65,9 +35,6 @@ class MenuBackdrop : public ::testing::TestWithParam<const char*> {
     return int(std::count_if(list.instances.begin(), list.instances.end(),
                              [&](const auto& m) { return m.shape == shape; }));
   }
-
-  TempFolder data_;
-  std::unique_ptr<rw::Game> game_;
 };
 
 TEST_P(MenuBackdrop, ShowsTheSiteWithAVehicleThroughACamera) {

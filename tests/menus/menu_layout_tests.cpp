@@ -11,20 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
 #include "engine/components/audio_source.h"
-#include "engine/data_folder.h"
 #include "engine/render/font.h"
 #include "engine/ui/ui.h"
 #include "menus/ZEP_LevelSelection.h"
 #include "menus/ZEP_PlayerSelection.h"
 #include "menus/ZEP_StoreManager.h"
-#include "support/process_state.h"
-#include "support/temp_folder.h"
-
-#ifndef RW_TEST_ASSETS
-#error "RW_TEST_ASSETS names the assets folder"
-#endif
+#include "state/GameManager.h"
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -50,46 +44,22 @@ bool inside(const rw::ScreenRect& in, const rw::ScreenRect& out, float slack = 0
          in.y + in.height <= out.y + out.height + slack;
 }
 
-class MenuScreens : public ::testing::Test {
+class MenuScreens : public GameTest {
  protected:
   void SetUp() override {
-    rw::set_data_folder_override(data_.path);
-    reset_process_state();
-    rw::GameConfig config;
-    config.assets_dir = RW_TEST_ASSETS;
-    config.host = "";
-    game_ = std::make_unique<rw::Game>(std::move(config));
+    GameTest::SetUp();
+    if (HasFatalFailure()) return;
     std::string error;
-    ASSERT_TRUE(game_->start(error)) << error;
     font_ = rw::render::FontAtlas::load(&error);
     ASSERT_TRUE(font_) << error;
-  }
-  void TearDown() override {
-    game_.reset();
-    reset_process_state();
-    rw::set_data_folder_override({});
-  }
-
-  rw::Engine& engine() { return game_->engine(); }
-  rw::UiSystem& ui() { return *engine().service<rw::UiSystem>(); }
-  void frames(int n) {
-    for (int i = 0; i < n; ++i) game_->step(kFrame_s);
   }
 
   /// Opens `scene` with `level` levels unlocked and `coins` saved.
   void open(const char* scene, int level, int coins = 0) {
-    GameManager::Instance().Initialized = true;
-    SaveData::Instance = std::make_shared<SaveData>();
-    SaveData::Instance->Level = level;
-    SaveData::Instance->Coins = coins;
-    ASSERT_TRUE(engine().load_scene_now(engine().scene_index_of(scene))) << scene;
-    frames(1);
-  }
-  bool click(const std::string& name) {
-    rw::GameObject* o = engine().find(name);
-    if (!o) return false;
-    auto at = ui().center_of(*o->get_component<rw::Button>());
-    return at && ui().click_at(*at);
+    SaveData& progress = fresh_progress();
+    progress.Level = level;
+    progress.Coins = coins;
+    open_scene(scene);
   }
 
   /// Where the text's letters fall: broken into lines as the renderer breaks
@@ -152,8 +122,6 @@ class MenuScreens : public ::testing::Test {
     }
   }
 
-  TempFolder data_;
-  std::unique_ptr<rw::Game> game_;
   std::unique_ptr<rw::render::FontAtlas> font_;
 };
 

@@ -10,19 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/game.h"
-#include "engine/data_folder.h"
 #include "engine/render/font.h"
 #include "engine/ui/ui.h"
 #include "menus/SettingsPanel.h"
 #include "state/GameManager.h"
-#include "state/SaveData.h"
-#include "support/process_state.h"
-#include "support/temp_folder.h"
-
-#ifndef RW_TEST_ASSETS
-#error "RW_TEST_ASSETS names the assets folder"
-#endif
+#include "support/game_fixture.h"
 
 namespace {
 
@@ -44,41 +36,25 @@ bool inside(const rw::ScreenRect& in, const rw::ScreenRect& out, float slack = 0
          in.y + in.height <= out.y + out.height + slack;
 }
 
-class SettingsLayout : public ::testing::TestWithParam<Size> {
+class SettingsLayout : public GameTest, public ::testing::WithParamInterface<Size> {
  protected:
   void SetUp() override {
-    rw::set_data_folder_override(data_.path);
-    reset_process_state();
-    rw::GameConfig config;
-    config.assets_dir = RW_TEST_ASSETS;
-    config.host = "";
-    game_ = std::make_unique<rw::Game>(std::move(config));
+    GameTest::SetUp();
+    if (HasFatalFailure()) return;
     std::string error;
-    ASSERT_TRUE(game_->start(error)) << error;
     font_ = rw::render::FontAtlas::load(&error);
     ASSERT_TRUE(font_) << error;
   }
-  void TearDown() override {
-    game_.reset();
-    reset_process_state();
-    rw::set_data_folder_override({});
-  }
-  rw::Engine& engine() { return game_->engine(); }
-  rw::UiSystem& ui() { return *engine().service<rw::UiSystem>(); }
   void open(const char* scene) {
-    GameManager::Instance().Initialized = true;
+    fresh_progress();
     GameManager::Instance().CurrentLevel = 1;
-    SaveData::Instance = std::make_shared<SaveData>();
     ui().set_screen_size(GetParam().w, GetParam().h);
-    ASSERT_TRUE(engine().load_scene_now(engine().scene_index_of(scene))) << scene;
-    game_->step(1.0f / 60);
+    open_scene(scene);
   }
   void click(const char* name) {
-    rw::GameObject* o = engine().find(name);
-    ASSERT_NE(o, nullptr) << name;
-    auto at = ui().center_of(*o->get_component<rw::Button>());
-    ASSERT_TRUE(at && ui().click_at(*at)) << name;
-    game_->step(1.0f / 60);
+    ASSERT_NE(engine().find(name), nullptr) << name;
+    ASSERT_TRUE(GameTest::click(name)) << name;
+    frames(1);
   }
 
   /// Where the text's letters fall, as the renderer lays them out.
@@ -153,8 +129,6 @@ class SettingsLayout : public ::testing::TestWithParam<Size> {
     }
   }
 
-  TempFolder data_;
-  std::unique_ptr<rw::Game> game_;
   std::unique_ptr<rw::render::FontAtlas> font_;
 };
 
