@@ -13,6 +13,7 @@
 #include "engine/ui/ui.h"
 #include "menus/ZEP_PlayerSelection.h"
 #include "support/game_fixture.h"
+#include "support/screen_layout.h"
 
 namespace {
 
@@ -66,11 +67,6 @@ TEST_P(MenuBackdrop, NoFlatColourHidesTheView) {
 }
 
 float luminance(rw::Color c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
-
-bool inside(const rw::ScreenRect& in, const rw::ScreenRect& out) {
-  return in.x >= out.x - 0.5f && in.y >= out.y - 0.5f && in.x + in.width <= out.x + out.width + 0.5f &&
-         in.y + in.height <= out.y + out.height + 0.5f;
-}
 
 TEST_P(MenuBackdrop, EveryTextStandsOnACardOrIsLightEnoughForItsShadow) {
   // The window draws texts brighter than 0.6 with a dark shadow; darker ones

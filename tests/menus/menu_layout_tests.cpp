@@ -7,53 +7,23 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/components/audio_source.h"
-#include "engine/render/font.h"
 #include "engine/ui/ui.h"
 #include "menus/ZEP_LevelSelection.h"
 #include "menus/ZEP_PlayerSelection.h"
 #include "menus/ZEP_StoreManager.h"
 #include "state/GameManager.h"
-#include "support/game_fixture.h"
+#include "support/screen_layout.h"
 
 namespace {
 
 constexpr float kFrame_s = 1.0f / 60.0f;
 
-struct Size {
-  int w, h;
-};
-void PrintTo(const Size& s, std::ostream* os) { *os << s.w << "x" << s.h; }
-const Size kSizes[] = {{800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}, {2560, 1440}};
-
-std::string describe(const rw::ScreenRect& r) {
-  return "(" + std::to_string(int(r.x)) + ", " + std::to_string(int(r.y)) + ", " + std::to_string(int(r.width)) +
-         " x " + std::to_string(int(r.height)) + ")";
-}
-
-bool overlap(const rw::ScreenRect& a, const rw::ScreenRect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-}
-
-bool inside(const rw::ScreenRect& in, const rw::ScreenRect& out, float slack = 0.5f) {
-  return in.x >= out.x - slack && in.y >= out.y - slack && in.x + in.width <= out.x + out.width + slack &&
-         in.y + in.height <= out.y + out.height + slack;
-}
-
-class MenuScreens : public GameTest {
+class MenuScreens : public LayoutTest {
  protected:
-  void SetUp() override {
-    GameTest::SetUp();
-    if (HasFatalFailure()) return;
-    std::string error;
-    font_ = rw::render::FontAtlas::load(&error);
-    ASSERT_TRUE(font_) << error;
-  }
-
   /// Opens `scene` with `level` levels unlocked and `coins` saved.
   void open(const char* scene, int level, int coins = 0) {
     SaveData& progress = fresh_progress();
@@ -62,73 +32,18 @@ class MenuScreens : public GameTest {
     open_scene(scene);
   }
 
-  /// Where the text's letters fall: broken into lines as the renderer breaks
-  /// them, aligned in its rect and centred vertically.
-  rw::ScreenRect ink(const rw::Text& t) {
-    const rw::ScreenRect r = ui().rect_of(t);
-    const bool wrap = t.text.find('\n') == std::string::npos;
-    const auto lines = font_->break_lines(t.text, t.font_size, t.bold, wrap ? r.width : 0);
-    float w = 0;
-    for (const auto& line : lines) w = std::max(w, font_->measure(line, t.font_size, t.bold).width_px);
-    const float h = float(lines.size()) * font_->line_height(t.font_size);
-    float x = r.x + (r.width - w) / 2;
-    if (t.alignment == rw::TextAlign::Left) x = r.x;
-    if (t.alignment == rw::TextAlign::Right) x = r.x + r.width - w;
-    return {x, r.y + (r.height - h) / 2, w, h};
-  }
-
-  static bool below(const rw::GameObject& o, const rw::GameObject& root) {
-    for (const rw::GameObject* p = &o; p; p = p->parent())
-      if (p == &root) return true;
-    return false;
-  }
-
-  static const rw::Button* button_above(const rw::GameObject& o) {
-    for (const rw::GameObject* p = o.parent(); p; p = p->parent())
-      if (auto* b = p->get_component<rw::Button>()) return b;
-    return nullptr;
-  }
-
   /// Every shown button, and every shown text outside a button, must lie on
   /// the screen apart from one another; a text must fit its own rect, and a
   /// button's label its button.
   void expect_clean_layout(const std::string& where, const rw::GameObject* within = nullptr) {
-    struct Piece {
-      std::string name;
-      rw::ScreenRect rect;
-    };
-    std::vector<Piece> pieces;
-    const rw::ScreenRect screen = ui().screen_rect();
-    for (rw::GameObject* o : engine().objects()) {
-      if (!o->active_in_hierarchy() || (within && !below(*o, *within))) continue;
-      const rw::Button* owner = button_above(*o);
-      if (auto* t = o->get_component<rw::Text>(); t && !t->text.empty()) {
-        const rw::ScreenRect letters = ink(*t);
-        EXPECT_TRUE(inside(letters, ui().rect_of(*t)))
-            << where << ": \"" << t->text << "\" " << describe(letters) << " overflows " << describe(ui().rect_of(*t));
-        if (owner)
-          EXPECT_TRUE(inside(letters, ui().rect_of(*owner))) << where << ": \"" << t->text << "\" spills off its button";
-        else
-          pieces.push_back({"\"" + t->text + "\"", letters});
-      }
-      if (auto* b = o->get_component<rw::Button>(); b && !owner) pieces.push_back({o->name(), ui().rect_of(*b)});
-    }
-    for (size_t i = 0; i < pieces.size(); ++i) {
-      EXPECT_TRUE(inside(pieces[i].rect, screen)) << where << ": " << pieces[i].name << " off the screen";
-      for (size_t j = i + 1; j < pieces.size(); ++j)
-        EXPECT_FALSE(overlap(pieces[i].rect, pieces[j].rect))
-            << where << ": " << pieces[i].name << " " << describe(pieces[i].rect) << " overlaps " << pieces[j].name
-            << " " << describe(pieces[j].rect);
-    }
+    expect_apart_on_screen(pieces(where, within), where);
   }
-
-  std::unique_ptr<rw::render::FontAtlas> font_;
 };
 
-class VehicleSelectionLayout : public MenuScreens, public ::testing::WithParamInterface<Size> {};
+class VehicleSelectionLayout : public MenuScreens, public ::testing::WithParamInterface<WindowSize> {};
 
 TEST_P(VehicleSelectionLayout, EveryVehicleLockedOrNotShowsItsNameAndNothingOverlaps) {
-  const Size size = GetParam();
+  const WindowSize size = GetParam();
   open("PlayerSelection", 1);
   ui().set_screen_size(size.w, size.h);
   auto* screen = engine().find_object_of_type<ZEP_PlayerSelection>();
@@ -157,13 +72,13 @@ TEST_P(VehicleSelectionLayout, EveryVehicleLockedOrNotShowsItsNameAndNothingOver
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, VehicleSelectionLayout, ::testing::ValuesIn(kSizes),
-                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
+INSTANTIATE_TEST_SUITE_P(WindowSizes, VehicleSelectionLayout, ::testing::ValuesIn(kWindowSizes),
+                         window_size_name);
 
-class LevelSelectionLayout : public MenuScreens, public ::testing::WithParamInterface<Size> {};
+class LevelSelectionLayout : public MenuScreens, public ::testing::WithParamInterface<WindowSize> {};
 
 TEST_P(LevelSelectionLayout, ButtonsLabelsAndPadlocksStayApart) {
-  const Size size = GetParam();
+  const WindowSize size = GetParam();
   open("LevelSelection", 2);
   ui().set_screen_size(size.w, size.h);
   const std::string where = std::to_string(size.w) + "x" + std::to_string(size.h);
@@ -180,25 +95,25 @@ TEST_P(LevelSelectionLayout, ButtonsLabelsAndPadlocksStayApart) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, LevelSelectionLayout, ::testing::ValuesIn(kSizes),
-                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
+INSTANTIATE_TEST_SUITE_P(WindowSizes, LevelSelectionLayout, ::testing::ValuesIn(kWindowSizes),
+                         window_size_name);
 
-class MainMenuLayout : public MenuScreens, public ::testing::WithParamInterface<Size> {};
+class MainMenuLayout : public MenuScreens, public ::testing::WithParamInterface<WindowSize> {};
 
 TEST_P(MainMenuLayout, TheMenuCardsButtonsAndTitleStayApartOnTheScreen) {
-  const Size size = GetParam();
+  const WindowSize size = GetParam();
   open("MainMenu", 1);
   ui().set_screen_size(size.w, size.h);
   expect_clean_layout(std::to_string(size.w) + "x" + std::to_string(size.h));
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, MainMenuLayout, ::testing::ValuesIn(kSizes),
-                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
+INSTANTIATE_TEST_SUITE_P(WindowSizes, MainMenuLayout, ::testing::ValuesIn(kWindowSizes),
+                         window_size_name);
 
-class StoreLayout : public MenuScreens, public ::testing::WithParamInterface<Size> {};
+class StoreLayout : public MenuScreens, public ::testing::WithParamInterface<WindowSize> {};
 
 TEST_P(StoreLayout, ItemsBalanceAndCloseStayApartOnTheScreen) {
-  const Size size = GetParam();
+  const WindowSize size = GetParam();
   open("MainMenu", 1, 987654);
   ui().set_screen_size(size.w, size.h);
   rw::GameObject* store = engine().find_any("Store");
@@ -208,8 +123,8 @@ TEST_P(StoreLayout, ItemsBalanceAndCloseStayApartOnTheScreen) {
   expect_clean_layout(std::to_string(size.w) + "x" + std::to_string(size.h), store);
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowSizes, StoreLayout, ::testing::ValuesIn(kSizes),
-                         [](const auto& info) { return std::to_string(info.param.w) + "x" + std::to_string(info.param.h); });
+INSTANTIATE_TEST_SUITE_P(WindowSizes, StoreLayout, ::testing::ValuesIn(kWindowSizes),
+                         window_size_name);
 
 TEST_F(MenuScreens, LockedLevelsCarryAPadlockAndAClickOnOneAnswersWithoutLeaving) {
   open("LevelSelection", 2);
