@@ -20,10 +20,6 @@
 #include "state/ZEP_SaveLoad.h"
 #include "support/game_fixture.h"
 
-#ifndef RW_TEST_ASSETS
-#error "RW_TEST_ASSETS names the assets folder"
-#endif
-
 namespace levels_test {
 
 inline constexpr float kFrame_s = 1.0f / 60.0f;
