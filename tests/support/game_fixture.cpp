@@ -2,6 +2,7 @@
 
 #include "engine/data_folder.h"
 #include "state/GameManager.h"
+#include "support/input_events.h"
 #include "support/process_state.h"
 
 #ifndef RW_TEST_ASSETS
@@ -52,12 +53,8 @@ bool GameTest::click(const std::string& name) {
 }
 
 void ScriptedFrontEnd::key_at(long long frame, rw::render::Key key) {
-  rw::render::WindowEvent ev;
-  ev.type = rw::render::WindowEvent::Type::KeyDown;
-  ev.key = key;
-  at_frame(frame, ev);
-  ev.type = rw::render::WindowEvent::Type::KeyUp;
-  at_frame(frame, ev);
+  at_frame(frame, key_down(key));
+  at_frame(frame, key_up(key));
 }
 
 void ScriptedFrontEnd::click_at(long long frame, float x, float y) {
