@@ -128,6 +128,7 @@ class Collider : public Component {
   // What vehicle wheels rolling on this collider meet:
   float surface_grip = 1;                // times the tyre grip
   float surface_rolling_resistance = 0;  // m/s², added to the vehicle's own
+  float surface_dust = 0;                // 0..1: how much dust wheels raise here (felt by nothing)
 
   /// The Rigidbody this collider belongs to, or null when static.
   Rigidbody* attached_rigidbody() const;
@@ -244,6 +245,9 @@ class VehicleController : public Component {
   float steer() const { return steer_; }
   /// Wheels whose ray touched ground in the last step.
   int wheels_in_contact() const { return wheels_in_contact_; }
+  /// The mean surface_dust (0..1) under the rear wheels in the last step, a
+  /// wheel off the ground counting 0; all wheels when none is a rear one.
+  float ground_dust() const { return ground_dust_; }
   int wheel_count() const;
 
   void on_enable() override;
@@ -257,6 +261,7 @@ class VehicleController : public Component {
   float steer_eased_ = 0, steer_angle_deg_ = 0;
   float speed_km_h_ = 0, forward_speed_km_h_ = 0;
   int wheels_in_contact_ = 0;
+  float ground_dust_ = 0;
   detail::VehicleSlot* slot_ = nullptr;
 };
 

@@ -12,7 +12,8 @@ void collider_fields(ClassBuilder<T>& c) {
   c.field("isTrigger", static_cast<bool T::*>(&Collider::is_trigger))
       .field("center", static_cast<Vec3 T::*>(&Collider::center))
       .field("surfaceGrip", static_cast<float T::*>(&Collider::surface_grip))
-      .field("surfaceRollingResistance", static_cast<float T::*>(&Collider::surface_rolling_resistance));
+      .field("surfaceRollingResistance", static_cast<float T::*>(&Collider::surface_rolling_resistance))
+      .field("surfaceDust", static_cast<float T::*>(&Collider::surface_dust), editor_range(0, 1));
 }
 }  // namespace
 

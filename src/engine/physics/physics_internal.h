@@ -188,10 +188,11 @@ struct BodySlot {
   VehicleSlot* vehicle = nullptr;
 };
 
-/// The ground a wheel ray met: grip factor and rolling resistance, m/s².
+/// The ground a wheel ray met: grip factor, rolling resistance (m/s²) and dust (0..1).
 struct WheelSurface {
   float grip = 1;
   float rolling_resistance = 0;
+  float dust = 0;
 };
 
 /// Wheel rays that skip triggers and the vehicle's own body. The vehicle casts

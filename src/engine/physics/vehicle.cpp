@@ -86,7 +86,8 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
   WheelSurface surface;
   if (cb.m_collisionObject->getUserIndex() == kUserCollider) {
     const Collider& c = *static_cast<const ColliderSlot*>(cb.m_collisionObject->getUserPointer())->collider;
-    surface = {std::max(c.surface_grip, 0.0f), std::max(c.surface_rolling_resistance, 0.0f)};
+    surface = {std::max(c.surface_grip, 0.0f), std::max(c.surface_rolling_resistance, 0.0f),
+               std::clamp(c.surface_dust, 0.0f, 1.0f)};
   }
   surfaces.push_back(surface);
   // The vehicle only needs a non-null ground; it uses a fixed body for friction.
@@ -136,6 +137,7 @@ void WorldImpl::remove_vehicle(VehicleController& vc) {
   vc.slot_ = nullptr;
   vc.speed_km_h_ = vc.forward_speed_km_h_ = 0;
   vc.wheels_in_contact_ = 0;
+  vc.ground_dust_ = 0;
   vehicles.erase(std::find_if(vehicles.begin(), vehicles.end(), [v](const auto& p) { return p.get() == v; }));
 }
 
@@ -269,7 +271,22 @@ void WorldImpl::vehicle_after_step(VehicleSlot& v) {
     vc.speed_km_h_ = vc.forward_speed_km_h_ = 0;
   }
   vc.wheels_in_contact_ = 0;
+  vc.ground_dust_ = 0;
   if (v.vehicle) {
+    // The rays of this step's update met these surfaces, one per wheel in order.
+    const std::vector<WheelSurface>& met = v.caster->surfaces;
+    float dust_rear = 0, dust_all = 0;
+    int rear = 0;
+    for (int i = 0; i < v.vehicle->getNumWheels() && size_t(i) < met.size(); ++i) {
+      dust_all += met[size_t(i)].dust;
+      if (v.vehicle->getWheelInfo(i).m_bIsFrontWheel) continue;
+      dust_rear += met[size_t(i)].dust;
+      ++rear;
+    }
+    if (rear > 0)
+      vc.ground_dust_ = dust_rear / float(rear);
+    else if (!met.empty())
+      vc.ground_dust_ = dust_all / float(std::min<size_t>(met.size(), size_t(v.vehicle->getNumWheels())));
     for (int i = 0; i < v.vehicle->getNumWheels(); ++i) {
       if (v.vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) ++vc.wheels_in_contact_;
       if (size_t(i) >= vc.wheel_transforms.size()) continue;
