@@ -359,6 +359,91 @@ Samples click() {
   return out;
 }
 
+// Sparse grit: short bright ticks at random places, `per_s` a second on
+// average, added into `out` (wrapping round its end, so a loop stays seamless).
+void add_grit(Samples& out, double per_s, float amp, std::uint64_t seed) {
+  Noise rng(seed);
+  const Samples tick = band_noise(samples_for(0.012), 1500.0, 6000.0, seed + 1);
+  const std::size_t n = out.size();
+  const std::size_t count = static_cast<std::size_t>(per_s * static_cast<double>(n) / kRate);
+  const double decay = 1.0 / static_cast<double>(samples_for(0.003));
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t at = static_cast<std::size_t>((rng.next() * 0.5f + 0.5f) * static_cast<float>(n)) % n;
+    const float level = amp * (0.4f + 0.6f * std::abs(rng.next()));
+    for (std::size_t i = 0; i < tick.size(); ++i)
+      out[(at + i) % n] += level * static_cast<float>(std::exp(-static_cast<double>(i) * decay)) * tick[i];
+  }
+}
+
+Samples dust() {
+  // Tyres on loose ground: a low rumble with gravel crunching in it.
+  const std::size_t n = samples_for(1.5);
+  Samples out = loop_noise(n, 40.0, 350.0, 61);
+  for (float& x : out) x *= 2.0f;
+  add_grit(out, 70.0, 0.9f, 62);
+  return out;
+}
+
+Samples concrete_pour() {
+  // Wet concrete sliding down the chute: a thick, gurgling mid-band flow whose
+  // swell repeats a whole number of times in the loop.
+  const std::size_t n = samples_for(2.0);
+  Samples flow = loop_noise(n, 120.0, 700.0, 71);
+  Samples slosh = loop_noise(n, 30.0, 140.0, 72);
+  Samples out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / static_cast<double>(n);  // 0..1 over the loop
+    const double swell = 0.65 + 0.2 * std::sin(kTwoPi * 3.0 * t) + 0.15 * std::sin(kTwoPi * 7.0 * t + 1.3);
+    out[i] = static_cast<float>(swell) * flow[i] + 1.5f * slosh[i];
+  }
+  return out;
+}
+
+Samples exhaust() {
+  // Puffs at the engine's idle firing (40 Hz: 20 in the half-second loop),
+  // low thumps of noise, for the throttle to bring up over the engine's hum.
+  const std::size_t n = samples_for(0.5);
+  constexpr double f0 = 40.0;
+  Samples puff = loop_noise(n, 60.0, 500.0, 81, 0.02);
+  Samples out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double cycle = std::fmod(f0 * static_cast<double>(i) / kRate, 1.0);
+    const double env = (1.0 - std::exp(-cycle * 60.0)) * std::exp(-cycle * 7.0);
+    out[i] = static_cast<float>(env) * puff[i];
+  }
+  return out;
+}
+
+Samples patch_done() {
+  // A patch laid: a soft thud, then grit settling.
+  Samples out(samples_for(0.7), 0.0f);
+  double phase = 0.0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    phase += kTwoPi * (55.0 + 70.0 * std::exp(-t / 0.05)) / kRate;
+    out[i] = static_cast<float>(std::sin(phase) * std::exp(-t / 0.09));
+  }
+  Samples grit = band_noise(out.size(), 700.0, 5000.0, 91);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    out[i] += static_cast<float>(0.5 * (1.0 - std::exp(-t / 0.01)) * std::exp(-t / 0.18)) * grit[i];
+  }
+  fade_ends(out, 0.002, 0.05);
+  return out;
+}
+
+Samples lamp_set() {
+  // A lamp bolted down: a short metal clunk and a bright two-note chime.
+  Samples out(samples_for(0.9), 0.0f);
+  Samples clunk = band_noise(samples_for(0.06), 300.0, 2500.0, 95);
+  for (std::size_t i = 0; i < clunk.size(); ++i)
+    out[i] += 1.5f * static_cast<float>(std::exp(-static_cast<double>(i) / kRate / 0.012)) * clunk[i];
+  add_tone(out, {0.03, 0.1, midi_hz(84), 0.45f, 0.003, 0.25, 0.3, kBell}, false);
+  add_tone(out, {0.12, 0.15, midi_hz(91), 0.4f, 0.003, 0.3, 0.35, kBell}, false);
+  fade_ends(out, 0.001, 0.08);
+  return out;
+}
+
 struct Recipe {
   SoundInfo info;
   Samples (*make)();
@@ -376,6 +461,11 @@ const Recipe kRecipes[] = {
     {{"concrete", false}, concrete, 0.7f, [] { return samples_for(6.5); }},
     {{"engine", true}, engine, 0.6f, [] { return samples_for(0.5); }},
     {{"click", false}, click, 0.6f, [] { return samples_for(0.03); }},
+    {{"dust", true}, dust, 0.5f, [] { return samples_for(1.5); }},
+    {{"concrete_pour", true}, concrete_pour, 0.5f, [] { return samples_for(2.0); }},
+    {{"exhaust", true}, exhaust, 0.6f, [] { return samples_for(0.5); }},
+    {{"patch_done", false}, patch_done, 0.7f, [] { return samples_for(0.7); }},
+    {{"lamp_set", false}, lamp_set, 0.7f, [] { return samples_for(0.9); }},
 };
 
 const std::vector<SoundInfo>& catalog() {

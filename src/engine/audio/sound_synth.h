@@ -21,7 +21,8 @@ struct SoundInfo {
 };
 
 /// Every sound the synthesiser knows: music_menu, music_level, level_complete,
-/// level_failed, countdown, sprinkler, concrete, engine, click.
+/// level_failed, countdown, sprinkler, concrete, engine, click, dust,
+/// concrete_pour, exhaust, patch_done, lamp_set.
 std::span<const SoundInfo> sound_catalog();
 
 /// Builds one sound afresh; an empty buffer for an unknown name.

@@ -86,7 +86,8 @@ TEST_P(EverySound, HasALengthOnlyFormOfItsExactLengthWithoutSamples) {
 
 INSTANTIATE_TEST_SUITE_P(Catalog, EverySound,
                          ::testing::Values("music_menu", "music_level", "level_complete", "level_failed", "countdown",
-                                           "sprinkler", "concrete", "engine", "click"),
+                                           "sprinkler", "concrete", "engine", "click", "dust", "concrete_pour",
+                                           "exhaust", "patch_done", "lamp_set"),
                          [](const auto& info) { return info.param; });
 
 TEST(SoundSynth, CatalogListsEachSoundOnceWithTheLoopsTheGamePlaysLooping) {
@@ -95,10 +96,12 @@ TEST(SoundSynth, CatalogListsEachSoundOnceWithTheLoopsTheGamePlaysLooping) {
     EXPECT_TRUE(names.insert(std::string(info.name)).second) << info.name;
     EXPECT_EQ(sound_loops(info.name), info.loop);
   }
-  EXPECT_EQ(names.size(), 9u);
-  for (const char* looping : {"music_menu", "music_level", "countdown", "sprinkler", "engine"})
+  EXPECT_EQ(names.size(), 14u);
+  for (const char* looping :
+       {"music_menu", "music_level", "countdown", "sprinkler", "engine", "dust", "concrete_pour", "exhaust"})
     EXPECT_TRUE(sound_loops(looping)) << looping;
-  for (const char* once : {"level_complete", "level_failed", "click"}) EXPECT_FALSE(sound_loops(once)) << once;
+  for (const char* once : {"level_complete", "level_failed", "click", "patch_done", "lamp_set"})
+    EXPECT_FALSE(sound_loops(once)) << once;
 }
 
 TEST(SoundSynth, UnknownNameHasNoSound) {
