@@ -290,7 +290,8 @@ class LoopRun {
     VehicleController* vehicle = find_player_vehicle<VehicleController>(engine_);
     input_.update_drive_buttons(engine_, vehicle ? vehicle->throttle() : 0.0f);
     if (vehicle) follow_throttle(vehicle->game_object(), vehicle->throttle());
-    engine_sound_.update(engine_, vehicle ? std::optional<float>(vehicle->speed_km_h()) : std::nullopt);
+    engine_sound_.update(engine_, vehicle ? std::optional<float>(vehicle->speed_km_h()) : std::nullopt,
+                         vehicle ? vehicle->throttle() : 0.0f);
     // Never sleeping keeps the screen saver off.
     const bool want_screen_on = engine_.screen().sleep_timeout == -1;
     if (want_screen_on != keep_screen_on_) {

@@ -18,6 +18,9 @@ class Engine;
 
 /// The engine voice's pitch at a speed (km/h, either direction).
 float engine_pitch(float speed_km_h);
+/// The engine and exhaust voices' volumes at a throttle (-1..1, either way), before the bus gain.
+float engine_volume(float throttle);
+float exhaust_volume(float throttle);
 
 class GameSound {
  public:
@@ -27,15 +30,22 @@ class GameSound {
   GameSound& operator=(const GameSound&) = delete;
 
   /// Once per frame. `vehicle_speed_km_h`: the player's vehicle's speed, or
-  /// nullopt when none is being driven.
-  void update(const Engine& engine, std::optional<float> vehicle_speed_km_h);
+  /// nullopt when none is being driven; `throttle`: its throttle (-1..1).
+  void update(const Engine& engine, std::optional<float> vehicle_speed_km_h, float throttle = 0);
   bool playing() const { return device_.is_playing(voice_); }
   VoiceId voice() const { return voice_; }
+  VoiceId exhaust_voice() const { return exhaust_; }
 
  private:
+  /// Starts `sound` looping on `voice`, or moves it to `pitch` and `volume`.
+  void keep_looping(VoiceId& voice, float& applied, const char* sound, float pitch, float volume);
+  void stop(VoiceId& voice);
+
   AudioDevice& device_;
   VoiceId voice_ = kNoVoice;
-  float volume_ = 0;  // as last given to the device
+  VoiceId exhaust_ = kNoVoice;
+  float volume_ = 0;          // as last given to the device
+  float exhaust_volume_ = 0;  // as last given to the device
 };
 
 }  // namespace rw

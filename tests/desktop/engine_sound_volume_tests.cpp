@@ -32,4 +32,19 @@ TEST(EngineSoundVolume, FollowsTheEffectsGainAtStartAndLive) {
   EXPECT_TRUE(sound.playing()) << "silenced, still running";
 }
 
+TEST(EngineSoundVolume, ExhaustPuffsFollowTheEffectsGainToo) {
+  HeadlessAudioDevice device;
+  Engine engine;
+  AudioService& audio = install_components(engine, &device);
+  GameSound sound{device};
+  audio.set_bus_gain(AudioBus::Effects, 0.5f);
+  audio.set_bus_gain(AudioBus::Music, 0.1f);
+  sound.update(engine, 10.0f, 1.0f);
+  ASSERT_TRUE(device.is_playing(sound.exhaust_voice()));
+  EXPECT_FLOAT_EQ(device.volume_of(sound.exhaust_voice()), exhaust_volume(1) * 0.5f);
+  audio.set_bus_gain(AudioBus::Effects, 1.0f);
+  sound.update(engine, 10.0f, 1.0f);
+  EXPECT_FLOAT_EQ(device.volume_of(sound.exhaust_voice()), exhaust_volume(1));
+}
+
 }  // namespace

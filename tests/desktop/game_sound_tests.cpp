@@ -1,5 +1,5 @@
 // The engine sound: a looping voice whose pitch follows the vehicle's speed,
-// heard only while a vehicle is driven.
+// heard only while a vehicle is driven, with exhaust puffs while the throttle is held.
 #include <gtest/gtest.h>
 
 #include "app/game_sound.h"
@@ -54,6 +54,57 @@ TEST_F(EngineSound, StopsWhenTimeStandsStillButIsHeldByTheGlobalPause) {
   device.set_paused_all(false);
   sound.update(engine, 10.0f);
   EXPECT_FALSE(sound.playing());
+}
+
+TEST(ExhaustVolume, IsNoneWithoutThrottleAndRisesWithItEitherWay) {
+  struct Case {
+    float throttle;
+    bool heard;
+  } cases[] = {{0, false}, {0.02f, false}, {-0.02f, false}, {0.3f, true}, {-0.3f, true}, {1, true}, {-1, true}};
+  for (const Case& c : cases) EXPECT_EQ(exhaust_volume(c.throttle) > 0, c.heard) << c.throttle;
+  EXPECT_FLOAT_EQ(exhaust_volume(-0.3f), exhaust_volume(0.3f));
+  EXPECT_GT(exhaust_volume(1), exhaust_volume(0.3f));
+  EXPECT_FLOAT_EQ(exhaust_volume(2), exhaust_volume(1)) << "levels off at full throttle";
+  EXPECT_GT(engine_volume(1), engine_volume(0)) << "the engine itself grows louder";
+}
+
+TEST_F(EngineSound, PuffsLoopAtTheEnginesPitchWhileTheThrottleIsHeldAndStopWithIt) {
+  sound.update(engine, 10.0f, 0.0f);
+  EXPECT_FALSE(device.is_playing(sound.exhaust_voice())) << "idling: no puffs";
+  const float idle_engine = device.volume_of(sound.voice());
+  sound.update(engine, 10.0f, 1.0f);
+  const VoiceId puffs = sound.exhaust_voice();
+  ASSERT_TRUE(device.is_playing(puffs));
+  EXPECT_EQ(device.sound_of(puffs), "exhaust");
+  EXPECT_FLOAT_EQ(device.pitch_of(puffs), device.pitch_of(sound.voice()));
+  EXPECT_FLOAT_EQ(device.volume_of(puffs), exhaust_volume(1));
+  EXPECT_GT(device.volume_of(sound.voice()), idle_engine);
+  sound.update(engine, 30.0f, 0.3f);
+  EXPECT_EQ(sound.exhaust_voice(), puffs) << "the same voice, softer and higher";
+  EXPECT_FLOAT_EQ(device.volume_of(puffs), exhaust_volume(0.3f));
+  EXPECT_FLOAT_EQ(device.pitch_of(puffs), engine_pitch(30));
+  sound.update(engine, 30.0f, 0.0f);
+  EXPECT_FALSE(device.is_playing(puffs));
+  EXPECT_TRUE(sound.playing()) << "the engine runs on";
+}
+
+TEST_F(EngineSound, PuffsArePausedAndStoppedWithTheEngine) {
+  sound.update(engine, 10.0f, 1.0f);
+  const VoiceId puffs = sound.exhaust_voice();
+  engine.set_time_scale(0);
+  engine.set_audio_paused(true);
+  device.set_paused_all(true);
+  sound.update(engine, 10.0f, 1.0f);
+  EXPECT_EQ(device.voice_state(puffs), VoiceState::Paused);
+  engine.set_audio_paused(false);
+  device.set_paused_all(false);
+  sound.update(engine, 10.0f, 1.0f);
+  EXPECT_FALSE(device.is_playing(puffs)) << "a finished level";
+  engine.set_time_scale(1);
+  sound.update(engine, 10.0f, 1.0f);
+  ASSERT_TRUE(device.is_playing(sound.exhaust_voice()));
+  sound.update(engine, std::nullopt, 1.0f);
+  EXPECT_FALSE(device.is_playing(sound.exhaust_voice())) << "no vehicle";
 }
 
 }  // namespace
