@@ -93,16 +93,31 @@ PATCH_EDGE = (0.3, 0.1)   # m: the raised rim round a patch still to do, width a
 DONE_LINE = 0.15          # m: the white edge lines of a finished patch
 
 
-def particles(s, oid, name, parent, position=(0, 0, 0), rotation=None, **fields):
-    """A particle emitter of its own: specks leave along its local up axis."""
+def particles(s, oid, name, parent, position=(0, 0, 0), rotation=None, sound=None, **fields):
+    """A particle emitter of its own: specks leave along its local up axis; `sound`
+    (from effect_sound) is heard with them."""
     return s.obj(oid, name=name, parent=parent, position=position, rotation=rotation,
-                 components=[comp("ParticleEmitter", **fields)])
+                 components=[comp("ParticleEmitter", **fields)] + (sound or []))
+
+
+def effect_sound(clip, loop=False, volume=1.0, full_rate=0):
+    """An effect's sound: a looping clip plays while its emitter emits, at `volume`
+    from `full_rate` particles/s up (quieter below; 0: whatever the rate); one
+    that does not loop plays once at each burst."""
+    return [comp("AudioSource", clip=clip, loop=loop, volume=volume),
+            comp("EffectSound", Volume=volume, FullRate=full_rate)]
 
 
 # A puff of dust and grit when a patch is finished, a spark of light when a lamp is set.
 PATCH_BURST = dict(emitting=False, rate=0, lifetime=0.9, speed=3.5, spread=70, size=0.4, color="#d8ccaee0",
                    gravity=6)
 LAMP_BURST = dict(emitting=False, rate=0, lifetime=0.8, speed=4, spread=80, size=0.3, color="#fff2a8f0", gravity=3)
+PATCH_BURST_SOUND = effect_sound("patch_done", volume=0.7)
+LAMP_BURST_SOUND = effect_sound("lamp_set", volume=0.8)
+# Dust behind each rear wheel on loose ground: few, large, soft puffs; DustTrail
+# sets their rate (at most 16/s each, 1.6 s of life: about 50 alive per vehicle) and size.
+DUST = dict(emitting=False, rate=0, lifetime=1.6, speed=1.2, spread=40, size=0.7, color="#b89f7a5c", gravity=-0.3)
+DUST_FULL_RATE = 16
 
 
 def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
@@ -140,7 +155,7 @@ def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
                       position=(round(side * (0.5 - 0.3 / width), 4), 0.004, 0),
                       scale=(round(DONE_LINE / width, 4), 1, 1),
                       components=[comp("MeshRenderer", shape="Plane", material="done_line")])
-        particles(s, oid + "_burst", "PatchBurst", patch, **PATCH_BURST)
+        particles(s, oid + "_burst", "PatchBurst", patch, sound=PATCH_BURST_SOUND, **PATCH_BURST)
         out.append(patch)
     return out
 
@@ -178,7 +193,8 @@ def road(s, oid, parent, points, width=8.0, material="asphalt"):
         s.obj("%s_%d" % (oid, i), name="Road", parent=parent, position=((x0 + x1) / 2, 0.01, (z0 + z1) / 2),
               rotation=(0, round(yaw, 3), 0), scale=(width, 1, length + width * 0.5),
               components=[comp("MeshRenderer", shape="Plane", material=material),
-                          comp("BoxCollider", size=[1, 0.02, 1], center=[0, -0.01, 0])])
+                          comp("BoxCollider", size=[1, 0.02, 1], center=[0, -0.01, 0],
+                               **site.ROAD_SURFACES.get(material, {}))])
     ox, oy, oz = parent.get("position", (0, 0, 0)) if parent else (0, 0, 0)
     ROADS.append({"points": [(ox + x, oy, oz + z) for x, z in points], "width": width})
     site.road_edges(s, oid, parent, points, width)
@@ -295,6 +311,7 @@ def vehicle(s, oid, name, paint, mass, top_speed, box, camera, chain, handling, 
              rollingResistance=handling[2]),
         comp("Player", distance=camera[0], height=camera[1], cameraAngle=camera[2], arrowPointing=chain,
              arrow=oid + "_arrow", arrowPointingLevelSix=six or [], arrowPointingLevel3_2=three or []),
+        comp("DustTrail", Emitters=[oid + "_dust_l", oid + "_dust_r"], FullRate=DUST_FULL_RATE),
     ] + (extra or []))
     body = s.obj(oid + "_body", name=name + "Body", parent=v, position=(0, visual_y, 0))
     MACHINES[oid](s, body, paint)
@@ -302,6 +319,12 @@ def vehicle(s, oid, name, paint, mass, top_speed, box, camera, chain, handling, 
     particles(s, oid + "_exhaust_smoke", "Exhaust", v, position=(box[0] * 0.3, visual_y + 0.45, -box[2] / 2 - 0.1),
               rotation=(-70, 0, 0), rate=4, lifetime=1.2, speed=1.5, spread=15, size=0.25, color="#5c5c5a80",
               gravity=-0.6)
+    # Dust rising back from the rear wheels; the left one's sound is the tyres' crunch.
+    for side, sx in (("l", -1), ("r", 1)):
+        particles(s, "%s_dust_%s" % (oid, side), "Dust", v, position=(round(sx * box[0] * 0.4, 3), visual_y + 0.3,
+                                                                      round(-box[2] / 2 + 0.3, 3)),
+                  rotation=(-55, 0, 0), **DUST,
+                  sound=effect_sound("dust", loop=True, volume=0.5, full_rate=DUST_FULL_RATE) if side == "l" else None)
     arrow = s.obj(oid + "_arrow", name="Arrow", parent=v, active=False, position=(0, box[1] + 1.6, 0),
                   components=[comp("DirectionalArrow")])
     s.obj(oid + "_arrow_mesh", name="ArrowMesh", parent=arrow, scale=(1.2, 1.8, 1.2),
@@ -600,7 +623,7 @@ def concrete_truck(s, oid, parent, x, z, active):
     # Concrete pouring from the chute's end while the truck unloads.
     particles(s, oid + "_pour", "ConcretePour", chute, position=(0, 0.05, -1.7), rotation=(180, 0, 0),
               emitting=False, rate=45, lifetime=0.6, speed=1.2, spread=12, size=0.45, color="#8f8d86f0",
-              gravity=9.8)
+              gravity=9.8, sound=effect_sound("concrete_pour", loop=True, volume=0.5))
     return t, load
 
 
@@ -724,7 +747,8 @@ def level6(s):
         lamp = s.obj("l6_lamp%d" % i, name="StreetLamp", parent=L, active=False, position=(x + 6, 0, z),
                      rotation=(0, -90, 0), scale=(1.4, 1.4, 1.4),
                      components=[comp("MeshRenderer", shape="StreetLamp", material="steel"), solid((0.4, 6.2, 0.4))])
-        particles(s, "l6_lamp%d_burst" % i, "LampBurst", lamp, position=(0, 0.3, 0), **LAMP_BURST)
+        particles(s, "l6_lamp%d_burst" % i, "LampBurst", lamp, position=(0, 0.3, 0), sound=LAMP_BURST_SOUND,
+                  **LAMP_BURST)
         lamps.append(lamp["id"])
     # The lamps on the truck's bed are made with the truck (LAMP_LOAD ids).
     s.obj("l6_lamps", name="LampPlacement", parent=L, components=[
@@ -795,6 +819,10 @@ def assets(s):
     s.clip("countdown", "countdown", 1.0, loop=True)
     s.clip("sprinkler", "sprinkler", 2.0, loop=True)
     s.clip("concrete", "concrete", 3.0)
+    s.clip("concrete_pour", "concrete_pour", 2.0, loop=True)
+    s.clip("dust", "dust", 1.5, loop=True)
+    s.clip("patch_done", "patch_done", 0.7)
+    s.clip("lamp_set", "lamp_set", 0.9)
     s.clip("level_complete", "level_complete", 2.0)
     s.clip("level_failed", "level_failed", 2.0)
 

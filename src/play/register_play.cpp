@@ -2,6 +2,8 @@
 
 #include "play/CollisionRumble.h"
 #include "play/CompletionStar.h"
+#include "play/DustTrail.h"
+#include "play/EffectSound.h"
 #include "play/RewardLine.h"
 #include "play/SteeringAssist.h"
 #include "play/VehicleRecovery.h"
@@ -14,4 +16,6 @@ void register_play_classes() {
   rw::register_class<VehicleRecovery>("VehicleRecovery");
   rw::register_class<SteeringAssist>("SteeringAssist");
   rw::register_class<CollisionRumble>("CollisionRumble");
+  rw::register_class<DustTrail>("DustTrail");
+  rw::register_class<EffectSound>("EffectSound");
 }

@@ -32,6 +32,7 @@ void ParticleEmitter::emit_one() {
 }
 
 void ParticleEmitter::burst(int n) {
+  ++burst_count_;
   for (int i = 0; i < n; ++i) emit_one();
 }
 

@@ -45,6 +45,8 @@ class ParticleEmitter : public Component {
   void set_emitting(bool on) { emitting = on; }
   /// Sends `n` particles at once (within the limit).
   void burst(int n);
+  /// How many bursts were asked for so far: what the effect's sound listens to.
+  unsigned burst_count() const { return burst_count_; }
   /// Advances the particles by `dt_s` and emits what the rate owes.
   void step(float dt_s);
   const std::vector<Particle>& particles() const { return particles_; }
@@ -60,6 +62,7 @@ class ParticleEmitter : public Component {
 
   std::vector<Particle> particles_;
   float owed_ = 0;       // particles due but not yet made
+  unsigned burst_count_ = 0;
   uint32_t seed_ = 0x9e3779b9u;
 };
 
