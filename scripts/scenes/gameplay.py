@@ -114,10 +114,12 @@ PATCH_BURST = dict(emitting=False, rate=0, lifetime=0.9, speed=3.5, spread=70, s
 LAMP_BURST = dict(emitting=False, rate=0, lifetime=0.8, speed=4, spread=80, size=0.3, color="#fff2a8f0", gravity=3)
 PATCH_BURST_SOUND = effect_sound("patch_done", volume=0.7)
 LAMP_BURST_SOUND = effect_sound("lamp_set", volume=0.8)
-# Dust behind each rear wheel on loose ground: few, large, soft puffs; DustTrail
-# sets their rate (at most 16/s each, 1.6 s of life: about 50 alive per vehicle) and size.
-DUST = dict(emitting=False, rate=0, lifetime=1.6, speed=1.2, spread=40, size=0.7, color="#b89f7a5c", gravity=-0.3)
+# Dust behind each rear wheel on loose ground: few, large, soft puffs rising
+# slowly; DustTrail sets their rate (at most 16/s each, 1.8 s of life: under 60
+# alive per vehicle) and size, full from 25 km/h.
+DUST = dict(emitting=False, rate=0, lifetime=1.8, speed=1.6, spread=35, size=1.0, color="#d2bd96a0", gravity=-0.5)
 DUST_FULL_RATE = 16
+DUST_FULL_SPEED = 25
 
 
 def patch_row(s, prefix, parent, x, z0, tags, material, width=6.0, length=5.0):
@@ -311,7 +313,8 @@ def vehicle(s, oid, name, paint, mass, top_speed, box, camera, chain, handling, 
              rollingResistance=handling[2]),
         comp("Player", distance=camera[0], height=camera[1], cameraAngle=camera[2], arrowPointing=chain,
              arrow=oid + "_arrow", arrowPointingLevelSix=six or [], arrowPointingLevel3_2=three or []),
-        comp("DustTrail", Emitters=[oid + "_dust_l", oid + "_dust_r"], FullRate=DUST_FULL_RATE),
+        comp("DustTrail", Emitters=[oid + "_dust_l", oid + "_dust_r"], FullRate=DUST_FULL_RATE,
+             FullSpeed=DUST_FULL_SPEED, StartSpeed=5, SmallSize=DUST["size"], LargeSize=2.2),
     ] + (extra or []))
     body = s.obj(oid + "_body", name=name + "Body", parent=v, position=(0, visual_y, 0))
     MACHINES[oid](s, body, paint)
@@ -323,7 +326,7 @@ def vehicle(s, oid, name, paint, mass, top_speed, box, camera, chain, handling, 
     for side, sx in (("l", -1), ("r", 1)):
         particles(s, "%s_dust_%s" % (oid, side), "Dust", v, position=(round(sx * box[0] * 0.4, 3), visual_y + 0.3,
                                                                       round(-box[2] / 2 + 0.3, 3)),
-                  rotation=(-55, 0, 0), **DUST,
+                  rotation=(-40, 0, 0), **DUST,
                   sound=effect_sound("dust", loop=True, volume=0.5, full_rate=DUST_FULL_RATE) if side == "l" else None)
     arrow = s.obj(oid + "_arrow", name="Arrow", parent=v, active=False, position=(0, box[1] + 1.6, 0),
                   components=[comp("DirectionalArrow")])

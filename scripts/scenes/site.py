@@ -17,7 +17,7 @@ WALL_LAYER = 8  # blocks the camera's view (the same layer as in gameplay.py)
 # dust (0..1) thrown up behind them.
 GRASS = {"surfaceGrip": 0.6, "surfaceRollingResistance": 1.5, "surfaceDust": 0.8}
 # Road surfaces that differ from asphalt's (grip 1, no extra resistance, no dust), by material.
-ROAD_SURFACES = {"gravel": {"surfaceDust": 0.5}}
+ROAD_SURFACES = {"gravel": {"surfaceDust": 0.6}}
 
 # Objects whose height follows the ground: (object, parent, height above the ground).
 _ON_GROUND = []
