@@ -115,10 +115,11 @@ LAMP_BURST = dict(emitting=False, rate=0, lifetime=0.8, speed=4, spread=80, size
 PATCH_BURST_SOUND = effect_sound("patch_done", volume=0.7)
 LAMP_BURST_SOUND = effect_sound("lamp_set", volume=0.8)
 # Dust behind each rear wheel on loose ground: few, large, soft puffs rising
-# slowly; DustTrail sets their rate (at most 16/s each, 1.8 s of life: under 60
-# alive per vehicle) and size, full from 25 km/h.
-DUST = dict(emitting=False, rate=0, lifetime=1.8, speed=1.6, spread=35, size=1.0, color="#d2bd96a0", gravity=-0.5)
-DUST_FULL_RATE = 16
+# slowly; DustTrail sets their rate (at most 22/s each, 1.2 s of life: under 60
+# alive per vehicle) and size, full from 25 km/h. Short-lived, so that they are
+# gone before they reach the follow camera and fill the screen.
+DUST = dict(emitting=False, rate=0, lifetime=1.2, speed=1.8, spread=35, size=0.9, color="#d2bd96a8", gravity=-0.8)
+DUST_FULL_RATE = 22
 DUST_FULL_SPEED = 25
 
 
@@ -314,7 +315,7 @@ def vehicle(s, oid, name, paint, mass, top_speed, box, camera, chain, handling, 
         comp("Player", distance=camera[0], height=camera[1], cameraAngle=camera[2], arrowPointing=chain,
              arrow=oid + "_arrow", arrowPointingLevelSix=six or [], arrowPointingLevel3_2=three or []),
         comp("DustTrail", Emitters=[oid + "_dust_l", oid + "_dust_r"], FullRate=DUST_FULL_RATE,
-             FullSpeed=DUST_FULL_SPEED, StartSpeed=5, SmallSize=DUST["size"], LargeSize=2.2),
+             FullSpeed=DUST_FULL_SPEED, StartSpeed=5, SmallSize=DUST["size"], LargeSize=1.7),
     ] + (extra or []))
     body = s.obj(oid + "_body", name=name + "Body", parent=v, position=(0, visual_y, 0))
     MACHINES[oid](s, body, paint)
