@@ -275,18 +275,19 @@ void WorldImpl::vehicle_after_step(VehicleSlot& v) {
   if (v.vehicle) {
     // The rays of this step's update met these surfaces, one per wheel in order.
     const std::vector<WheelSurface>& met = v.caster->surfaces;
-    float dust_rear = 0, dust_all = 0;
+    const int seen = std::min(v.vehicle->getNumWheels(), int(met.size()));
+    float rear_dust = 0, all_dust = 0;
     int rear = 0;
-    for (int i = 0; i < v.vehicle->getNumWheels() && size_t(i) < met.size(); ++i) {
-      dust_all += met[size_t(i)].dust;
+    for (int i = 0; i < seen; ++i) {
+      all_dust += met[size_t(i)].dust;
       if (v.vehicle->getWheelInfo(i).m_bIsFrontWheel) continue;
-      dust_rear += met[size_t(i)].dust;
+      rear_dust += met[size_t(i)].dust;
       ++rear;
     }
     if (rear > 0)
-      vc.ground_dust_ = dust_rear / float(rear);
-    else if (!met.empty())
-      vc.ground_dust_ = dust_all / float(std::min<size_t>(met.size(), size_t(v.vehicle->getNumWheels())));
+      vc.ground_dust_ = rear_dust / float(rear);
+    else if (seen > 0)
+      vc.ground_dust_ = all_dust / float(seen);
     for (int i = 0; i < v.vehicle->getNumWheels(); ++i) {
       if (v.vehicle->getWheelInfo(i).m_raycastInfo.m_isInContact) ++vc.wheels_in_contact_;
       if (size_t(i) >= vc.wheel_transforms.size()) continue;
