@@ -301,18 +301,14 @@ Samples sprinkler() {
 
 Samples concrete() {
   const std::size_t n = samples_for(6.5);
-  // Rumble: deep noise plus the mixer drum's motor hum.
+  // Rumble: deep noise plus the mixer drum's motor hum. The concrete's own
+  // flow down the chute is concrete_pour, which loops while the pour runs.
   Samples rumble = band_noise(n, 20.0, 180.0, 31);
-  Samples pour = band_noise(n, 250.0, 1200.0, 32);
-  Noise wobble_rng(33);
-  OnePole wobble(3.0);  // slow random swell of the pour
-  for (int i = 0; i < 4096; ++i) wobble(wobble_rng.next());
   Phasor motor(48.0), sway(0.7);
   Samples out(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double hum = 0.25 * motor.sin() + 0.2 * motor.sin() * motor.cos();  // 48 Hz and its octave
-    const float swell = 0.5f + 4.0f * std::abs(wobble(wobble_rng.next()));
-    out[i] = 2.5f * rumble[i] + static_cast<float>(hum * (0.8 + 0.2 * sway.sin())) + 0.8f * swell * pour[i];
+    out[i] = 2.5f * rumble[i] + static_cast<float>(hum * (0.8 + 0.2 * sway.sin()));
     motor.step();
     sway.step();
   }
@@ -359,6 +355,17 @@ Samples click() {
   return out;
 }
 
+// Two one-pole low-passes over a loop, each started from the state it ends
+// in, so that the filtered loop still joins itself: rumbles without the hiss
+// that a single first-order cut leaves above its cutoff.
+void darken_loop(Samples& s, double cutoff_hz) {
+  for (int pass = 0; pass < 2; ++pass) {
+    OnePole lp(cutoff_hz);
+    for (float x : s) lp(x);  // settle on the loop's end
+    for (float& x : s) x = lp(x);
+  }
+}
+
 // Sparse grit: short bright ticks at random places, `per_s` a second on
 // average, added into `out` (wrapping round its end, so a loop stays seamless).
 void add_grit(Samples& out, double per_s, float amp, std::uint64_t seed) {
@@ -379,8 +386,9 @@ Samples dust() {
   // Tyres on loose ground: a low rumble with gravel crunching in it.
   const std::size_t n = samples_for(1.5);
   Samples out = loop_noise(n, 40.0, 350.0, 61);
-  for (float& x : out) x *= 2.0f;
-  add_grit(out, 70.0, 0.9f, 62);
+  darken_loop(out, 350.0);
+  normalise(out, 1.0f);
+  add_grit(out, 70.0, 0.8f, 62);
   return out;
 }
 
@@ -396,6 +404,7 @@ Samples concrete_pour() {
     const double swell = 0.65 + 0.2 * std::sin(kTwoPi * 3.0 * t) + 0.15 * std::sin(kTwoPi * 7.0 * t + 1.3);
     out[i] = static_cast<float>(swell) * flow[i] + 1.5f * slosh[i];
   }
+  darken_loop(out, 700.0);
   return out;
 }
 
@@ -411,6 +420,7 @@ Samples exhaust() {
     const double env = (1.0 - std::exp(-cycle * 60.0)) * std::exp(-cycle * 7.0);
     out[i] = static_cast<float>(env) * puff[i];
   }
+  darken_loop(out, 500.0);
   return out;
 }
 
@@ -423,7 +433,8 @@ Samples patch_done() {
     phase += kTwoPi * (55.0 + 70.0 * std::exp(-t / 0.05)) / kRate;
     out[i] = static_cast<float>(std::sin(phase) * std::exp(-t / 0.09));
   }
-  Samples grit = band_noise(out.size(), 700.0, 5000.0, 91);
+  Samples grit = band_noise(out.size(), 400.0, 2500.0, 91);
+  darken_loop(grit, 2500.0);  // settling grit, not a hiss
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = static_cast<double>(i) / kRate;
     out[i] += static_cast<float>(0.5 * (1.0 - std::exp(-t / 0.01)) * std::exp(-t / 0.18)) * grit[i];

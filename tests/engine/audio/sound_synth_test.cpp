@@ -20,6 +20,15 @@ double rms_step(const std::vector<float>& s) {
   return std::sqrt(sum / double(s.size() - 1));
 }
 
+// The energy-weighted mean frequency of a signal, Hz: for a sine of f Hz the
+// rms of its sample steps is 2 sin(pi f / rate) times its own rms.
+double mean_frequency(const std::vector<float>& s) {
+  double sum = 0.0;
+  for (float x : s) sum += double(x) * x;
+  const double ratio = rms_step(s) / std::sqrt(sum / double(s.size()));
+  return std::asin(std::min(1.0, ratio / 2.0)) * double(kAudioSampleRateHz) / 3.141592653589793;
+}
+
 // Zero crossings per second over [from, to) of the buffer: a rough pitch.
 double crossing_rate(const std::vector<float>& s, std::size_t from, std::size_t to) {
   int n = 0;
@@ -139,6 +148,31 @@ TEST(SoundSynth, EngineHumIsLowPitched) {
     energy += std::abs(s[i]);
   }
   EXPECT_LT(diff, 0.8 * energy);
+}
+
+TEST(SoundSynth, EffectSoundsSitInTheirOwnRegisters) {
+  // Where each sound's energy lies (its mean frequency, Hz): the rumbles low,
+  // the lamp's chime high, the tyres' crunch and the pour in between.
+  struct Case {
+    const char* sound;
+    double low_hz, high_hz;
+  } cases[] = {{"concrete_pour", 100, 700}, {"exhaust", 100, 700},     {"patch_done", 60, 700},
+               {"dust", 900, 3000},         {"lamp_set", 1200, 4000},   {"sprinkler", 4000, 16000}};
+  for (const Case& c : cases) {
+    const double hz = mean_frequency(samples_of(*find_sound(c.sound)));
+    EXPECT_GT(hz, c.low_hz) << c.sound;
+    EXPECT_LT(hz, c.high_hz) << c.sound;
+  }
+}
+
+TEST(SoundSynth, ExhaustPuffsRepeatAtTheEnginesFiring) {
+  // 40 puffs a second, as the engine fires: the loudness repeats every 1/40 s.
+  const auto s = samples_of(*find_sound("exhaust"));
+  const std::size_t period = kAudioSampleRateHz / 40;
+  std::vector<double> level(period, 0.0);
+  for (std::size_t i = 0; i < s.size(); ++i) level[i % period] += std::abs(s[i]);
+  const auto [quiet, loud] = std::minmax_element(level.begin(), level.end());
+  EXPECT_GT(*loud, 5.0 * *quiet);
 }
 
 }  // namespace
