@@ -16,6 +16,7 @@
 #include "level_fixture.h"
 #include "play/DustTrail.h"
 #include "play/EffectSound.h"
+#include "tasks/Level2.h"
 
 namespace {
 
@@ -144,6 +145,49 @@ TEST_F(SceneEffects, OffTheRoadTheVehicleTrailsDustAndCrunchesAndBackOnItBoth) {
   ASSERT_GT(drive->speed_km_h(), 10);
   EXPECT_EQ(dust_alive(*trail), 0u) << "the trail has died away on the road";
   EXPECT_EQ(live("dust"), 0);
+}
+
+TEST_F(SceneEffects, ThePoursSoundRunsWhileConcretePoursIsHeldByThePauseAndEndsWithThePour) {
+  start_level(3);
+  auto* delivery = engine().find_object_of_type<Level2>();
+  ASSERT_NE(delivery, nullptr);
+  rw::ParticleEmitter* pour = nullptr;
+  for (rw::GameObject* o : named("ConcretePour"))
+    if (o->active_in_hierarchy()) pour = o->get_component<rw::ParticleEmitter>();
+  ASSERT_NE(pour, nullptr);
+  const auto* source = pour->game_object().get_component<rw::AudioSource>();
+  rw::GameObject* player = engine().find_all_with_tag("Player").at(0);
+  const rw::Vec3 ring = delivery->game_object().transform().position();
+  player->transform().set_position({ring.x, 1.2f, ring.z});
+  run_s(0.5f);
+  rw::GameObject* unload = engine().find("UnloadBtn");
+  ASSERT_NE(unload, nullptr);
+  auto at = ui().center_of(*unload->get_component<rw::Button>());
+  ASSERT_TRUE(at && ui().click_at(*at));
+
+  // Frame by frame, the sound follows the pour (a frame late at most at either end).
+  int pouring = 0, apart = 0;
+  bool paused_once = false;
+  for (int i = 0; i < int(12.0f / kFrame_s); ++i) {
+    game_->step(kFrame_s);
+    const bool sounding = live("concrete_pour") == 1;
+    pouring += pour->emitting;
+    apart += pour->emitting != sounding;
+    if (pouring == 120 && !paused_once) {  // two seconds into the pour: the pause panel
+      paused_once = true;
+      engine().set_time_scale(0);
+      engine().set_audio_paused(true);
+      run_s(1);
+      EXPECT_EQ(game_->headless_audio()->voice_state(source->voice()), rw::VoiceState::Paused);
+      engine().set_time_scale(1);
+      engine().set_audio_paused(false);
+    }
+  }
+  EXPECT_TRUE(paused_once);
+  EXPECT_GT(pouring * kFrame_s, 6.0f) << "the pour ran";
+  EXPECT_LE(apart, 2);
+  EXPECT_FALSE(pour->emitting);
+  EXPECT_EQ(live("concrete_pour"), 0);
 }
 
 }  // namespace

@@ -31,7 +31,8 @@
 //   rays skip triggers.
 // - Vehicles: updated (wheel rays, suspension, tyre forces) just before each
 //   step, so a vehicle standing still reads zero speed after the step. Each
-//   wheel takes the grip and rolling resistance of the collider its ray hits.
+//   wheel takes the grip and rolling resistance of the collider its ray hits;
+//   the dust of what the rear wheels hit is reported (ground_dust) and acts on nothing.
 //
 // Trigger contacts (the rule the game relies on):
 // - A contact is a pair (trigger collider, non-trigger collider) whose shapes
