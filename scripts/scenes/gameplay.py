@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Writes the game-play scene with its six levels: python3 scripts/scenes/gameplay.py
 
-Map: one ground (site.py: flat along the roads, hilly away from them); level n has
-its own strip of land around x = (n - 1) * 200, running along +z from its spawn point,
-so no two levels overlap. Units are metres. Vehicles drive on the ground's collider
-(grass) and on the thin colliders under the roads; patches are drawn on top.
+Map: one fenced ground (site.py: flat along the roads, hilly away from them);
+level n has its own strip of land around x = (n - 1) * 200 (within STRIP_HALF of
+it), its road winding north from its spawn point, so no two levels overlap. Roads
+are laid by Path in short segments: bends, and climbs of at most MAX_GRADE that the
+site's ground follows. Units are metres.
+Vehicles drive on the ground's collider (grass) and on the thin colliders under the
+roads; patches are drawn on top.
 Triggers are at least 6 m across and 4 m tall, so a vehicle body floating on its
 suspension passes through them.
 """
@@ -24,6 +27,11 @@ site = load_site()
 OUT = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "scenes", "gameplay.json")
 
 LEVEL_SPACING = 200.0
+# s: the countdown of each timed level. With its reward bands (time left, %) it is
+# set so that the autopilot's pace earns the top band and a driver at two-thirds
+# of that pace a lower one, a few points inside each (level 2: 55 and 45 % left;
+# level 3: 52 and 40 %; level 5: 51 and 32 %).
+LEVEL_TIMES = {2: 165, 3: 135, 5: 120}
 WALL_LAYER = 8           # site huts and fences: they block the camera's view
 ACCENT = "#f5a623"
 CARD = "#0d1b24e0"
@@ -180,58 +188,253 @@ def fresh_markings(s, oid, patch, width, length):
 
 
 GRASS = site.GRASS
-# Every road built, for the ground to be shaped round: {"points": [(x, y, z) world], "width": m}.
+
+
+# Every road of the site, for the ground that follows them: {"points": [(x, y, z)
+# world], "width": w}, y the road surface's height there.
 ROADS = []
+MAX_GRADE = 0.06     # steepest climb a road takes
+SEGMENT = 10.0       # m: the longest straight piece of a bend or a climb
+FORK_LEVEL = 6       # m along a road either side of a side road's start that lie level
+
+
+class Path:
+    """A road's centre line in the level frame, laid piece by piece from a start
+    point heading `heading` degrees (0 is +z, 90 is +x): straight runs, which may
+    climb or fall, and bends (positive degrees turn right), in short segments."""
+
+    def __init__(self, x=0.0, z=0.0, y=0.0, heading=0.0):
+        self.points = [(x, y, z)]
+        self.heading = heading
+
+    def line(self, length, rise=0.0):
+        if abs(rise) > MAX_GRADE * length + 1e-9:
+            raise ValueError("a rise of %.1f m over %.1f m is steeper than %d %%" % (rise, length, MAX_GRADE * 100))
+        n = max(1, int(math.ceil(length / SEGMENT - 1e-9)))
+        x, y, z = self.points[-1]
+        h = math.radians(self.heading)
+        for k in range(1, n + 1):
+            f = k / n
+            self.points.append((x + math.sin(h) * length * f, y + rise * f, z + math.cos(h) * length * f))
+        return self
+
+    def climb(self, length, rise):
+        """A straight run that rises (or falls) by `rise` m, its grade easing in
+        and out in steps of a third of the steepest, so that no joint of the road's
+        plates stands up as a step and the ground's cells can follow the road."""
+        for part, share in ((1, 1), (1, 2), (2, 6), (1, 2), (1, 1)):
+            self.line(length * part / 6, rise * share / 12)
+        return self
+
+    def bend(self, degrees, radius):
+        arc = math.radians(abs(degrees)) * radius
+        n = max(1, int(math.ceil(arc / SEGMENT - 1e-9)))
+        step = degrees / n
+        chord = 2 * radius * math.sin(math.radians(abs(step)) / 2)
+        for _ in range(n):
+            x, y, z = self.points[-1]
+            h = math.radians(self.heading + step / 2)
+            self.points.append((x + math.sin(h) * chord, y, z + math.cos(h) * chord))
+            self.heading += step
+        return self
+
+    def length(self):
+        return sum(math.hypot(b[0] - a[0], b[2] - a[2]) for a, b in zip(self.points, self.points[1:]))
+
+    def at(self, s, right=0.0):
+        """(x, y, z, yaw degrees) `s` m along the road, `right` m to its right."""
+        if len(self.points) < 2:
+            raise ValueError("a path of one point has no direction")
+        for a, b in zip(self.points, self.points[1:]):
+            d = math.hypot(b[0] - a[0], b[2] - a[2])
+            if s <= d or b is self.points[-1]:
+                f = s / d if d else 0.0  # past the end: on along the last segment
+                h = math.atan2(b[0] - a[0], b[2] - a[2])
+                x = a[0] + (b[0] - a[0]) * f + math.cos(h) * right
+                z = a[2] + (b[2] - a[2]) * f - math.sin(h) * right
+                return (round(x, 3), round(a[1] + (b[1] - a[1]) * f, 3), round(z, 3), round(math.degrees(h), 3))
+            s -= d
+        raise ValueError("an empty path")
+
+    def fork(self, s, turn):
+        """A side road leaving from the point nearest `s` m along this one,
+        `turn` degrees off this road's heading there (positive to the right)."""
+        best, walked, at = None, 0.0, 0
+        for i, p in enumerate(self.points):
+            if i:
+                walked += math.hypot(p[0] - self.points[i - 1][0], p[2] - self.points[i - 1][2])
+            if best is None or abs(walked - s) < best:
+                best, at = abs(walked - s), i
+        a, b = self.points[max(0, at - 1)], self.points[max(1, at)]
+        heading = math.degrees(math.atan2(b[0] - a[0], b[2] - a[2]))
+        x, y, z = self.points[at]
+        # The side road is level across: where it overlaps this road, this one
+        # must be level too, or one stands up through the other as a step.
+        walked = sum(math.hypot(q[0] - p[0], q[2] - p[2]) for p, q in zip(self.points[:at], self.points[1:at + 1]))
+        for k in range(-FORK_LEVEL, FORK_LEVEL + 1):
+            if abs(self.at(min(max(walked + k, 0.0), self.length()))[1] - y) > 0.005:
+                raise ValueError("a side road leaves %.0f m along a road that is not level there" % walked)
+        return Path(x, z, y, heading + turn)
 
 
 def road(s, oid, parent, points, width=8.0, material="asphalt"):
-    """Road segments between consecutive (x, z) points (level frame), each with a
-    thin collider just under its surface, so that wheels on it meet the road and
-    not the grass."""
+    """Road segments between consecutive points (level frame; (x, z) or (x, y, z)),
+    each with a thin collider just under its surface, tilted with it, so that wheels
+    on it meet the road and not the grass."""
+    if isinstance(points, Path):
+        points = points.points
+    points = [p if len(p) == 3 else (p[0], 0.0, p[1]) for p in points]
+    ox = (parent.get("position") or (0, 0, 0))[0]
+    ROADS.append({"points": [(round(x + ox, 3), round(y, 3), round(z, 3)) for x, y, z in points], "width": width})
     for i in range(len(points) - 1):
-        (x0, z0), (x1, z1) = points[i], points[i + 1]
-        dx, dz = x1 - x0, z1 - z0
-        length = math.hypot(dx, dz)
+        (x0, y0, z0), (x1, y1, z1) = points[i], points[i + 1]
+        dx, dy, dz = x1 - x0, y1 - y0, z1 - z0
+        flat = math.hypot(dx, dz)
+        length = math.sqrt(flat * flat + dy * dy)
         yaw = math.degrees(math.atan2(dx, dz))
-        s.obj("%s_%d" % (oid, i), name="Road", parent=parent, position=((x0 + x1) / 2, 0.01, (z0 + z1) / 2),
-              rotation=(0, round(yaw, 3), 0), scale=(width, 1, length + width * 0.5),
+        pitch = -math.degrees(math.atan2(dy, flat))  # a positive pitch tips the far end down
+        s.obj("%s_%d" % (oid, i), name="Road", parent=parent,
+              position=(round((x0 + x1) / 2, 3), round((y0 + y1) / 2 + 0.01, 3), round((z0 + z1) / 2, 3)),
+              rotation=(round(pitch, 3), round(yaw, 3), 0), scale=(width, 1, round(length + width * 0.5, 3)),
               components=[comp("MeshRenderer", shape="Plane", material=material),
                           comp("BoxCollider", size=[1, 0.02, 1], center=[0, -0.01, 0],
                                **site.ROAD_SURFACES.get(material, {}))])
-    ox, oy, oz = parent.get("position", (0, 0, 0)) if parent else (0, 0, 0)
-    ROADS.append({"points": [(ox + x, oy, oz + z) for x, z in points], "width": width})
     site.road_edges(s, oid, parent, points, width)
 
 
 # Fixed viewpoints of the level being played, gathered while the levels are built.
 CAMERA_VIEWS = []
-VIEW_HEIGHT = 30.0   # m above the ground
-VIEW_BACK = 28.0     # m beyond either end of the road
-VIEW_SIDE = 10.0     # m to one side of the road's line
+VIEW_FOV = 60.0          # degrees, the main camera's vertical field of view
+VIEW_ASPECT = 4.0 / 3.0  # the narrowest window the game opens
+VIEW_MARGIN = 0.88       # of the half-picture: the road stays clear of the edges
+VIEW_STRETCH = 110.0     # m of road one viewpoint takes in, at most
+VEHICLE_HEIGHT = 1.2     # m: a vehicle body's centre above the road
+# Walls (site huts, tanks) that block a viewpoint's line of sight, level frame:
+# (x, z, half width, half depth, yaw degrees, height).
+WALLS = []
 
 
-def camera_views(s, prefix, parent, path):
-    """Two fixed viewpoints for the camera button, one beyond each end of the road
-    (level frame), each aimed to take in the whole road from where it stands."""
-    (x0, z0), (x1, z1) = path[0], path[-1]
-    length = math.hypot(x1 - x0, z1 - z0)
-    dx, dz = (x1 - x0) / length, (z1 - z0) / length
-    # Samples along the road, every 5 m, at a vehicle's height.
-    samples = []
-    for (ax, az), (bx, bz) in zip(path, path[1:]):
-        n = max(1, int(math.hypot(bx - ax, bz - az) / 5))
-        samples += [(ax + (bx - ax) * k / n, az + (bz - az) * k / n) for k in range(n + 1)]
-    for i, (ex, ez, sign) in enumerate(((x0, z0, -1), (x1, z1, 1))):
-        px, pz = ex + sign * dx * VIEW_BACK - sign * dz * VIEW_SIDE, ez + sign * dz * VIEW_BACK + sign * dx * VIEW_SIDE
-        yaws = [math.atan2(x - px, z - pz) for x, z in samples]
-        base = yaws[0]
-        # Unwrapped about the first sample, then centred on the range.
-        yaws = [base + math.atan2(math.sin(y - base), math.cos(y - base)) for y in yaws]
-        pitches = [math.atan2(VIEW_HEIGHT - 1.2, math.hypot(x - px, z - pz)) for x, z in samples]
-        yaw = math.degrees((min(yaws) + max(yaws)) / 2)
-        pitch = math.degrees((min(pitches) + max(pitches)) / 2)
+def _segment_samples(points, width):
+    """Where a vehicle can be along a road: on its centre line and near both edges."""
+    out = []
+    for a, b in zip(points, points[1:]):
+        h = math.atan2(b[0] - a[0], b[2] - a[2])
+        for i in range(9):
+            f = i / 8
+            for side in (-1, 0, 1):
+                off = side * (width / 2 - 1)
+                out.append((a[0] + (b[0] - a[0]) * f + math.cos(h) * off,
+                            a[1] + (b[1] - a[1]) * f + VEHICLE_HEIGHT,
+                            a[2] + (b[2] - a[2]) * f - math.sin(h) * off))
+    return out
+
+
+def _wall_between(eye, p):
+    for wx, wz, hw, hd, wyaw, wh in WALLS:
+        c, sn = math.cos(math.radians(wyaw)), math.sin(math.radians(wyaw))
+        for k in range(1, 200):
+            f = k / 200
+            x, y, z = (eye[i] + (p[i] - eye[i]) * f for i in range(3))
+            if y > wh:
+                continue
+            lx, lz = (x - wx) * c - (z - wz) * sn, (x - wx) * sn + (z - wz) * c
+            if abs(lx) < hw + 0.3 and abs(lz) < hd + 0.3:
+                return True
+    return False
+
+
+def _aim(eye, samples):
+    """The yaw and pitch (degrees) that centre `samples` in the picture from `eye`,
+    or None when they do not all fit in it."""
+    yaws = [math.atan2(x - eye[0], z - eye[2]) for x, _, z in samples]
+    base = yaws[0]
+    yaws = [base + math.atan2(math.sin(y - base), math.cos(y - base)) for y in yaws]
+    yaw = (min(yaws) + max(yaws)) / 2
+    pitches = [math.atan2(eye[1] - y, math.hypot(x - eye[0], z - eye[2])) for x, y, z in samples]
+    pitch = (min(pitches) + max(pitches)) / 2
+    # The picture's frame, as the camera's rotation (yaw about up after pitch about right) makes it.
+    sy, cy, sp, cp = math.sin(yaw), math.cos(yaw), math.sin(pitch), math.cos(pitch)
+    fwd, right, up = (sy * cp, -sp, cy * cp), (cy, 0, -sy), (sy * sp, cp, cy * sp)
+    tan_v = math.tan(math.radians(VIEW_FOV / 2)) * VIEW_MARGIN
+    tan_h = tan_v * VIEW_ASPECT
+    for p in samples:
+        d = [p[i] - eye[i] for i in range(3)]
+        lz = sum(d[i] * fwd[i] for i in range(3))
+        if lz < 1 or abs(sum(d[i] * right[i] for i in range(3))) > lz * tan_h \
+                or abs(sum(d[i] * up[i] for i in range(3))) > lz * tan_v:
+            return None
+    return math.degrees(yaw), math.degrees(pitch)
+
+
+STRIP_HALF = 78.0        # m: a level's things stay this close to its origin's x
+
+
+def _viewpoint(samples):
+    """The nearest place round a stretch of road (its samples), inside the
+    level's strip, that sees all of it with no wall in the way: (position, (yaw, pitch))."""
+    cx = sum(p[0] for p in samples) / len(samples)
+    cz = sum(p[2] for p in samples) / len(samples)
+    cy = sum(p[1] for p in samples) / len(samples)
+    coarse = samples[::4]
+    for d in range(15, 200, 5):
+        for height in (30.0, 40.0, 50.0):
+            for k in range(24):
+                a = math.radians(k * 15)
+                eye = (cx + math.sin(a) * d, cy + height, cz + math.cos(a) * d)
+                if abs(eye[0]) > STRIP_HALF or not _aim(eye, coarse):
+                    continue
+                aim = _aim(eye, samples)
+                if aim and not any(_wall_between(eye, p) for p in samples[::3]):
+                    return eye, aim
+    return None
+
+
+def camera_views(s, prefix, parent, main, sides=()):
+    """Fixed viewpoints for the camera button along a level's road (level frame):
+    the main road is cut into stretches of at most VIEW_STRETCH m, each with a
+    viewpoint beside it that takes in the whole stretch and the side roads that
+    leave from it."""
+    main = main.points if isinstance(main, Path) else main
+    stretches, current, walked = [], [main[0]], 0.0
+    for a, b in zip(main, main[1:]):
+        walked += math.hypot(b[0] - a[0], b[2] - a[2])
+        current.append(b)
+        if walked >= VIEW_STRETCH - 1e-6:
+            stretches.append(current)
+            current, walked = [b], 0.0
+    if len(current) > 1:
+        if walked < VIEW_STRETCH / 3 and stretches:
+            stretches[-1] += current[1:]
+        else:
+            stretches.append(current)
+    groups = [[pts] for pts in stretches]
+    for side in sides:
+        pts = side.points if isinstance(side, Path) else side
+        near = min(range(len(stretches)), key=lambda i: min(math.hypot(p[0] - pts[0][0], p[2] - pts[0][2])
+                                                             for p in stretches[i]))
+        groups[near].append(pts)
+    views = []
+    while groups:
+        group = groups.pop(0)
+        samples = [q for pts in group for q in _segment_samples(pts, 8.0)]
+        first = group[0]
+        found = _viewpoint(samples)
+        if found:
+            views.append(found)
+            continue
+        if len(first) < 3:
+            raise ValueError("%s: no viewpoint sees the road near (%.0f, %.0f)" % (prefix, first[0][0], first[0][2]))
+        # Too much for one picture: two halves, the side roads with the nearer one.
+        mid = len(first) // 2
+        halves = [[first[:mid + 1]], [first[mid:]]]
+        for pts in group[1:]:
+            halves[0 if min(math.hypot(p[0] - pts[0][0], p[2] - pts[0][2]) for p in first[:mid + 1]) <=
+                   min(math.hypot(p[0] - pts[0][0], p[2] - pts[0][2]) for p in first[mid:]) else 1].append(pts)
+        groups[:0] = halves
+    for i, (eye, (yaw, pitch)) in enumerate(views):
         v = s.obj("%s_view%d" % (prefix, i + 1), name="CameraView%d" % (i + 1), parent=parent,
-                  position=(round(px, 2), VIEW_HEIGHT, round(pz, 2)), rotation=(round(pitch, 2), round(yaw, 2), 0))
+                  position=(round(eye[0], 2), round(eye[1], 2), round(eye[2], 2)),
+                  rotation=(round(pitch, 2), round(yaw, 2), 0))
         CAMERA_VIEWS.append(v["id"])
 
 
@@ -257,6 +460,7 @@ def cones(s, prefix, parent, points):
 
 def site_hut(s, oid, parent, x, z, yaw=0):
     """A site office that blocks the camera's view, with a turning beacon on its roof."""
+    WALLS.append((x, z, 3.0, 1.5, yaw, 3.0))
     return site.site_hut(s, oid, parent, x, z, yaw)
 
 
@@ -532,6 +736,7 @@ def hud(s):
 
 def level_root(s, n):
     """The level's objects, shown by the controller only when it is played."""
+    del WALLS[:]
     return s.obj("level%d" % n, name="Level%d" % n, active=False, position=(origin(n), 0, 0))
 
 
@@ -540,19 +745,167 @@ def spawn(s, n, parent):
     return s.obj("spawn%d" % n, name="SpawnPoint%d" % n, parent=parent, position=(0, 1.2, 0))
 
 
+def xz(path, d, right=0.0):
+    """The (x, z) `d` m along `path`, `right` m to its right."""
+    x, _, z, _ = path.at(d, right)
+    return x, z
+
+
+def place(obj, x, y, z, yaw=0.0):
+    """Moves a built marker, spot or patch to (x, z) on the road at height `y`
+    (over the builder's own small lift), turned `yaw` degrees with the road."""
+    lift = (obj.get("position") or [0, 0, 0])[1]
+    obj["position"] = [x, round(lift + y, 3), z]
+    if yaw:
+        obj["rotation"] = [0, yaw, 0]
+    return obj
+
+
+def patches_along(s, prefix, parent, path, d0, tags, material, length=5.0):
+    """Road patches along `path` from `d0` m, one per tag, touching end to end and
+    turned with the road."""
+    row = patch_row(s, prefix, parent, 0, 0, tags, material, length=length)
+    for i, patch in enumerate(row):
+        x, y, z, yaw = path.at(d0 + length * (i + 0.5))
+        place(patch, x, y, z, yaw)
+    return row
+
+
+def layby(path, d_from, d_to, offset):
+    """A bay off the carriageway: a side road that leaves `path` at its point
+    nearest `d_from` m, runs `offset` m to its side (positive: right) and joins
+    it again at its point nearest `d_to` m. Both ends are points of the road
+    itself, so the roads meet there."""
+    walked, marks = 0.0, [0.0]
+    for a, b in zip(path.points, path.points[1:]):
+        walked += math.hypot(b[0] - a[0], b[2] - a[2])
+        marks.append(walked)
+    i = min(range(len(marks)), key=lambda k: abs(marks[k] - d_from))
+    j = min(range(len(marks)), key=lambda k: abs(marks[k] - d_to))
+    da, db = marks[i], marks[j]
+    pts = [path.points[i]]
+    steps = max(4, int(round((db - da) / 8)))
+    for k in range(1, steps):
+        f = k / steps
+        ease = min(1.0, f * 4, (1 - f) * 4)  # out over the first quarter, back over the last
+        x, y, z, _ = path.at(da + (db - da) * f, offset * ease)
+        pts.append((x, y, z))
+    pts.append(path.points[j])
+    bay = Path()
+    bay.points = pts
+    return bay, (da + db) / 2
+
+
+def landmark(kind, s, oid, parent, x, z, yaw=0.0, size=1.0):
+    """A thing to steer by, of the site's own builders; those that block the
+    camera's view are noted as walls for the viewpoints."""
+    if kind == "site_hut":
+        return site_hut(s, oid, parent, x, z, yaw=yaw)
+    if kind == "gravel_pile":
+        return site.gravel_pile(s, oid, parent, x, z, size=size)
+    if kind == "water_point":
+        WALLS.append((x, z, 1.6, 1.6, yaw, 5.5))
+    return getattr(site, kind)(s, oid, parent, x, z, yaw=yaw)
+
+
+def hut_group(s, prefix, parent, x, z, yaw=0.0):
+    """Three site offices round a yard, the first across its back."""
+    c, sn = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
+    for i, (dx, dz, turn) in enumerate(((0, 6, 0), (7, 0, 90), (-7, 0, 90))):
+        landmark("site_hut", s, "%s%d" % (prefix, i), parent, round(x + dx * c + dz * sn, 2),
+                 round(z - dx * sn + dz * c, 2), yaw=yaw + turn)
+
+
+def gravel_yard(s, prefix, parent, x, z):
+    for i, (dx, dz, size) in enumerate(((0, 0, 1.0), (7, 2, 0.8), (3, -6, 0.6))):
+        landmark("gravel_pile", s, "%s%d" % (prefix, i), parent, x + dx, z + dz, size=size)
+
+
+def closed_end(s, prefix, parent, path):
+    """Works barriers across the far end of a dead-end side road."""
+    d = path.length() - 1
+    for i, right in enumerate((-3, -1, 1, 3)):
+        x, _, z, yaw = path.at(d, right)
+        site.barrier(s, "%s%d" % (prefix, i), parent, x, z, yaw=yaw)
+
+
+def junction_sign(s, oid, parent, path, d, right=6.0):
+    """A works sign at the roadside `d` m along `path`, facing the traffic that comes."""
+    x, _, z, yaw = path.at(d, right)
+    site.sign(s, oid, parent, x, z, yaw=round(yaw + 180, 3))
+
+
+def off_the_roads(parent, x, z, margin):
+    """Whether (x, z) in the level `parent`'s frame keeps `margin` m from the
+    centre line of every road of that level laid so far."""
+    ox = parent["position"][0]
+    for r in ROADS:
+        pts = [(px - ox, pz) for px, _, pz in r["points"]]
+        if abs(pts[0][0]) > LEVEL_SPACING / 2:
+            continue  # another level's road
+        for (ax, az), (bx, bz) in zip(pts, pts[1:]):
+            dx, dz = bx - ax, bz - az
+            t = max(0.0, min(1.0, ((x - ax) * dx + (z - az) * dz) / (dx * dx + dz * dz or 1.0)))
+            if math.hypot(x - ax - dx * t, z - az - dz * t) < margin:
+                return False
+    return True
+
+
+def groves(s, prefix, parent, path, places, trees_each=4):
+    """Clumps of trees to steer by, each round a point `right` m beside the road
+    `d` m along it ((d, right) in `places`), kept clear of every road and inside
+    the level's strip."""
+    n = 0
+    for d, right in places:
+        cx, cz = xz(path, d, right)
+        for k in range(trees_each):
+            a = k * 2.39996  # the golden angle: evenly spread, no rows
+            r = 3.0 + 2.2 * math.sqrt(k)
+            x, z = round(cx + math.sin(a) * r, 2), round(cz + math.cos(a) * r, 2)
+            if abs(x) > STRIP_HALF - 3 or not off_the_roads(parent, x, z, 9.0):
+                continue
+            site.tree(s, "%s%d" % (prefix, n), parent, x, z, kind=(k + n) % site.TREE_KINDS,
+                      scale=(0.9, 1.1, 1.3)[k % 3])
+            n += 1
+
+
+def roadside_trees(s, prefix, parent, path, stations, offset=13.0):
+    """A tree on either side of the road at each station (m along it)."""
+    spots = [xz(path, d, side * offset) for d in stations for side in (-1, 1)]
+    for i, (x, z) in enumerate(spots):
+        site.tree(s, "%s%d" % (prefix, i), parent, x, z, kind=i * 5 % site.TREE_KINDS, scale=(0.85, 1.0, 1.2)[i % 3])
+
+
 def level1(s, tips):
     L = level_root(s, 1)
     spawn(s, 1, L)
-    path = [(0, -10), (0, 40), (10, 80), (20, 115), (20, 150)]
-    road(s, "l1_road", L, path)
-    camera_views(s, "l1", L, path)
+    # Past the crane and up onto a ridge, round its far end by the hut yard's
+    # lane and back down the other side to the spot.
+    p = Path(0, -10)
+    p.line(40).bend(-45, 50).line(15).bend(45, 50).climb(100, 4).line(30).bend(180, 38).climb(100, -4)
+    p.line(30).bend(-30, 50).bend(30, 50).line(20)
+    lane = p.fork(290, 0).line(25)
+    road(s, "l1_road", L, p)
+    road(s, "l1_lane", L, lane)
     s.obj("l1_tutorial", name="GameTutorial", parent=L, components=[
         comp("GameTutorial", Instruction=tips, MsgPanel="msg_panel")])
-    w = [marker(s, "l1_w0", L, 0, 40), marker(s, "l1_w1", L, 10, 80), marker(s, "l1_w2", L, 20, 112)]
-    spot = parking_spot(s, "l1_spot", L, 20, 140, active=False)
-    trees(s, "l1_tree", L, [-14, 34], [10, 40, 70, 100, 130])
-    cones(s, "l1_cone", L, [(-4.5, 60), (-4.5, 66), (24.5, 128), (24.5, 134)])
-    site_hut(s, "l1_hut", L, -20, 150)
+    total = p.length()
+    w = []
+    for i, d in enumerate((40, 150, 270, 390, total - 90)):
+        x, y, z, yaw = p.at(d)
+        w.append(place(marker(s, "l1_w%d" % i, L, 0, 0), x, y, z, yaw))
+    x, y, z, yaw = p.at(total - 12)
+    spot = place(parking_spot(s, "l1_spot", L, 0, 0, active=False), x, y, z, yaw)
+    landmark("tower_crane", s, "l1_crane", L, *xz(p, 75, -18), yaw=30)
+    hut_group(s, "l1_hut", L, *xz(lane, lane.length() + 6), yaw=lane.heading)
+    closed_end(s, "l1_lane_end", L, lane)
+    junction_sign(s, "l1_sign", L, p, 275, -6)
+    landmark("water_point", s, "l1_tower", L, *xz(p, 400, 16))
+    roadside_trees(s, "l1_tree", L, p, (20, 110, 200, 340, 450, total - 30))
+    groves(s, "l1_grove", L, p, ((90, 30), (260, -30), (430, 30)))
+    cones(s, "l1_cone", L, [xz(p, d, r) for d, r in ((120, -4.5), (126, -4.5), (total - 40, 4.5),
+                                                      (total - 34, 4.5))])
+    camera_views(s, "l1", L, p, [lane])
     chain = [m["id"] for m in w] + [spot["id"]]
     data = level_data("level1", "spawn1", [
         ("Read each tip and press OK.", None),
@@ -563,31 +916,50 @@ def level1(s, tips):
 def level2(s):
     L = level_root(s, 2)
     spawn(s, 2, L)
-    path = [(0, -10), (0, 130)]
-    road(s, "l2_road", L, path)
-    camera_views(s, "l2", L, path)
+    # A winding approach over a rise to the water point, then the straight mud
+    # road inside the sprinkler's reach, a bend and the spot by the gravel yard.
+    p = Path(0, -10)
+    p.line(30).bend(-40, 50).line(10).bend(40, 50).climb(80, 3).line(20).climb(80, -3).bend(180, 40)
+    water_d = p.length() + 10
+    p.line(95).bend(40, 50).line(20)
+    spur = p.fork(100, 90).line(30)
+    road(s, "l2_road", L, p)
+    road(s, "l2_spur", L, spur)
+    x, _, z, yaw = p.at(water_d)
     # The sprinkler works only inside its area, so the area runs from the water
-    # point (z 29) past the end of the mud road (z 95) to z 104.
-    area = s.obj("l2_water_area", name="WaterPoint", parent=L, position=(0, 0, 35), components=[
+    # point past the end of the mud road (20 to 60 m on) to 69 m on.
+    area = s.obj("l2_water_area", name="WaterPoint", parent=L, position=(x, 0, z), rotation=(0, yaw, 0), components=[
         comp("BoxCollider", isTrigger=True, size=[16, 4.0, 75], center=[0, 2.0, 31.5]),
         comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
              unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")])
     s.obj("l2_area_pad", name="WaterPointPad", parent=area, position=(0, 0.02, 0), scale=(12, 1, 12),
           components=[comp("MeshRenderer", shape="Plane", material="sand")])
-    site.water_point(s, "l2_tank", L, 11, 35, yaw=-90)
-    s.obj("l2_sprayer", name="WaterSprayer", parent=L, position=(8, 1, 35), components=[
+    tx, tz = xz(p, water_d, 11)
+    landmark("water_point", s, "l2_tank", L, tx, tz, yaw=p.at(water_d)[3] - 90)
+    sx, sz = xz(p, water_d, 8)
+    s.obj("l2_sprayer", name="WaterSprayer", parent=L, position=(sx, 1, sz), components=[
         comp("AudioSource", clip="sprinkler", loop=True, playOnAwake=False)])
-    m0 = marker(s, "l2_m0", L, 0, 35, size=6)
-    end = marker(s, "l2_end", L, 0, 118, active=False)
+    m0 = place(marker(s, "l2_m0", L, 0, 0, size=6), x, 0, z, yaw)
+    total = p.length()
+    ex, ey, ez, eyaw = p.at(total - 12)
+    end = place(marker(s, "l2_end", L, 0, 0, active=False), ex, ey, ez, eyaw)
     patches = s.obj("l2_patches", name="MudRoad", parent=L)
-    patch_row(s, "l2_mud", patches, 0, 55, ["MudRoad"] * 8, "mud")
-    spot = parking_spot(s, "l2_spot", L, 0, 118, active=False)
-    trees(s, "l2_tree", L, [-16, 18], [0, 30, 60, 90, 120])
-    site_hut(s, "l2_hut", L, -22, 40, yaw=90)
-    chain = [m0["id"], end["id"]]
+    patches_along(s, "l2_mud", patches, p, water_d + 20, ["MudRoad"] * 8, "mud")
+    spot = place(parking_spot(s, "l2_spot", L, 0, 0, active=False), ex, ey, ez, eyaw)
+    roadside_trees(s, "l2_tree", L, p, (10, 90, 170, 250, water_d - 15, total - 40), offset=16)
+    groves(s, "l2_grove", L, p, ((60, 30), (240, -28), (water_d + 40, 30)))
+    landmark("water_point", s, "l2_tower", L, *xz(p, 200, -18))
+    gravel_yard(s, "l2_gravel", L, *xz(p, total - 20, -20))
+    landmark("site_hut", s, "l2_hut", L, *xz(spur, spur.length() + 5), yaw=spur.heading + 90)
+    closed_end(s, "l2_spur_end", L, spur)
+    junction_sign(s, "l2_sign", L, p, 85)
+    camera_views(s, "l2", L, p, [spur])
+    # Markers along the approach lead the way there.
+    ways = [place(marker(s, "l2_way%d" % i, L, 0, 0), *p.at(d)) for i, d in enumerate((140, 290))]
+    chain = [w["id"] for w in ways] + [m0["id"], end["id"]]
     data = level_data("level2", "spawn2", [
         ("Drive to the water point and press Sprinkler, wet every mud patch, then park in the green spot.", None)],
-        time_s=150,
+        time_s=LEVEL_TIMES[2],
         rewards=reward_bands([(1, 49), (50, 100)], [[("Coins", 50)], [("Coins", 100)]]))
     return data, chain, spot["id"], patches["id"]
 
@@ -634,71 +1006,117 @@ def concrete_truck(s, oid, parent, x, z, active):
 def level3(s):
     L = level_root(s, 3)
     spawn(s, 3, L)
-    path = [(0, -10), (0, 140)]
-    road(s, "l3_road", L, path)
-    camera_views(s, "l3", L, path)
-    _, load_a = concrete_truck(s, "l3_truck_a", L, 8, 50, True)
-    _, load_b = concrete_truck(s, "l3_truck_b", L, 8, 120, False)
+    # Each truck waits in a bay off the road: the paver turns in at the first
+    # junction, is unloaded, and rejoins the road at the second.
+    p = Path(0, -10)
+    p.line(40).bend(40, 50).line(10).bend(-40, 50).line(90).bend(-50, 45).line(20).bend(50, 45).line(90)
+    p.bend(40, 50).line(20)
+    bay_a, a_d = layby(p, 125, 195, 12)
+    bay_b, b_d = layby(p, 315, 385, 12)
+    road(s, "l3_road", L, p)
+    road(s, "l3_bay_road_a", L, bay_a)
+    road(s, "l3_bay_road_b", L, bay_b)
+    rings = []
+    for key, d in (("a", a_d), ("b", b_d)):
+        x, _, z, yaw = p.at(d, 12)
+        rings.append((x, z, yaw))
+    (ax, az, ayaw), (bx, bz, byaw) = rings
+    trucks = []
+    for key, d, active in (("a", a_d, True), ("b", b_d, False)):
+        x, _, z, yaw = p.at(d, 20)
+        truck, load = concrete_truck(s, "l3_truck_" + key, L, x, z, active)
+        truck["rotation"] = [0, round(yaw, 3), 0]  # along the road, its back and chute to its heap behind it
+        trucks.append((truck, load))
+    (_, load_a), (_, load_b) = trucks
     heaps = []
-    for key, z in (("a", 50), ("b", 120)):
-        base = s.obj("l3_heap_%s_base" % key, name="HeapBase", parent=L, position=(8, 0, z - 6), scale=(4, 4, 4))
+    for key, d in (("a", a_d), ("b", b_d)):
+        x, _, z, yaw = p.at(d - 6, 20)
+        base = s.obj("l3_heap_%s_base" % key, name="HeapBase", parent=L, position=(x, 0, z), scale=(4, 4, 4))
         heaps.append(s.obj("l3_heap_%s" % key, name="ConcreteHeap", parent=base, scale=(0.05, 0.05, 0.05),
                            components=[comp("MeshRenderer", shape="Sphere", material="concrete")])["id"])
-    s.obj("l3_bay_a", name="TruckBayA", parent=L, position=(0, 0.02, 50), scale=(12, 1, 12),
-                  components=[comp("MeshRenderer", shape="Plane", material="bay")])
+    s.obj("l3_bay_a", name="TruckBayA", parent=L, position=(ax, 0.02, az), rotation=(0, ayaw, 0), scale=(12, 1, 12),
+          components=[comp("MeshRenderer", shape="Plane", material="bay")])
     # The unloading triggers are the rings' own footprint: Unload shows as the
     # vehicle enters the ring, which also moves the chain on to the next truck.
-    bay_b = s.obj("l3_bay_b", name="TruckBayB", parent=L, active=False, position=(0, 0, 120), components=[
-        trigger((UNLOAD_SPOT, UNLOAD_SPOT)),
-        comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
-             unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")])
-    s.obj("l3_bay_b_pad", name="TruckBayPad", parent=bay_b, position=(0, 0.02, 0), scale=(12, 1, 12),
+    bay_b_obj = s.obj("l3_bay_b", name="TruckBayB", parent=L, active=False, position=(bx, 0, bz),
+                      rotation=(0, byaw, 0), components=[
+                          trigger((UNLOAD_SPOT, UNLOAD_SPOT)),
+                          comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
+                               unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")])
+    s.obj("l3_bay_b_pad", name="TruckBayPad", parent=bay_b_obj, position=(0, 0.02, 0), scale=(12, 1, 12),
           components=[comp("MeshRenderer", shape="Plane", material="bay")])
     guide_a = s.obj("l3_guide_a", name="GuideA", parent=L)
     guide_b = s.obj("l3_guide_b", name="GuideB", parent=L, active=False)
-    a0 = marker(s, "l3_a0", guide_a, 0, 22)
-    a1 = marker(s, "l3_a1", guide_a, 0, 50, size=UNLOAD_SPOT)
-    b0 = marker(s, "l3_b0", guide_b, 0, 88)
-    b1 = marker(s, "l3_b1", guide_b, 0, 120, size=UNLOAD_SPOT)
-    end = marker(s, "l3_end", L, 0, 140, active=False)
-    s.obj("l3_new_road", name="ConcreteRoad", parent=L, active=False, position=(-9, 0.05, 85),
-                       scale=(6, 1, 80), components=[comp("MeshRenderer", shape="Plane", material="concrete")])
+    a0 = place(marker(s, "l3_a0", guide_a, 0, 0), *p.at(40))
+    a1 = place(marker(s, "l3_a1", guide_a, 0, 0, size=UNLOAD_SPOT), ax, 0, az, ayaw)
+    b0 = place(marker(s, "l3_b0", guide_b, 0, 0), *p.at(250))
+    b1 = place(marker(s, "l3_b1", guide_b, 0, 0, size=UNLOAD_SPOT), bx, 0, bz, byaw)
+    ex, ez = xz(p, p.length() - 10)
+    end = marker(s, "l3_end", L, ex, ez, active=False)
+    # The new concrete road appears beside the straight between the bays.
+    nx, _, nz, nyaw = p.at(225, -9)
+    s.obj("l3_new_road", name="ConcreteRoad", parent=L, active=False, position=(nx, 0.05, nz),
+          rotation=(0, nyaw, 0), scale=(6, 1, 80),
+          components=[comp("MeshRenderer", shape="Plane", material="concrete")])
     # The unloading trigger at the first truck; it switches itself off after the first entry.
-    s.obj("l3_delivery", name="ConcreteDelivery", parent=L, position=(0, 0, 50), components=[
+    s.obj("l3_delivery", name="ConcreteDelivery", parent=L, position=(ax, 0, az), rotation=(0, ayaw, 0), components=[
         trigger((UNLOAD_SPOT, UNLOAD_SPOT)),
         comp("Level2", animatorButton="unload_btn", truckOneAnim=["l3_truck_a", "l3_truck_b"],
              trucks=["l3_truck_a", "l3_truck_b"], roadMaker="l3_new_road",
              concreteLoad=[load_a["id"], load_b["id"]], concreteUnload=heaps,
              parkingArea=["l3_bay_a", "l3_bay_b"], arrowPointingParent=["l3_guide_a", "l3_guide_b"],
              concreteSound="l3_concrete_sound")])
-    s.obj("l3_concrete_sound", name="ConcreteSound", parent=L, position=(8, 1, 50), components=[
+    cx, cz = xz(p, a_d, 20)
+    s.obj("l3_concrete_sound", name="ConcreteSound", parent=L, position=(cx, 1, cz), components=[
         comp("AudioSource", clip="concrete")])
-    trees(s, "l3_tree", L, [-18, 22], [10, 45, 80, 115])
-    site_hut(s, "l3_hut", L, -24, 120, yaw=90)
+    roadside_trees(s, "l3_tree", L, p, (15, 60, 200, 270, 440), offset=-16)
+    groves(s, "l3_grove", L, p, ((70, -30), (280, 32), (420, -30)))
+    landmark("tower_crane", s, "l3_crane", L, *xz(p, 225, -24), yaw=90)
+    gravel_yard(s, "l3_gravel", L, *xz(p, a_d + 10, 34))
+    hut_group(s, "l3_hut", L, *xz(p, b_d + 45, 30), yaw=p.at(b_d + 45)[3] - 90)
+    junction_sign(s, "l3_sign_a", L, p, a_d - 45, -6)
+    junction_sign(s, "l3_sign_b", L, p, b_d - 45, -6)
+    camera_views(s, "l3", L, p, [bay_a, bay_b])
     chain = [a0["id"], a1["id"], b0["id"], b1["id"], end["id"]]
     data = level_data("level3", "spawn3", [
         ("Drive to the first concrete truck and press Unload, then do the same at the second truck.", None)],
-        time_s=120,
-        rewards=reward_bands([(1, 33), (34, 66), (67, 100)], [[("Coins", 40)], [("Coins", 80)], [("Coins", 120)]]))
+        time_s=LEVEL_TIMES[3],
+        rewards=reward_bands([(1, 34), (35, 40), (41, 100)], [[("Coins", 40)], [("Coins", 80)], [("Coins", 120)]]))
     return data, chain
 
 
 def level4(s):
     L = level_root(s, 4)
     spawn(s, 4, L)
-    path = [(0, -10), (0, 120)]
-    road(s, "l4_road", L, path, material="gravel")
-    camera_views(s, "l4", L, path)
-    m0 = marker(s, "l4_m0", L, 0, 18)
-    end = marker(s, "l4_end", L, 0, 100, active=False)
+    # A gravel road that climbs to a ridge where the tar and carpet go down, and
+    # winds down past the crane to the spot.
+    p = Path(0, -10)
+    p.line(30).bend(-30, 45).line(10).climb(90, 3.5).bend(60, 45)
+    tar_d = p.length() + 5
+    p.line(50).bend(-30, 45).climb(90, -3.5).line(30)
+    dead_end = p.fork(50, 90).line(30)
+    road(s, "l4_road", L, p, material="gravel")
+    road(s, "l4_dead_end", L, dead_end, material="gravel")
+    total = p.length()
+    m0 = place(marker(s, "l4_m0", L, 0, 0), *p.at(28))
+    ex, ey, ez, eyaw = p.at(total - 14)
+    end = place(marker(s, "l4_end", L, 0, 0, active=False), ex, ey, ez, eyaw)
     patches = s.obj("l4_patches", name="RoadPatches", parent=L)
-    patch_row(s, "l4_tar", patches, 0, 32, ["Tar"] * 4, "tar")
-    patch_row(s, "l4_carpet", patches, 0, 52, ["CarpetedRoad"] * 4, "carpet")
-    spot = parking_spot(s, "l4_spot", L, 0, 96, active=False)
-    trees(s, "l4_tree", L, [-16, 16], [0, 35, 70, 105])
-    cones(s, "l4_cone", L, [(-4.5, 30), (4.5, 30), (-4.5, 74), (4.5, 74)])
-    site_hut(s, "l4_hut", L, 24, 60, yaw=90)
-    chain = [m0["id"], end["id"]]
+    patches_along(s, "l4_tar", patches, p, tar_d, ["Tar"] * 4, "tar")
+    patches_along(s, "l4_carpet", patches, p, tar_d + 20, ["CarpetedRoad"] * 4, "carpet")
+    spot = place(parking_spot(s, "l4_spot", L, 0, 0, active=False), *p.at(total - 18))
+    roadside_trees(s, "l4_tree", L, p, (5, 100, 210, total - 40), offset=16)
+    groves(s, "l4_grove", L, p, ((120, 30), (240, -30), (330, 30)))
+    cones(s, "l4_cone", L, [xz(p, tar_d - 2, -4.5), xz(p, tar_d - 2, 4.5), xz(p, tar_d + 42, -4.5),
+                            xz(p, tar_d + 42, 4.5)])
+    landmark("site_hut", s, "l4_hut", L, *xz(p, 150, 24), yaw=p.at(150)[3] + 90)
+    landmark("tower_crane", s, "l4_crane", L, *xz(p, 250, -22), yaw=200)
+    gravel_yard(s, "l4_gravel", L, *xz(dead_end, dead_end.length() + 6))
+    closed_end(s, "l4_dead_end_end", L, dead_end)
+    junction_sign(s, "l4_sign", L, p, 35, -6)
+    camera_views(s, "l4", L, p, [dead_end])
+    way = place(marker(s, "l4_way0", L, 0, 0), *p.at(120))
+    chain = [m0["id"], way["id"], end["id"]]
     data = level_data("level4", "spawn4", [
         ("Roll over every tar and carpet patch to surface the road, then park in the green spot.", None)])
     return data, chain, spot["id"], patches["id"]
@@ -707,24 +1125,40 @@ def level4(s):
 def level5(s):
     L = level_root(s, 5)
     spawn(s, 5, L)
-    path = [(0, -10), (0, 120)]
-    road(s, "l5_road", L, path)
-    camera_views(s, "l5", L, path)
-    m0 = marker(s, "l5_m0", L, 0, 18)
-    end = marker(s, "l5_end", L, 0, 100, active=False)
+    # The long road to be marked: out past the huts, a bridge-like rise, the
+    # fresh asphalt to paint on the far straight, back round to the spot.
+    p = Path(0, -10)
+    p.line(40).bend(45, 50).line(15).bend(-45, 50).climb(100, 4).line(30).bend(-180, 38).climb(100, -4)
+    paint_d = p.length() + 5
+    p.line(40).bend(30, 50).bend(-30, 50).line(40)
+    side = p.fork(100, -90).line(30)
+    road(s, "l5_road", L, p)
+    road(s, "l5_side", L, side)
+    total = p.length()
+    m0 = place(marker(s, "l5_m0", L, 0, 0), *p.at(30))
+    ex, ey, ez, eyaw = p.at(total - 10)
+    end = place(marker(s, "l5_end", L, 0, 0, active=False), ex, ey, ez, eyaw)
     patches = s.obj("l5_patches", name="PaintPatches", parent=L)
-    patch_row(s, "l5_paint", patches, 0, 32, ["PaintRoad"] * 6, "paint")
-    spot = parking_spot(s, "l5_spot", L, 0, 92, active=False)
-    trees(s, "l5_tree", L, [-15, 15], [5, 40, 75, 110])
-    s.obj("l5_fan", name="WindIndicator", parent=L, position=(12, 4, 50), scale=(0.4, 0.4, 2),
+    patches_along(s, "l5_paint", patches, p, paint_d, ["PaintRoad"] * 6, "paint")
+    spot = place(parking_spot(s, "l5_spot", L, 0, 0, active=False), *p.at(total - 14))
+    roadside_trees(s, "l5_tree", L, p, (10, 120, 230, 330, total - 30), offset=15)
+    groves(s, "l5_grove", L, p, ((80, -30), (260, 30), (500, -28)))
+    fx, fz = xz(p, paint_d + 15, 12)
+    s.obj("l5_fan", name="WindIndicator", parent=L, position=(fx, 4, fz), scale=(0.4, 0.4, 2),
           components=[comp("MeshRenderer", shape="Box", material="beacon"),
                       comp("RotatableObject", angleX=0, angleY=45, angleZ=0)])
-    site_hut(s, "l5_hut", L, -24, 60, yaw=90)
-    chain = [m0["id"], end["id"]]
+    hut_group(s, "l5_hut", L, *xz(side, side.length() + 6), yaw=side.heading)
+    closed_end(s, "l5_side_end", L, side)
+    junction_sign(s, "l5_sign", L, p, 85)
+    landmark("water_point", s, "l5_tower", L, *xz(p, 200, 18))
+    landmark("tower_crane", s, "l5_crane", L, *xz(p, paint_d + 30, -22), yaw=120)
+    camera_views(s, "l5", L, p, [side])
+    ways = [place(marker(s, "l5_way%d" % i, L, 0, 0), *p.at(d)) for i, d in enumerate((170, 320))]
+    chain = [m0["id"]] + [w["id"] for w in ways] + [end["id"]]
     data = level_data("level5", "spawn5", [
         ("Drive over every paint patch to mark the road, then park in the green spot.", None)],
-        time_s=90,
-        rewards=reward_bands([(1, 19), (20, 39), (40, 59), (60, 79), (80, 100)],
+        time_s=LEVEL_TIMES[5],
+        rewards=reward_bands([(1, 33), (34, 37), (38, 41), (42, 45), (46, 100)],
                              [[("Coins", 20), ("Other", 1)], [("Coins", 40), ("Other", 1)],
                               [("Coins", 60), ("Other", 2)], [("Coins", 80), ("Other", 2)],
                               [("Coins", 100), ("Other", 3)]]))
@@ -734,22 +1168,29 @@ def level5(s):
 def level6(s):
     L = level_root(s, 6)
     spawn(s, 6, L)
-    path = [(0, -10), (0, 35), (8, 75), (10, 110), (10, 140)]
-    road(s, "l6_road", L, path)
-    camera_views(s, "l6", L, path)
+    # Three lamps along a new street: one by the hut yard, one over the rise by
+    # the water tower, one at the far bend under the crane.
+    p = Path(0, -10)
+    p.line(40).bend(-30, 50).line(20).bend(70, 50).bend(-40, 50).climb(80, 3).line(10).climb(80, -3)
+    p.bend(-50, 45).line(30).bend(50, 45).line(40)
+    side = p.fork(130, 90).line(30)
+    road(s, "l6_road", L, p)
+    road(s, "l6_side", L, side)
     area = lambda: comp("ContructionArea", waterSplitter="tanker_spray", waterSprlinkerBtn="sprinkler_btn",
                         unloadTruckBtn="unload_btn", placementLampBtn="lamp_btn")
-    points = [(0, 35), (8, 75), (10, 110)]
+    total = p.length()
     ids, lamps = [], []
-    for i, (x, z) in enumerate(points):
+    for i, d in enumerate((110, 270, total - 20)):
+        x, y, z, yaw = p.at(d)
         # Tagged "ParkingPoint": driving through a lamp point does not move the
         # guidance chain, so the shown point stays the one the next lamp goes to
         # (Level6 shows them in turn) and the arrow keeps pointing at it.
-        ids.append(marker(s, "l6_p%d" % i, L, x, z, size=8, active=(i == 0), extra=[area()], mat="lamp_marker",
-                          tag="ParkingPoint")["id"])
-        # At the roadside beside its point, 6 m to the right.
-        lamp = s.obj("l6_lamp%d" % i, name="StreetLamp", parent=L, active=False, position=(x + 6, 0, z),
-                     rotation=(0, -90, 0), scale=(1.4, 1.4, 1.4),
+        ids.append(place(marker(s, "l6_p%d" % i, L, 0, 0, size=8, active=(i == 0), extra=[area()],
+                                mat="lamp_marker", tag="ParkingPoint"), x, y, z, yaw)["id"])
+        # At the roadside beside its point, 6 m to the right, facing the road.
+        lx, lz = xz(p, d, 6)
+        lamp = s.obj("l6_lamp%d" % i, name="StreetLamp", parent=L, active=False, position=(lx, y, lz),
+                     rotation=(0, round(yaw - 90, 3), 0), scale=(1.4, 1.4, 1.4),
                      components=[comp("MeshRenderer", shape="StreetLamp", material="steel"), solid((0.4, 6.2, 0.4))])
         particles(s, "l6_lamp%d_burst" % i, "LampBurst", lamp, position=(0, 0.3, 0), sound=LAMP_BURST_SOUND,
                   **LAMP_BURST)
@@ -758,8 +1199,14 @@ def level6(s):
     s.obj("l6_lamps", name="LampPlacement", parent=L, components=[
         comp("Level6", lampBtn="lamp_btn", truckLampParent="lamp_load", truckLamp=LAMP_LOAD,
              parkingPoints=ids, streetLamps=lamps, lampCrane="lamp_crane")])
-    trees(s, "l6_tree", L, [-15, 28], [10, 50, 90, 130])
-    site_hut(s, "l6_hut", L, -22, 80, yaw=90)
+    roadside_trees(s, "l6_tree", L, p, (20, 80, 190, 330, total - 50), offset=-15)
+    groves(s, "l6_grove", L, p, ((60, 30), (200, 30), (380, -30)))
+    hut_group(s, "l6_hut", L, *xz(side, side.length() + 6), yaw=side.heading)
+    closed_end(s, "l6_side_end", L, side)
+    junction_sign(s, "l6_sign", L, p, 115, -6)
+    landmark("water_point", s, "l6_tower", L, *xz(p, 240, -20))
+    landmark("tower_crane", s, "l6_crane", L, *xz(p, total - 40, -24), yaw=60)
+    camera_views(s, "l6", L, p, [side])
     # The vehicle shows the first point; Level6 shows each later one.
     chain = ids[:1]
     data = level_data("level6", "spawn6", [
@@ -769,8 +1216,8 @@ def level6(s):
 
 # -- the scene -----------------------------------------------------------------------
 
-GROUND_CENTER = (500, 0, 90)
-GROUND_SIZE = (1300, 420)  # m along x and z
+GROUND_CENTER = (500, 0, 190)
+GROUND_SIZE = (1300, 560)  # m along x and z
 
 
 def fence(s):
@@ -901,7 +1348,9 @@ def build():
                       "LevelFailedSFX": "level_failed", "CountDown": "countdown"},
         PlayableLevels=6, Levels=[d1, d2, d3, d4, d5, d6], DelayTime=1.5, SequenceID=0,
         levelCompletionStars=star_ids)])
-    # Last: the roads under works show their markings once the work is done.
+    # Last: junctions open where roads meet, and the roads under works show
+    # their markings once the work is done.
+    site.clear_junctions(s)
     site.finish_markings(s)
     return s
 

@@ -7,6 +7,7 @@ road is known and the ground's heights with them (`y` given means "this far
 above the ground"). Units are metres, yaw in degrees about +y (0 faces +z).
 Standard library only.
 """
+import copy
 import math
 
 from scenelib import comp
@@ -165,9 +166,7 @@ def _segments(roads):
 
 
 def _nearest_road(segments, x, z):
-    """(distance beyond the nearest road's edge, the height for the ground there):
-    the road's surface height, less a little on a slope, so that the ground's
-    cells, straight between their corners, stay under a road that rises across them."""
+    """(distance beyond the nearest road's edge, that road's surface height there)."""
     best, height = float("inf"), 0.0
     for (x0, y0, z0), (x1, y1, z1), half in segments:
         dx, dz = x1 - x0, z1 - z0
@@ -175,8 +174,7 @@ def _nearest_road(segments, x, z):
         t = 0.0 if ll == 0 else min(max(((x - x0) * dx + (z - z0) * dz) / ll, 0.0), 1.0)
         d = math.hypot(x - (x0 + dx * t), z - (z0 + dz * t)) - half
         if d < best:
-            slope = 0.0 if ll == 0 else abs(y1 - y0) / math.sqrt(ll)
-            best, height = d, y0 + (y1 - y0) * t - 1.5 * slope * CELL
+            best, height = d, y0 + (y1 - y0) * t
     return best, height
 
 
@@ -193,6 +191,119 @@ def _grid_height(grid, center, size, x, z):
     if fx >= fz:
         return h00 + (h10 - h00) * fx + (h11 - h10) * fz
     return h00 + (h11 - h01) * fx + (h01 - h00) * fz
+
+
+def _grid_weights(grid, center, size, x, z):
+    """The grid points that make the ground's height at world (x, z), by index,
+    with their weights: _grid_height is their weighted sum."""
+    cols, rows, _ = grid
+    gx = min(max((x - center[0]) / size[0] + 0.5, 0.0), 1.0) * (cols - 1)
+    gz = min(max((z - center[2]) / size[1] + 0.5, 0.0), 1.0) * (rows - 1)
+    i, j = min(int(gx), cols - 2), min(int(gz), rows - 2)
+    fx, fz = gx - i, gz - j
+    k = j * cols + i
+    if fx >= fz:
+        return ((k, 1 - fx), (k + 1, fx - fz), (k + cols + 1, fz))
+    return ((k, 1 - fz), (k + cols, fz - fx), (k + cols + 1, fx))
+
+
+# The ground's depth under the surface of a road or its shoulders (m): at least
+# the first, so that it never shows through; at most the second, so that no gap
+# opens under the road's edge. A cell's ground is flat between its corners, 8 m
+# apart, while a road bends up and down and two roads meet at a junction across
+# one cell, so the corners are fitted to all of the road they carry, not set to
+# the road's height where each of them stands.
+UNDER_ROAD = (0.005, 0.08)
+UNDER_SHOULDER = 0.25  # m: the most under a shoulder, inside its outer edge
+FIT_STEP = 0.5    # m along a road between the points the ground is fitted to
+FIT_SWEEPS = 400  # passes of the fit at most: it settles in a few dozen
+FIT_INSIDE = 0.003  # m past the edge of the band a point that left it is moved back
+FIT_SLACK = 0.002   # m: the fit is done once no point is further than this out of its band
+
+
+def _decks(roads):
+    """The surfaces the ground lies under: each road piece and, beside it, its
+    kerb and shoulder, as drawn (pieces run width / 4 past their points):
+    (start (x, y, z), direction (ux, uz), grade, length, half width, surface above y, is road)."""
+    out = []
+    for r in roads:
+        half, ext = r["width"] / 2.0, r["width"] * 0.25
+        for (x0, y0, z0), (x1, y1, z1) in zip(r["points"], r["points"][1:]):
+            flat = math.hypot(x1 - x0, z1 - z0)
+            if flat == 0:
+                continue
+            ux, uz, grade = (x1 - x0) / flat, (z1 - z0) / flat, (y1 - y0) / flat
+            start = (x0 - ux * ext, y0 - grade * ext, z0 - uz * ext)
+            out.append((start, (ux, uz), grade, flat + 2 * ext, half, 0.01, True))
+            out.append((start, (ux, uz), grade, flat + 2 * ext, half + KERB[0] + SHOULDER, 0.006, False))
+    return out
+
+
+def _deck_y(deck, x, z):
+    """The height of a deck's surface over world (x, z), None if it does not cover it."""
+    (sx, sy, sz), (ux, uz), grade, length, half, above, _ = deck
+    along = (x - sx) * ux + (z - sz) * uz
+    across = (x - sx) * uz - (z - sz) * ux
+    if along < -1e-6 or along > length + 1e-6 or abs(across) > half + 1e-6:
+        return None
+    return sy + grade * along + above
+
+
+def _fit_to_roads(grid, center, size, roads):
+    """Moves the grid points under the roads until the ground lies UNDER_ROAD
+    under every road and shoulder surface over it, sampled every FIT_STEP m
+    along and about a metre across. Where pieces overlap (at a bend, a junction)
+    the ground lies between the lowest and the highest of them: the highest
+    hides it. Returns the number of sampled points it could not fit."""
+    heights = grid[2]
+    decks = _decks(roads)
+    bucket = 16.0
+    near = {}
+    for n, ((sx, _, sz), (ux, uz), _, length, half, _, _) in enumerate(decks):
+        xs = (sx - half, sx + half, sx + ux * length - half, sx + ux * length + half)
+        zs = (sz - half, sz + half, sz + uz * length - half, sz + uz * length + half)
+        for bi in range(int(math.floor(min(xs) / bucket)), int(math.floor(max(xs) / bucket)) + 1):
+            for bj in range(int(math.floor(min(zs) / bucket)), int(math.floor(max(zs) / bucket)) + 1):
+                near.setdefault((bi, bj), []).append(n)
+    points = []
+    for (sx, sy, sz), (ux, uz), grade, length, half, above, is_road in decks:
+        steps = int(math.ceil(length / FIT_STEP))
+        across = int(math.ceil(2 * half))
+        for a in range(steps + 1):
+            along = length * a / steps
+            for c in range(across + 1):
+                off = -half + 2 * half * c / across
+                x, z = sx + ux * along - uz * off, sz + uz * along + ux * off
+                over = [decks[n] for n in near.get((int(math.floor(x / bucket)), int(math.floor(z / bucket))), ())]
+                # Under a road only roads count: its shoulders may lie across another road.
+                ys = [y for y in (_deck_y(d, x, z) for d in over if d[6]) if y is not None]
+                deep = UNDER_ROAD[1]
+                if not ys:
+                    ys = [y for y in (_deck_y(d, x, z) for d in over) if y is not None]
+                    # Inside a shoulder's edge nothing shows the gap under it.
+                    if 0 < c < across:
+                        deep = UNDER_SHOULDER
+                weights = _grid_weights(grid, center, size, x, z)
+                points.append((weights, min(ys) - deep, max(ys) - UNDER_ROAD[0],
+                               sum(w * w for _, w in weights)))
+    for _ in range(FIT_SWEEPS):
+        moved = 0
+        for weights, low, high, norm in points:
+            h = sum(heights[k] * w for k, w in weights)
+            # Past the band's edge: back over it by a little, so that the
+            # neighbours' corrections do not push it straight out again.
+            if h > high:
+                out, step = h - high, (max(high - FIT_INSIDE, (high + low) / 2) - h) / norm
+            elif h < low:
+                out, step = low - h, (min(low + FIT_INSIDE, (high + low) / 2) - h) / norm
+            else:
+                continue
+            for k, w in weights:
+                heights[k] += step * w
+            moved += out > FIT_SLACK
+        if not moved:
+            return 0
+    return moved
 
 
 def ground(s, roads, center, size):
@@ -212,7 +323,12 @@ def ground(s, roads, center, size):
         return px + p[0], py, pz + p[2]
 
     segments = _segments(roads)
-    pads = [(world_of(o, parent), r) for o, parent, r in _PADS]
+    # A pad (a hut's, a crane's) is flat at the height of the road nearest it,
+    # so one beside a raised road does not pull the road's margin down.
+    pads = []
+    for o, parent, r in _PADS:
+        at = world_of(o, parent)
+        pads.append((at, r, _nearest_road(segments, at[0], at[2])[1] if segments else 0.0))
     cols = int(round(size[0] / CELL)) + 1
     rows = int(round(size[1] / CELL)) + 1
     heights, dirt = [], []
@@ -223,10 +339,10 @@ def ground(s, roads, center, size):
             x = center[0] - half_x + size[0] * i / (cols - 1)
             d, base = _nearest_road(segments, x, z)
             worn = 1.0 - _smooth((d - WORN) / WORN)
-            for (px, _, pz), r in pads:
+            for (px, _, pz), r, pad_y in pads:
                 dp = math.hypot(x - px, z - pz) - r
                 if dp < d:
-                    d, base = dp, 0.0
+                    d, base = dp, pad_y
                 worn = max(worn, 1.0 - _smooth(dp / 6.0))
             edge = min(half_x - abs(x - center[0]), half_z - abs(z - center[2]))
             calm = _smooth((edge - EDGE_CALM) / EDGE_RISE)
@@ -236,6 +352,10 @@ def ground(s, roads, center, size):
             patchy = _smooth((_noise(x, z, 18.0, 3) - 0.62) / 0.2) * 0.6
             heights.append(round(h, 2))
             dirt.append(round(min(1.0, max(worn, patchy)), 2))
+    unfit = _fit_to_roads((cols, rows, heights), center, size, roads)
+    if unfit:
+        raise ValueError("the ground cannot follow the roads at %d points: a junction or a crest too sharp" % unfit)
+    heights = [round(h, 3) for h in heights]  # the points the fit moved to the mm, the rest as they were
     g = s.obj("ground", name="Ground", position=center, scale=(size[0], 1, size[1]), components=[
         comp("Heightmap", columns=cols, rows=rows, heights=heights, dirt=dirt),
         _mesh("Heightmap", "grass", "dirt"),
@@ -299,6 +419,27 @@ def _along(points):
     return out
 
 
+def _straight_runs(points):
+    """The polyline's points less those where it neither turns nor changes grade."""
+    pts = [p if len(p) == 3 else (p[0], 0.0, p[1]) for p in points]
+    kept = pts[:1]
+    for here, after in zip(pts[1:], pts[2:]):
+        a, b = kept[-1], here
+        da, db = math.hypot(b[0] - a[0], b[2] - a[2]), math.hypot(after[0] - b[0], after[2] - b[2])
+        if da and db:
+            turn = abs(_turn(math.degrees(math.atan2(b[0] - a[0], b[2] - a[2])),
+                             math.degrees(math.atan2(after[0] - b[0], after[2] - b[2]))))
+            if turn < 0.01 and abs((b[1] - a[1]) / da - (after[1] - b[1]) / db) < 1e-6:
+                continue
+        kept.append(here)
+    return kept + pts[len(pts) - 1:] if len(pts) > 1 else kept
+
+
+def _turn(yaw_from, yaw_to):
+    """The turn from one heading to the next, degrees in (-180, 180], positive to the right."""
+    return (yaw_to - yaw_from + 180.0) % 360.0 - 180.0
+
+
 def _tilt(length, heights):
     """Pitch (degrees, as road() tilts its pieces) and the stretch factor of a
     segment that climbs from heights[0] to heights[1] over `length` m."""
@@ -316,26 +457,37 @@ def road_edges(s, oid, parent, points, width):
     edges = s.obj(oid + "_edges", name="RoadEdges", parent=parent)
     marks = s.obj(oid + "_marks", name="LaneMarkings", parent=parent)
     ext = width * 0.25  # the road runs this far past each end of its points, as do its edges
-    for k, ((x0, z0), (x1, z1), flat, yaw, (ux, uz), ys) in enumerate(_along(points)):
-        mx, mz, my = (x0 + x1) / 2, (z0 + z1) / 2, (ys[0] + ys[1]) / 2
+    # One part for each straight run of even grade, not one for each of its pieces.
+    segs = _along(_straight_runs(points))
+    for k, ((x0, z0), (x1, z1), flat, yaw, (ux, uz), ys) in enumerate(segs):
         pitch, stretch = _tilt(flat, ys)
-        length = flat * stretch
+        grade = (ys[1] - ys[0]) / flat
         rot = (round(pitch, 3), round(yaw, 3), 0)
-        for side, sgn in (("l", -1), ("r", 1)):
+        # The turn (radians, positive to the right) at each end: a line beside the
+        # centre line meets its neighbour's mitred, short of the joint on the
+        # inside of a bend and past it on the outside; the road's own ends run on.
+        turns = [math.radians(_turn(segs[k - 1][3], yaw)) if k else None,
+                 math.radians(_turn(yaw, segs[k + 1][3])) if k + 1 < len(segs) else None]
+
+        def part(pid, shape, material, off, lift, size_x, name, sgn, free_end):
             # The side's normal: +x of the segment's frame.
             nx, nz = uz * sgn, -ux * sgn
-            off = width / 2 + KERB[0] / 2
-            _part(s, "%s_kerb%s%d" % (oid, side, k), edges, "Box", "kerb",
-                  (round(mx + nx * off, 3), round(my + KERB[1] / 2, 3), round(mz + nz * off, 3)),
-                  (KERB[0], KERB[1], length + 2 * ext), rot, name="Kerb")
-            off = width / 2 + KERB[0] + SHOULDER / 2
-            _part(s, "%s_shoulder%s%d" % (oid, side, k), edges, "Plane", "shoulder",
-                  (round(mx + nx * off, 3), round(my + 0.006, 3), round(mz + nz * off, 3)),
-                  (SHOULDER, 1, length + 2 * ext), rot, name="Shoulder")
-            off = width / 2 - 0.35
-            _part(s, "%s_edge%s%d" % (oid, side, k), marks, "Plane", "lane_paint",
-                  (round(mx + nx * off, 3), round(my + MARK_Y, 3), round(mz + nz * off, 3)),
-                  (LINE_WIDTH, 1, length + ext), rot, name="EdgeLine")
+            run = [free_end if a is None else -sgn * off * math.tan(a / 2) for a in turns]
+            shift = (run[1] - run[0]) / 2  # of the part's middle along the segment, m
+            mx, mz = (x0 + x1) / 2 + ux * shift + nx * off, (z0 + z1) / 2 + uz * shift + nz * off
+            my = (ys[0] + ys[1]) / 2 + grade * shift + lift
+            _part(s, pid, edges if name != "EdgeLine" else marks, shape, material,
+                  (round(mx, 3), round(my, 3), round(mz, 3)),
+                  (size_x, size_y[name], round((flat + run[0] + run[1]) * stretch, 3)), rot, name=name)
+
+        size_y = {"Kerb": KERB[1], "Shoulder": 1, "EdgeLine": 1}
+        for side, sgn in (("l", -1), ("r", 1)):
+            part("%s_kerb%s%d" % (oid, side, k), "Box", "kerb", width / 2 + KERB[0] / 2, KERB[1] / 2, KERB[0],
+                 "Kerb", sgn, ext)
+            part("%s_shoulder%s%d" % (oid, side, k), "Plane", "shoulder", width / 2 + KERB[0] + SHOULDER / 2, 0.006,
+                 SHOULDER, "Shoulder", sgn, ext)
+            part("%s_edge%s%d" % (oid, side, k), "Plane", "lane_paint", width / 2 - 0.35, MARK_Y, LINE_WIDTH,
+                 "EdgeLine", sgn, ext / 2)
     # Dashes at even steps along the whole line, each in the segment it starts in.
     at, n = DASH_GAP / 2, 0
     run = 0.0
@@ -352,7 +504,85 @@ def road_edges(s, oid, parent, points, width):
         run += length
         at = max(at, run)
     _MARKED.append((marks, parent, points, width))
+    _EDGED.append((edges, marks, parent, points, width))
     return edges, marks
+
+
+# Every road's edges: (edges group, markings group, parent, points, width), for clear_junctions().
+_EDGED = []
+JUNCTION_STEP = 0.25  # m between the points of a part looked at where roads meet
+
+
+def _on_carriageway(line, half, x, z):
+    """Whether (x, z) lies on a road of centre line `line` ((x, z) points) and
+    half width `half`, half a metre or more in front of its first point and
+    short of its last (so that the road it leaves keeps its centre line)."""
+    last = len(line) - 2
+    for k, ((x0, z0), (x1, z1)) in enumerate(zip(line, line[1:])):
+        dx, dz = x1 - x0, z1 - z0
+        ll = math.hypot(dx, dz)
+        if ll == 0:
+            continue
+        along = ((x - x0) * dx + (z - z0) * dz) / ll
+        lo, hi = (0.5 if k == 0 else 0.0), (ll - 0.5 if k == last else ll)
+        if lo <= along <= hi and abs((x - x0) * dz - (z - z0) * dx) / ll < half:
+            return True
+    return False
+
+
+def clear_junctions(s):
+    """Cuts back the kerbs, shoulders, edge lines and centre dashes that one road
+    of a level lays across another where they meet, so that a junction's mouth
+    is open: each keeps its stretches clear of the other road (a dash goes
+    whole or not at all). Call once
+    every road is laid, before finish_markings()."""
+    where = _world_offsets(s)
+    roads = []
+    for edges, marks, parent, points, width in _EDGED:
+        (px, _, pz), _ = where[parent["id"]]
+        roads.append((edges, marks, parent["id"], [(px + q[0], pz + q[-1]) for q in points], width / 2))
+    for n, (edges, marks, parent, _, _) in enumerate(roads):
+        others = [(line, half) for m, (_, _, p, line, half) in enumerate(roads) if m != n and p == parent]
+        if not others:
+            continue
+        for group in (edges, marks):
+            kept = []
+            for o in group.get("children", []):
+                (x, y, z), _ = where[o["id"]]
+                pitch, yaw = math.radians(o["rotation"][0]), math.radians(o["rotation"][1])
+                fx, fy, fz = math.sin(yaw) * math.cos(pitch), -math.sin(pitch), math.cos(yaw) * math.cos(pitch)
+                length = o["scale"][2]
+                steps = max(2, int(math.ceil(length / JUNCTION_STEP)))
+                at = [length * (k / steps - 0.5) for k in range(steps + 1)]
+                clear = [not any(_on_carriageway(line, half, x + fx * a, z + fz * a) for line, half in others)
+                         for a in at]
+                if all(clear):
+                    kept.append(o)
+                    continue
+                if o["name"] == "CentreDash":
+                    continue  # a dash goes whole or not at all
+                # What is left of it either side of the junction: its clear stretches.
+                runs, start = [], None
+                for k, c in enumerate(clear + [False]):
+                    if c and start is None:
+                        start = k
+                    elif not c and start is not None:
+                        if at[k - 1] - at[start] >= 0.5:
+                            runs.append((at[start], at[k - 1]))
+                        start = None
+                p = list(o["position"])
+                for n_run, (a0, a1) in enumerate(runs):
+                    piece = copy.deepcopy(o) if n_run else o
+                    if n_run:
+                        piece["id"] = "%s_%d" % (o["id"], n_run)
+                        s._ids.add(piece["id"])
+                    mid = (a0 + a1) / 2
+                    piece["position"] = [round(p[0] + fx * mid, 3), round(p[1] + fy * mid, 3),
+                                         round(p[2] + fz * mid, 3)]
+                    piece["scale"] = [o["scale"][0], o["scale"][1], round(a1 - a0, 3)]
+                    kept.append(piece)
+            group["children"] = kept
+    del _EDGED[:]
 
 
 def _component(obj, cls):
@@ -408,6 +638,7 @@ def finish_markings(s):
             spot.setdefault("children", []).append(frame)
             break
     del _MARKED[:]
+    del _EDGED[:]
 
 
 # -- dressing -------------------------------------------------------------------------

@@ -46,13 +46,27 @@ constexpr float kBehindClose_m = 10;
 constexpr float kStuckSpeed_km_h = 1.5f;
 constexpr float kStuckAfter_s = 2;
 constexpr float kReverseFor_s = 1.5f;
+// Along the road: the aim point runs this far ahead of the vehicle (s of travel, within m).
+constexpr float kLookahead_s = 0.8f;
+constexpr float kLookaheadMin_m = 6;
+constexpr float kLookaheadMax_m = 14;
+// Bends: the sideways pull the pilot takes through them, and how hard it slows
+// for one it sees coming (both m/s²), looking this far along the route.
+constexpr float kBendGrip_m_s2 = 2.5f;
+constexpr float kBendSlowing_m_s2 = 2.5f;
+constexpr float kBendLookFar_m = 45;
+constexpr float kBendStep_m = 5;
+constexpr float kBendSpan_m = 10;
 
 float planar_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 }  // namespace
 
+void LevelPilot::set_speed_fraction(float fraction) { speed_fraction_ = clampf(fraction, 0.05f, 1.0f); }
+
 void LevelPilot::reset() {
   scanned_load_ = -1;
+  roads_ = RoadNetwork{};
   vehicle_.reset();
   waypoints_.clear();
   patches_.clear();
@@ -79,6 +93,7 @@ void LevelPilot::scan(Engine& engine) {
     if (task_button(o->name()))
       if (auto* b = o->get_component<Button>()) task_buttons_.emplace_back(b);
   }
+  roads_.build(engine);
 }
 
 bool LevelPilot::click_task_button(Engine& engine, UiSystem& ui) {
@@ -156,11 +171,18 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
     return;
   }
 
-  const Vec3 local = t.rotation().conjugate() * (target.object->transform().position() - t.position());
+  const Quat to_local = t.rotation().conjugate();
+  const Vec3 goal = target.object->transform().position();
+  const Vec3 local = to_local * (goal - t.position());
   const float dist = std::hypot(local.x, local.z);
-  const float err_deg = std::atan2(local.x, local.z) * kRadToDeg;
+  // Along the roads to the target, aiming a little way ahead on the route.
+  const std::vector<Vec3> route = roads_.route(t.position(), goal);
+  const float lookahead = clampf(std::fabs(speed) / 3.6f * kLookahead_s, kLookaheadMin_m, kLookaheadMax_m);
+  const Vec3 aim = route.empty() ? goal : point_along(route, lookahead);
+  const Vec3 aim_local = to_local * (aim - t.position());
+  const float err_deg = std::atan2(aim_local.x, aim_local.z) * kRadToDeg;
   const float abs_err = std::fabs(err_deg);
-  float steer = play::steer_towards(t, target.object->transform().position());
+  float steer = play::steer_towards(t, aim);
   // A patch counts when the body leaves it: over or just past one, go straight on.
   const bool rolling_off = target.goal == Goal::Patch && (dist < kDriveThrough_m || (local.z < 0 && dist < kRollOff_m));
   if (rolling_off) steer = 0;
@@ -175,14 +197,16 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   }
 
   const float top = vc.top_speed_km_h;
-  float want = top;
+  float want = route.empty() ? top : std::min(top, bend_speed_km_h(route, top));
   if (abs_err > kSharpTurn_deg && !rolling_off)
-    want = std::max(kMinTurnSpeed_km_h, top * (1 - (abs_err - kSharpTurn_deg) / 90));
+    want = std::min(want, std::max(kMinTurnSpeed_km_h, top * (1 - (abs_err - kSharpTurn_deg) / 90)));
   float brake = 0;
   if (target.goal == Goal::Parking) {
     want = std::min(want, std::max(6.0f, dist * 1.5f));
     if (dist < kParkBrake_m) want = 0, brake = 1;
   }
+  // A slower driver takes every stretch, bend and approach at the same share of the pace.
+  want *= speed_fraction_;
 
   float throttle = clampf((want - speed) / 6, 0, 1);
   if (speed > want + 4) {
@@ -204,6 +228,25 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
     stuck_s_ = 0;
   }
   hands_->drive(vc, throttle, brake, steer);
+}
+
+float LevelPilot::bend_speed_km_h(const std::vector<Vec3>& route, float top_km_h) const {
+  auto heading_at = [&](float d) {
+    const Vec3 a = point_along(route, d), b = point_along(route, d + 1);
+    return std::atan2(b.x - a.x, b.z - a.z);
+  };
+  const float length = route_length(route);
+  float limit = top_km_h / 3.6f;
+  for (float d = 0; d + kBendSpan_m + 1 <= std::min(length, kBendLookFar_m); d += kBendStep_m) {
+    float turn = heading_at(d + kBendSpan_m) - heading_at(d);
+    turn = std::fabs(std::atan2(std::sin(turn), std::cos(turn)));
+    if (turn < 1e-3f) continue;
+    const float radius = kBendSpan_m / turn;
+    const float through = std::sqrt(kBendGrip_m_s2 * radius);
+    // From here the vehicle can still slow to that speed by the bend.
+    limit = std::min(limit, std::sqrt(through * through + 2 * kBendSlowing_m_s2 * d));
+  }
+  return limit * 3.6f;
 }
 
 void LevelPilot::frame(Engine& engine, UiSystem& ui, float dt_s) {

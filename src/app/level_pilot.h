@@ -13,9 +13,12 @@
 // still to surface (mud only once the sprinkler was switched on); otherwise the
 // shown parking spot (tagged "ParkingPoint"); otherwise it brakes.
 //
-// Steering is proportional to the heading error, with throttle cut in sharp
-// turns, a slow approach to the parking spot and a short reverse when stuck.
-// Deterministic: it uses only the frame times it is given.
+// The way to a target follows the level's roads (RoadNetwork): through bends,
+// over rises and at junctions along the branch that leads to it. Steering aims
+// at a point a little way along that route, proportional to the heading error;
+// the speed is held down before bends as tight as the road ahead, and cut in
+// sharp turns, with a slow approach to the parking spot and a short reverse
+// when stuck. Deterministic: it uses only the frame times it is given.
 //
 // Depends on the engine core, the UI service and the physics components.
 #pragma once
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "app/player_hands.h"
+#include "app/road_route.h"
 #include "engine/engine.h"
 #include "engine/handle.h"
 
@@ -44,6 +48,12 @@ class LevelPilot {
   /// The hands it plays with (default: PlayerHands::direct()); kept, not owned.
   void set_hands(PlayerHands& hands) { hands_ = &hands; }
 
+  /// Drives at `fraction` (0.05 to 1) of the pilot's own pace everywhere (on
+  /// the straights, through bends, into the spot), as a slower player would;
+  /// 1 is the default. Kept across reset().
+  void set_speed_fraction(float fraction);
+  float speed_fraction() const { return speed_fraction_; }
+
   /// What the last frame aimed at (for tests and the runner's diagnostics).
   Goal goal() const { return goal_; }
   /// The object aimed at or clicked in the last frame, or "".
@@ -61,11 +71,15 @@ class LevelPilot {
   bool click_task_button(Engine& engine, UiSystem& ui);
   Target choose_target(const Transform& vehicle) const;
   void drive_to(VehicleController& vc, const Target& target, float dt_s);
+  /// The fastest the vehicle may go now for the bends of `route` ahead (km/h).
+  float bend_speed_km_h(const std::vector<Vec3>& route, float top_km_h) const;
 
   int scanned_load_ = -1;
   Ref<VehicleController> vehicle_;
   std::vector<Ref<GameObject>> waypoints_, patches_, spots_;
   std::vector<Ref<Button>> task_buttons_;
+  RoadNetwork roads_;
+  float speed_fraction_ = 1;
 
   bool sprinkler_on_ = false;
   float hold_s_ = 0;

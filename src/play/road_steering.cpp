@@ -20,7 +20,11 @@ std::vector<RoadSegment> level_road(rw::Engine& engine) {
     if (o->name() != "Road" || !o->active_in_hierarchy()) continue;
     const rw::Transform::Pose pose = o->transform().world_pose();
     const rw::Vec3 half = pose.rotation * rw::Vec3{0, 0, pose.scale.z * 0.5f};
-    road.push_back({pose.position - half, pose.position + half, pose.scale.x});
+    const RoadSegment piece{pose.position - half, pose.position + half, pose.scale.x};
+    // Pieces of one road overlap their neighbours by half the width; a side
+    // road, a lane or a bay starts anew elsewhere, after the main road's end.
+    if (!road.empty() && level_length(level(piece.from - road.back().to)) > road.back().width_m) break;
+    road.push_back(piece);
   }
   return road;
 }

@@ -31,7 +31,9 @@ struct RoadPoint {
   float offset_m = 0;  // level distance from the point asked about
 };
 
-/// The shown road of the scene, in scene order; empty when there is none.
+/// The shown level's main road: its pieces in scene order, up to the first
+/// that does not carry on from the one before (a side road, a lane, a bay);
+/// empty when there is none.
 std::vector<RoadSegment> level_road(rw::Engine& engine);
 
 /// The centre-line point nearest `p`, or none on an empty road.

@@ -11,6 +11,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
   || { cat "$dir/out1" "$dir/err1" >&2; fail "first run did not win every level"; }
 for n in 1 2 3 4 5 6; do
   grep -q "^level $n: won in [0-9.]* s$" "$dir/out1" || fail "no win line for level $n"
+  # Each level is a drive of 40 to 120 s of game time for the autopilot.
+  s=$(sed -n "s/^level $n: won in \([0-9.]*\) s$/\1/p" "$dir/out1")
+  awk -v s="$s" 'BEGIN { exit !(s >= 40 && s <= 120) }' || fail "level $n took $s s, not 40 to 120"
 done
 grep -q "^autoplay: 6 of 6 levels won, " "$dir/out1" || fail "summary line"
 [ "$("$roadworks" progress --data-dir "$dir/data")" = "$(printf 'Level: 6\nCoins: 0')" ] || fail "saved progress"

@@ -1,5 +1,6 @@
-// The camera button's fixed viewpoints in each level: the vehicle, wherever it
-// can be on that level's road, is inside the view and no wall hides it.
+// The camera button's fixed viewpoints in each level: each takes in a stretch
+// of the level's long road, and wherever the vehicle can be on that road, at
+// least one of them has it inside the picture with no wall hiding it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,7 +40,7 @@ std::vector<rw::Vec3> road_points(rw::GameObject& level) {
       for (float side : {-1.0f, 0.0f, 1.0f}) {
         rw::Vec3 p = o->transform().position() + along * (half_length * (i / 4.0f - 1)) +
                      across * (side * (width / 2 - 1));
-        p.y = kVehicleHeight_m;
+        p.y += kVehicleHeight_m;
         out.push_back(p);
       }
   }
@@ -56,7 +57,7 @@ class LevelViews : public LevelFixture, public ::testing::WithParamInterface<int
   }
 };
 
-TEST_P(LevelViews, EveryViewpointSeesTheVehicleAnywhereOnTheRoadWithNoWallBetween) {
+TEST_P(LevelViews, SomeViewpointSeesTheVehicleAnywhereOnTheRoadWithNoWallBetween) {
   const int level = GetParam();
   start_level(level);
   rw::GameObject* root = engine().find("Level" + std::to_string(level));
@@ -70,6 +71,7 @@ TEST_P(LevelViews, EveryViewpointSeesTheVehicleAnywhereOnTheRoadWithNoWallBetwee
   ASSERT_TRUE(follower && camera);
 
   int views = 0;
+  std::vector<int> seen_by(road.size(), 0);
   for (int press = 0; press < 20; ++press) {
     ASSERT_TRUE(press_camera_button());
     if (follower->Switch == 0) break;
@@ -80,22 +82,28 @@ TEST_P(LevelViews, EveryViewpointSeesTheVehicleAnywhereOnTheRoadWithNoWallBetwee
     const rw::Quat to_local = cam_object->transform().rotation().conjugate();
     const float tan_v = std::tan(camera->field_of_view * 0.5f * rw::kDegToRad) * kMargin;
     const float tan_h = tan_v * kNarrowestAspect;
-    for (const rw::Vec3& p : road) {
+    int seen = 0;
+    for (size_t i = 0; i < road.size(); ++i) {
+      const rw::Vec3 p = road[i];
       const rw::Vec3 local = to_local * (p - eye);
-      const std::string where = "view " + std::to_string(follower->Switch) + " point (" + std::to_string(p.x) +
-                                ", " + std::to_string(p.z) + ")";
-      ASSERT_GT(local.z, camera->near_clip) << where << " is behind the camera";
-      EXPECT_LT(local.z, camera->far_clip) << where << " is beyond the far plane";
-      EXPECT_LT(std::fabs(local.y), local.z * tan_v) << where << " is above or below the picture";
-      EXPECT_LT(std::fabs(local.x), local.z * tan_h) << where << " is beside the picture";
+      const bool in_picture = local.z > camera->near_clip && local.z < camera->far_clip &&
+                              std::fabs(local.y) < local.z * tan_v && std::fabs(local.x) < local.z * tan_h;
+      if (!in_picture) continue;
       const rw::Vec3 way = p - eye;
       const float length = std::sqrt(rw::dot(way, way));
       rw::RaycastHit hit{};
-      EXPECT_FALSE(rw::raycast(engine(), eye, way, length - 1, follower->lineOfSightMask, hit))
-          << where << " is hidden by a wall at " << hit.distance << " m";
+      if (rw::raycast(engine(), eye, way, length - 1, follower->lineOfSightMask, hit)) continue;
+      ++seen_by[i];
+      ++seen;
     }
+    // Each viewpoint is there for a stretch of road, at least a segment's worth.
+    EXPECT_GE(seen, 27) << "view " << follower->Switch << " sees almost none of the road";
   }
-  EXPECT_GE(views, 2);
+  for (size_t i = 0; i < road.size(); ++i)
+    EXPECT_GT(seen_by[i], 0) << "no view sees the road at (" << road[i].x << ", " << road[i].y << ", " << road[i].z
+                             << ") with nothing in between";
+  // A winding road takes more than one view from each end.
+  EXPECT_GT(views, 2);
   EXPECT_EQ(follower->Switch, 0) << "the button comes back to following";
 }
 

@@ -42,7 +42,7 @@ TEST_F(SceneCrane, CarriesEveryLampOntoItsSpotAndFoldsBackToRest) {
   for (int lamp = 0; lamp < 3; ++lamp) {
     SCOPED_TRACE(lamp);
     const rw::Vec3 point = level->parkingPoints[size_t(lamp)]->transform().position();
-    truck->transform().set_position({point.x, 1.2f, point.z});
+    truck->transform().set_position({point.x, point.y + 1.2f, point.z});  // on the road, which may climb
     frames_for(0.5f);
     ASSERT_TRUE(press("LampBtn"));
     frames_for(1.0f);

@@ -61,7 +61,7 @@ TEST_F(LevelTasks, Level3ShowsUnloadOnlyInsideTheTrucksRingAndThenLeadsTheArrowT
   rw::LevelPilot pilot;
   int unload_shows = 0;
   bool was_shown = false, checked_next = false;
-  for (int f = 0; f < 60 * 90 && !shown("LevelComplete"); ++f) {
+  for (int f = 0; f < 60 * 120 && !shown("LevelComplete"); ++f) {
     game_->step(kFrame_s);
     const bool unload = shown("UnloadBtn");
     if (unload && !was_shown) {
@@ -130,7 +130,7 @@ TEST_F(LevelTasks, Level6ArrowLeadsToTheNextLampToPlaceAllTheWayThrough) {
   rw::LevelPilot pilot;
   std::vector<rw::Vec3> pressed_at;
   int aimed_frames = 0;
-  for (int f = 0; f < 60 * 60 && !shown("FinalComplete"); ++f) {
+  for (int f = 0; f < 60 * 120 && !shown("FinalComplete"); ++f) {
     game_->step(kFrame_s);
     const size_t c = size_t(lamps->lampCounter);
     if (c < lamps->parkingPoints.size() && rw::ScreenFade::instance(engine()).cover() == 0) {

@@ -165,6 +165,7 @@ class MarkerContrastShot : public ::testing::TestWithParam<LevelCase> {
     next += 2 * ring_r + 1;
     spot_->set_active(true);
     spot_->transform().set_position(road_.at(0, 0.01f, next + spot_->transform().lossy_scale().z / 2));
+    spot_->transform().set_rotation(t.rotation());  // square to this stretch, as it is to its own
     // Finished as the game finishes it.
     auto* surface = done_->get_component<rw::MeshRenderer>();
     if (done_->tag() == "PaintRoad")

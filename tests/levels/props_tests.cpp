@@ -24,7 +24,7 @@ class Props : public LevelFixture {
 
   /// Stands the vehicle at `at` heading `yaw_deg` (0 is +z) rolling at `speed_m_s`.
   void launch(rw::Vec3 at, float yaw_deg, float speed_m_s) {
-    vehicle()->transform().set_position({at.x, 1.2f, at.z});
+    vehicle()->transform().set_position({at.x, at.y + 1.2f, at.z});  // on the ground there, which may be a rise
     vehicle()->transform().set_rotation(rw::Quat::euler(0, yaw_deg, 0));
     const float yaw = yaw_deg * rw::kDegToRad;
     vehicle()->get_component<rw::Rigidbody>()->set_velocity({std::sin(yaw) * speed_m_s, 0, std::cos(yaw) * speed_m_s});
@@ -74,7 +74,7 @@ TEST_P(Fence, AVehicleDrivenFlatOutAtTheGroundsEdgeStaysOnTheGround) {
 
 INSTANTIATE_TEST_SUITE_P(EverySide, Fence,
                          ::testing::Values(EdgeCase{"West", {-110, 0, 50}, -90}, EdgeCase{"East", {1110, 0, 50}, 90},
-                                           EdgeCase{"South", {0, 0, -80}, 180}, EdgeCase{"North", {0, 0, 260}, 0}),
+                                           EdgeCase{"South", {0, 0, -50}, 180}, EdgeCase{"North", {0, 0, 430}, 0}),
                          [](const auto& info) { return std::string(info.param.side); });
 
 struct SolidCase {
@@ -96,7 +96,10 @@ TEST_P(SolidProp, StopsAVehicleDrivenAtItAt35KmH) {
   const rw::Vec3 at = prop->transform().position();
   // From 15 m off, on the side away from the road's line.
   const float dir = at.x - root->transform().position().x >= 0 ? -1.0f : 1.0f;
-  launch({at.x - dir * 15, 0, at.z}, dir > 0 ? 90.0f : -90.0f, k35KmH_m_s);
+  // On whatever is there: the prop may stand up on a rise.
+  rw::RaycastHit ground;
+  ASSERT_TRUE(rw::raycast(engine(), {at.x - dir * 15, 100, at.z}, {0, -1, 0}, 200, ~0u, ground));
+  launch({at.x - dir * 15, ground.point.y, at.z}, dir > 0 ? 90.0f : -90.0f, k35KmH_m_s);
   float furthest = -1e9f;
   for (int f = 0; f < 60 * 4; ++f) {
     controls()->set_input(1, 0, 0);
@@ -151,7 +154,17 @@ TEST_P(ConeHit, IsKnockedAsideAndTheVehicleDrivesOnUpright) {
   ASSERT_NE(root, nullptr);
   rw::GameObject* cone = named(*root, "Cone").front();
   const rw::Vec3 at = cone->transform().position();
-  launch({at.x + c.offset_m, 0, at.z - 15}, 0, k35KmH_m_s);
+  // Along the road beside the cone, as a driver meets it: roads bend.
+  rw::GameObject* road = nullptr;
+  for (rw::GameObject* r : named(*root, "Road"))
+    if (!road || rw::length(r->transform().position() - at) < rw::length(road->transform().position() - at)) road = r;
+  ASSERT_NE(road, nullptr);
+  rw::Vec3 ahead = road->transform().rotation() * rw::Vec3::forward();
+  ahead.y = 0;
+  ahead = rw::normalize(ahead);
+  const rw::Vec3 right{ahead.z, 0, -ahead.x};
+  const rw::Vec3 from = at - ahead * 15.0f + right * c.offset_m;
+  launch(from, std::atan2(ahead.x, ahead.z) / rw::kDegToRad, k35KmH_m_s);
   float lowest_up = 1;
   for (int f = 0; f < 60 * 3; ++f) {
     controls()->set_input(1, 0, 0);
@@ -161,11 +174,11 @@ TEST_P(ConeHit, IsKnockedAsideAndTheVehicleDrivesOnUpright) {
   const rw::Vec3 moved = cone->transform().position() - at;
   EXPECT_GT(std::hypot(moved.x, moved.z), 1.0f) << "the cone was not knocked aside";
   EXPECT_GT(lowest_up, 0.9f) << "the vehicle was unsettled";
-  EXPECT_GT(vehicle()->transform().position().z, at.z + 5) << "the cone stopped the vehicle";
+  EXPECT_GT(rw::dot(vehicle()->transform().position() - at, ahead), 5.0f) << "the cone stopped the vehicle";
 }
 
 INSTANTIATE_TEST_SUITE_P(LightAndHeavy, ConeHit,
-                         ::testing::Values(ConeCase{"PickupHeadOn", 1, 0}, ConeCase{"PickupWheel", 1, 0.9f},
+                         ::testing::Values(ConeCase{"PickupHeadOn", 1, 0}, ConeCase{"PickupWheel", 1, 0.8f},
                                            ConeCase{"RollerHeadOn", 4, 0}, ConeCase{"RollerWheel", 4, 1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
 

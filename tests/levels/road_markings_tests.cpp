@@ -1,6 +1,7 @@
 // Lane markings: on roads not under works they show from the start; on a road
 // being surfaced they appear only once its last patch is finished; wherever they
 // show, every centre-line dash lies on its road's centre line at paint height.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,34 +55,43 @@ TEST_P(RoadMarkings, ShowOnceTheRoadIsFinishedAndLieOnItsCentreLine) {
   start_level(c.level);
   rw::GameObject* root = engine().find("Level" + std::to_string(c.level));
   ASSERT_NE(root, nullptr);
+  // One group per road of the level; a level's side roads are not under works.
   const auto marks = named(*root, "LaneMarkings");
-  ASSERT_EQ(marks.size(), 1u);
-  rw::GameObject* group = marks.front();
+  ASSERT_FALSE(marks.empty());
   const auto roads = named(*root, "Road");
   ASSERT_FALSE(roads.empty());
-  EXPECT_EQ(group->active_in_hierarchy(), !c.under_works) << "at the start";
+  auto hidden = [&] {
+    return std::count_if(marks.begin(), marks.end(), [](rw::GameObject* g) { return !g->active_in_hierarchy(); });
+  };
+  if (c.under_works)
+    EXPECT_GE(hidden(), 1) << "at the start, the road under works shows no markings";
+  else
+    EXPECT_EQ(hidden(), 0) << "at the start";
 
   if (c.under_works) {
     auto* task = engine().find_object_of_type<CollideWithRoadPatch>();
     ASSERT_NE(task, nullptr);
     rw::LevelPilot pilot;
     int f = 0;
-    for (; f < 60 * 150 && !group->active_in_hierarchy(); ++f) {
+    for (; f < 60 * 150 && hidden() > 0; ++f) {
       game_->step(kFrame_s);
       pilot.frame(engine(), ui(), engine().delta_time_s());
     }
-    ASSERT_TRUE(group->active_in_hierarchy()) << "the markings never showed";
+    ASSERT_EQ(hidden(), 0) << "the markings never showed";
     EXPECT_EQ(task->patchCounter, task->numberOfPatch) << "shown before the last patch was finished";
   }
-  const auto dashes = named(*group, "CentreDash");
-  EXPECT_GE(dashes.size(), 10u);
-  for (rw::GameObject* dash : dashes) {
-    const rw::Vec3 p = dash->transform().position();
-    EXPECT_TRUE(on_a_centre_line(roads, p, 0.05f)) << "dash at " << p.x << ", " << p.y << ", " << p.z;
-    const rw::Vec3 size = dash->transform().lossy_scale();
-    EXPECT_NEAR(size.x, 0.15f, 0.01f);
-    EXPECT_NEAR(size.z, 3.0f, 0.05f);
+  size_t dashes = 0;
+  for (rw::GameObject* group : marks) {
+    for (rw::GameObject* dash : named(*group, "CentreDash")) {
+      ++dashes;
+      const rw::Vec3 p = dash->transform().position();
+      EXPECT_TRUE(on_a_centre_line(roads, p, 0.05f)) << "dash at " << p.x << ", " << p.y << ", " << p.z;
+      const rw::Vec3 size = dash->transform().lossy_scale();
+      EXPECT_NEAR(size.x, 0.15f, 0.01f);
+      EXPECT_NEAR(size.z, 3.0f, 0.05f);
+    }
   }
+  EXPECT_GE(dashes, 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, RoadMarkings,

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/heightmap.h"
 #include "engine/physics/physics.h"
@@ -40,24 +42,38 @@ class SiteGround : public LevelFixture {
 };
 
 TEST_F(SiteGround, UnderEveryRoadOfEveryLevelTheGroundIsAtTheRoadsHeight) {
-  int roads = 0, points = 0;
-  for (rw::GameObject* road : engine().objects()) {
-    if (road->name() != "Road") continue;
-    ++roads;
-    const rw::Transform::Pose pose = road->transform().world_pose();
+  std::vector<rw::Transform::Pose> pieces;
+  for (rw::GameObject* road : engine().objects())
+    if (road->name() == "Road") pieces.push_back(road->transform().world_pose());
+  // The surfaces of every road piece over (x, z): where pieces overlap (a side
+  // road joining a rising one), the ground can meet only one of them.
+  auto surfaces_at = [&](float x, float z) {
+    std::pair<float, float> range{1e9f, -1e9f};
+    for (const rw::Transform::Pose& q : pieces) {
+      rw::Vec3 local = q.rotation.conjugate() * (rw::Vec3{x, q.position.y, z} - q.position);
+      if (std::fabs(local.x) > q.scale.x / 2 + 1e-3f || std::fabs(local.z) > q.scale.z / 2 + 1e-3f) continue;
+      local.y = 0;
+      const float y = (q.position + q.rotation * local).y;
+      range = {std::min(range.first, y), std::max(range.second, y)};
+    }
+    return range;
+  };
+  int points = 0;
+  for (const rw::Transform::Pose& pose : pieces) {
     // Across the road and along it, edges included.
     for (float u : {-0.5f, -0.25f, 0.0f, 0.25f, 0.5f})
       for (int k = 0; k <= 20; ++k) {
         const rw::Vec3 local{u, 0, -0.5f + k / 20.0f};
         const rw::Vec3 p = pose.position + pose.rotation * rw::scale(pose.scale, local);
+        const auto [low, high] = surfaces_at(p.x, p.z);
         const float g = ground_y(p.x, p.z);
-        EXPECT_LE(g, p.y + 0.005f) << "the ground shows through the road at " << p.x << ", " << p.z;
-        EXPECT_GE(g, p.y - 0.1f) << "the road floats over the ground at " << p.x << ", " << p.z;
+        EXPECT_LE(g, std::max(high, p.y) + 0.005f) << "the ground shows through the road at " << p.x << ", " << p.z;
+        EXPECT_GE(g, std::min(low, p.y) - 0.1f) << "the road floats over the ground at " << p.x << ", " << p.z;
         ++points;
       }
   }
-  EXPECT_GE(roads, 6) << "every level has a road";
-  EXPECT_EQ(points, roads * 105);
+  EXPECT_GE(pieces.size(), 6u) << "every level has a road";
+  EXPECT_EQ(points, int(pieces.size()) * 105);
 }
 
 /// Height of the drawn surface at world (x, z): the mesh's own triangle

@@ -1,4 +1,4 @@
-"""The site builders on small scenes of their own: the ground meets sloped roads,
+"""The site builders on small scenes of their own: the ground meets sloped roads and junctions,
 dressing is set on the ground under any unturned parent, and lane markings move
 under the parking spot only on roads under works. python3 tests/levels/site_scene_test.py"""
 import math
@@ -21,31 +21,76 @@ def ground_grid(s):
     return f["columns"], f["rows"], f["heights"]
 
 
+def eased(start, heading_deg, grades, piece=10.0):
+    """A road from `start` (x, y, z) heading `heading_deg` (0 is +z), one piece of
+    `piece` m per grade, as the levels lay their climbs."""
+    h = math.radians(heading_deg)
+    pts = [start]
+    for g in grades:
+        x, y, z = pts[-1]
+        pts.append((x + math.sin(h) * piece, y + g * piece, z + math.cos(h) * piece))
+    return pts
+
+
+def surfaces(roads, x, z):
+    """Heights of every road surface and every shoulder over (x, z), as drawn."""
+    road, shoulder = [], []
+    for r in roads:
+        pts, half, ext = r["points"], r["width"] / 2, r["width"] / 4
+        for (x0, y0, z0), (x1, y1, z1) in zip(pts, pts[1:]):
+            flat = math.hypot(x1 - x0, z1 - z0)
+            ux, uz = (x1 - x0) / flat, (z1 - z0) / flat
+            along = (x - x0) * ux + (z - z0) * uz
+            across = abs((x - x0) * uz - (z - z0) * ux)
+            if -ext <= along <= flat + ext:
+                y = y0 + (y1 - y0) * along / flat
+                if across <= half:
+                    road.append(y + 0.01)
+                elif across <= half + site.KERB[0] + site.SHOULDER:
+                    shoulder.append(y + 0.006)
+    return road, shoulder
+
+
 class SiteGround(unittest.TestCase):
-    def test_the_ground_follows_a_road_up_and_down_its_slopes(self):
-        cases = [("level", [(0, 0, 0), (0, 0, 150)]),
-                 ("rising", [(0, 0, 0), (0, 6, 100), (0, 6, 150)]),
-                 ("bend over a crest", [(-20, 0, 0), (0, 4, 60), (30, 1, 150)])]
-        for name, points in cases:
+    def test_the_ground_lies_just_under_every_road_up_its_slopes_over_its_crests_and_at_its_junctions(self):
+        # Cells are 8 m: a road crossing them on the slant over a crest is the hard case.
+        climb = [0, 0, 0.02, 0.04, 0.06, 0.06, 0.04, 0.02, 0, 0, 0]
+        cases = [("level", [{"points": [(0, 0, 0), (0, 0, 150)], "width": 8.0}]),
+                 ("rising and level again", [{"points": eased((3, 0, 0), 0, climb), "width": 8.0}]),
+                 ("on the slant over a crest", [{"points": eased((-30, 0, 10), 37, climb + [-g for g in climb]),
+                                                 "width": 8.0}]),
+                 ("a side road off a level stretch", [{"points": [(0, 1, 0), (0, 1, 150)], "width": 8.0},
+                                                      {"points": eased((0, 1, 70), 90, [0, 0, 0.03, 0.03]),
+                                                       "width": 8.0}])]
+        for name, roads in cases:
             with self.subTest(name):
                 s = Scene("T")
-                site.ground(s, [{"points": points, "width": 8.0}], CENTER, SIZE)
+                site.ground(s, roads, CENTER, SIZE)
                 grid = ground_grid(s)
-                for (x0, y0, z0), (x1, y1, z1) in zip(points, points[1:]):
-                    for k in range(21):
-                        t = k / 20
-                        x, y, z = x0 + (x1 - x0) * t, y0 + (y1 - y0) * t, z0 + (z1 - z0) * t
-                        for side in (-4, 0, 4):
-                            # Across the road, square to its line.
-                            length = math.hypot(x1 - x0, z1 - z0)
-                            px, pz = x + side * (z1 - z0) / length, z - side * (x1 - x0) / length
-                            g = site._grid_height(grid, CENTER, SIZE, px, pz)
-                            msg = "%s at %.1f, %.1f" % (name, px, pz)
-                            # Never through the road; on a slope a little under it.
-                            self.assertLessEqual(g, y + 0.02, msg)
-                            slope = max(abs(b[1] - a[1]) / math.hypot(b[0] - a[0], b[2] - a[2])
-                                        for a, b in zip(points, points[1:]))
-                            self.assertGreaterEqual(g, y - 1.5 * slope * site.CELL - 0.1, msg)
+                checked = 0
+                for x in [i * 0.7 - 60 for i in range(200)]:
+                    for z in [j * 0.7 - 10 for j in range(240)]:
+                        road, shoulder = surfaces(roads, x, z)
+                        if not road and not shoulder:
+                            continue
+                        g = site._grid_height(grid, CENTER, SIZE, x, z)
+                        msg = "%s at %.1f, %.1f" % (name, x, z)
+                        # Never through the road or its shoulders, and never more than
+                        # 10 cm under the road, so no gap shows under its edge.
+                        self.assertLessEqual(g, max(road or shoulder), msg)
+                        if road:
+                            self.assertGreaterEqual(g, min(road) - 0.1, msg)
+                        checked += 1
+                self.assertGreater(checked, 1000)
+
+    def test_a_crest_too_sharp_for_the_grounds_cells_is_refused(self):
+        # 6 % up straight into 6 % down: no cell of flat ground can stay within
+        # 10 cm under that ridge.
+        s = Scene("T")
+        with self.assertRaises(ValueError):
+            site.ground(s, [{"points": [(0, 0, 0), (0, 3, 50), (0, 0, 100)], "width": 8.0}], CENTER, SIZE)
+        site._ON_GROUND.clear()
+        site._PADS.clear()
 
     def test_far_from_the_roads_there_are_hills_and_before_the_fence_none(self):
         s = Scene("T")
@@ -87,6 +132,71 @@ class DressingOnTheGround(unittest.TestCase):
         with self.assertRaises(ValueError):
             site.sign(Scene("T"), "s", None, 0, 0, kind="stop")
         site._ON_GROUND.clear()
+
+
+class RoadEdges(unittest.TestCase):
+    def test_kerbs_and_edge_lines_meet_end_to_end_round_a_bend_and_run_on_past_the_roads_ends(self):
+        # Straight, then bending right by 20 then 40 degrees, then straight.
+        points = [(0, 0), (0, 10), (3.42, 19.4), (11.08, 25.83), (20, 27)]
+        s = Scene("T")
+        level = s.obj("level")
+        site.road_edges(s, "r", level, points, 8.0)
+        parts = {}
+        for group in level["children"]:
+            for o in group.get("children", []):
+                parts.setdefault(o["name"], []).append(o)
+
+        def ends(o):
+            (x, _, z), yaw, half = o["position"], math.radians(o["rotation"][1]), o["scale"][2] / 2
+            return ((x - math.sin(yaw) * half, z - math.cos(yaw) * half),
+                    (x + math.sin(yaw) * half, z + math.cos(yaw) * half))
+
+        for name in ("Kerb", "EdgeLine"):
+            for side in ("l", "r"):
+                with self.subTest(name=name, side=side):
+                    run = [o for o in parts[name] if ("_kerb" if name == "Kerb" else "_edge") + side in o["id"]]
+                    self.assertEqual(len(run), len(points) - 1)
+                    for a, b in zip(run, run[1:]):
+                        (_, a_end), (b_start, _) = ends(a), ends(b)
+                        self.assertLess(math.dist(a_end, b_start), 0.01, "%s and %s" % (a["id"], b["id"]))
+                    # The first runs on before the road's first point, as the road does.
+                    start, _ = ends(run[0])
+                    self.assertLess(start[1], -0.9)
+
+
+    def test_a_junctions_mouth_is_open_and_everything_else_along_both_roads_stays(self):
+        s = Scene("T")
+        level = s.obj("level", position=(200, 0, 0))
+        site.road_edges(s, "main", level, [(0, z) for z in range(0, 101, 10)], 8.0)
+        site.road_edges(s, "side", level, [(x, 50) for x in range(0, 41, 10)], 8.0)
+        dashes = lambda: [o["id"] for o in level["children"][1]["children"] if o["name"] == "CentreDash"]
+        main_dashes = dashes()
+        site.clear_junctions(s)
+        # Within each road's carriageway (the main road keeps its centre line
+        # through the mouth: the side road starts just off it).
+        on = {"main": lambda x, z: abs(x) < 3.9 and 0 <= z <= 100,
+              "side": lambda x, z: abs(z - 50) < 3.9 and 0.6 <= x <= 40}
+        length = {}
+        for group in level["children"]:
+            road, other = group["id"].split("_")[0], {"main": "side", "side": "main"}
+            for o in group["children"]:
+                x, _, z = o["position"]
+                yaw, half = math.radians(o["rotation"][1]), o["scale"][2] / 2
+                for f in (-1, -0.5, 0, 0.5, 1):
+                    px, pz = x + math.sin(yaw) * half * f, z + math.cos(yaw) * half * f
+                    with self.subTest(o["id"], f=f):
+                        self.assertFalse(on[other[road]](px, pz), "left across the other road")
+                kind = (road, o["name"], "l" if "_kerbl" in o["id"] or "_edgel" in o["id"] else "r")
+                length[kind] = length.get(kind, 0) + o["scale"][2]
+        # The main road's far side runs on whole, 2 m past both ends; its near side
+        # opens for the side road and its kerbs; so does the side road's start.
+        self.assertAlmostEqual(length[("main", "Kerb", "l")], 104, delta=0.01)
+        self.assertAlmostEqual(length[("main", "EdgeLine", "l")], 102, delta=0.01)
+        self.assertAlmostEqual(length[("main", "Kerb", "r")], 104 - 8, delta=0.3)  # the side road's width
+        self.assertGreater(length[("side", "Kerb", "r")], 30)
+        self.assertLess(length[("side", "Kerb", "r")], 42 - 3.9)
+        self.assertEqual(dashes(), main_dashes, "the main road's centre line runs on")
+        site.finish_markings(s)
 
 
 class LaneMarkings(unittest.TestCase):

@@ -39,6 +39,16 @@ TEST_F(Road, IsTheShownStripsInSceneOrder) {
   EXPECT_FLOAT_EQ(road[1].width_m, 8);
 }
 
+TEST_F(Road, EndsWhereASideRoadStartsAfterTheMainRoadsEnd) {
+  // A lane off the first strip's middle, laid after the main road, as the
+  // levels lay their side roads: the assistance and the recovery keep to the main road.
+  strip({-10, 0, 20}, -90, 20);
+  strip({0, 0, 60}, 0, 10);  // carries on from nothing before it: not the main road either
+  const auto road = play::level_road(engine);
+  ASSERT_EQ(road.size(), 2u);
+  EXPECT_NEAR(road[1].to.x, 30, 1e-4);
+}
+
 struct NearestCase {
   const char* name;
   Vec3 asked;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/input_map.h"
 #include "engine/components/screen_fade.h"
@@ -45,6 +47,50 @@ class Recovery : public LevelFixture {
   void drop_into(int level, float x, float z) {
     place(level, x, z);
     run_for(0.5);
+  }
+  /// Put down at rest over `o`, facing as it does, and into its trigger.
+  void drop_onto(const rw::GameObject* o) {
+    const rw::Vec3 at = o->transform().position();
+    rw::VehicleController* v = vehicle();
+    v->transform().set_position({at.x, at.y + 1.2f, at.z});
+    v->transform().set_rotation(rw::Quat::euler(0, yaw_of(o), 0));
+    auto* body = v->game_object().get_component<rw::Rigidbody>();
+    body->set_velocity({});
+    body->set_angular_velocity({});
+    run_for(0.5);
+  }
+  static float yaw_of(const rw::GameObject* o) {
+    const rw::Vec3 f = o->transform().forward();
+    return std::atan2(f.x, f.z) * rw::kRadToDeg;
+  }
+  /// Shown or not, the objects named `name` on `level`'s strip of the site, in scene order.
+  std::vector<rw::GameObject*> in_level(int level, std::string_view name) {
+    std::vector<rw::GameObject*> out;
+    for (rw::GameObject* o : engine().objects())
+      if (o->name() == name && std::fabs(o->transform().position().x - level_x(level)) < 100) out.push_back(o);
+    return out;
+  }
+  /// Level 1's markers in the order they are met, then its parking spot.
+  std::vector<rw::GameObject*> level_one_chain() {
+    std::vector<rw::GameObject*> markers, spot;
+    for (rw::GameObject* o : in_level(1, "ParkingPoint")) (o->compare_tag("ParkingPoint") ? spot : markers).push_back(o);
+    markers.insert(markers.end(), spot.begin(), spot.end());
+    return markers;
+  }
+  /// Into level 3's first truck's ring, past the marker that leads there.
+  void to_the_first_truck() {
+    const auto markers = in_level(3, "ParkingPoint");
+    ASSERT_FALSE(markers.empty());
+    drop_onto(markers.front());
+    const auto bays = in_level(3, "TruckBayA");
+    ASSERT_EQ(bays.size(), 1u);
+    drop_onto(bays.front());
+  }
+  /// Into level 6's first lamp point.
+  void to_the_first_lamp_point() {
+    for (rw::GameObject* o : in_level(6, "ParkingPoint"))
+      if (o->active_in_hierarchy()) return drop_onto(o);
+    FAIL() << "no lamp point shown";
   }
   bool click(const char* name) {
     rw::GameObject* o = engine().find(name);
@@ -123,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Recovery, AnUnloadingLeftUnfinishedInOneLevelRefusesNothingInTheNext) {
   start_level(3);
   run_for(6);
-  drop_into(3, 0, 50);
+  to_the_first_truck();
   ASSERT_TRUE(click("UnloadBtn"));
   run_for(1);
   ASSERT_FALSE(recovery()->Refusal().empty()) << "unloading";
@@ -136,15 +182,22 @@ TEST_F(Recovery, AnUnloadingLeftUnfinishedInOneLevelRefusesNothingInTheNext) {
 TEST_F(Recovery, AVehicleRollingIntoTheParkingSpotDuringTheFadeIsLeftToTheParking) {
   start_level(1);
   run_for(6);
-  for (auto [x, z] : {std::pair{0.0f, 40.0f}, {10, 80}, {20, 112}}) drop_into(1, x, z);
-  ASSERT_TRUE(shown("ParkingPoint")) << "the spot shows once the markers are passed";
-  place(1, 20, 131);
-  vehicle()->game_object().get_component<rw::Rigidbody>()->set_velocity({0, 0, 12});  // 3.5 m short, rolling in
+  auto chain = level_one_chain();
+  ASSERT_GE(chain.size(), 2u);
+  rw::GameObject* spot = chain.back();
+  chain.pop_back();
+  for (rw::GameObject* marker : chain) drop_onto(marker);
+  ASSERT_TRUE(spot->active_in_hierarchy()) << "the spot shows once the markers are passed";
+  // 9 m short of the spot's middle, its edge 3.5 m on, rolling in along it.
+  const rw::Vec3 middle = spot->transform().position(), along = spot->transform().forward();
+  vehicle()->transform().set_position({middle.x - along.x * 9, middle.y + 1.2f, middle.z - along.z * 9});
+  vehicle()->transform().set_rotation(rw::Quat::euler(0, yaw_of(spot), 0));
+  vehicle()->game_object().get_component<rw::Rigidbody>()->set_velocity({along.x * 12, 0, along.z * 12});
   const int objectives = GameManager::Instance().Objectives;
   ASSERT_TRUE(click("RecoverBtn"));
   run_for(3);
   const rw::Vec3 at = vehicle()->transform().position();
-  EXPECT_GT(at.z, 135) << "still in the spot, not put back on the road";
+  EXPECT_GT((at.x - middle.x) * along.x + (at.z - middle.z) * along.z, -5) << "still in the spot, not put back on the road";
   EXPECT_TRUE(vehicle()->game_object().get_component<rw::Rigidbody>()->is_kinematic()) << "parked";
   EXPECT_EQ(GameManager::Instance().Objectives, objectives - 1) << "the parking counted";
 }
@@ -185,8 +238,7 @@ TEST_P(Refused, TheButtonIsHiddenAndNeitherItNorTheKeyMovesTheVehicle) {
 
 void park(Recovery& r) {
   // Through each marker of level 1's chain, then into the parking spot it shows.
-  for (auto [x, z] : {std::pair{0.0f, 40.0f}, {10, 80}, {20, 112}}) r.drop_into(1, x, z);
-  r.drop_into(1, 20, 140);
+  for (rw::GameObject* o : r.level_one_chain()) r.drop_onto(o);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,13 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"WhileParking", 1, 6.0, park},
                       RefusedCase{"WhileUnloadingConcrete", 3, 6.0,
                                   [](Recovery& r) {
-                                    r.drop_into(3, 0, 50);
+                                    r.to_the_first_truck();
                                     ASSERT_TRUE(r.click("UnloadBtn"));
                                     r.run_for(3);
                                   }},
                       RefusedCase{"WhilePlacingALamp", 6, 6.0,
                                   [](Recovery& r) {
-                                    r.drop_into(6, 0, 35);
+                                    r.to_the_first_lamp_point();
                                     ASSERT_TRUE(r.click("LampBtn"));
                                     r.run_for(0.5);
                                   }}),

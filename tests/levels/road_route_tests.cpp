@@ -1,0 +1,143 @@
+// The autopilot's reading of a level's roads: segments joined at their shared
+// ends into a network, and the way along it from the vehicle to a target.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/road_route.h"
+#include "engine/engine.h"
+
+namespace {
+
+struct Point {
+  float x, y, z;
+};
+
+constexpr float kWidth_m = 8;
+
+class Roads : public ::testing::Test {
+ protected:
+  /// A road segment from `a` to `b` as the scene builds one: centred between
+  /// them, turned and tilted along them, its length overlapping by half the width.
+  rw::GameObject* segment(Point a, Point b, const char* name = "Road") {
+    rw::GameObject* o = engine_.create_object(name);
+    const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    const float flat = std::hypot(dx, dz);
+    o->transform().set_position({(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2});
+    o->transform().set_rotation(rw::Quat::euler(-std::atan2(dy, flat) * rw::kRadToDeg,
+                                                std::atan2(dx, dz) * rw::kRadToDeg, 0));
+    o->transform().set_local_scale({kWidth_m, 1, std::sqrt(flat * flat + dy * dy) + kWidth_m * 0.5f});
+    o->set_active(true);
+    return o;
+  }
+  void road(const std::vector<Point>& points) {
+    for (size_t i = 1; i < points.size(); ++i) segment(points[i - 1], points[i]);
+  }
+  std::vector<rw::Vec3> route(Point from, Point to) {
+    network_.build(engine_);
+    return network_.route({from.x, from.y, from.z}, {to.x, to.y, to.z});
+  }
+  rw::Engine engine_;
+  rw::RoadNetwork network_;
+};
+
+/// A main road north along x = 0, 10 m pieces from z 0 to 100.
+std::vector<Point> main_road() {
+  std::vector<Point> out;
+  for (int z = 0; z <= 100; z += 10) out.push_back({0, 0, float(z)});
+  return out;
+}
+
+struct BranchCase {
+  const char* name;
+  Point from, to;
+  Point must_pass;       // the way goes within a metre of here
+  float never_beyond_z;  // and never further north than this
+  float never_east_of_x; // nor further east
+};
+
+class Junction : public Roads, public ::testing::WithParamInterface<BranchCase> {};
+
+TEST_P(Junction, TakesTheBranchThatLeadsToTheTarget) {
+  const BranchCase c = GetParam();
+  road(main_road());
+  road({{0, 0, 40}, {10, 0, 40}, {20, 0, 40}, {30, 0, 40}});  // a side road east at z 40
+  const auto way = route(c.from, c.to);
+  ASSERT_GE(way.size(), 2u);
+  EXPECT_NEAR(way.back().x, c.to.x, 1e-4f);
+  EXPECT_NEAR(way.back().z, c.to.z, 1e-4f);
+  bool passed = false;
+  for (const rw::Vec3& p : way) {
+    passed |= std::hypot(p.x - c.must_pass.x, p.z - c.must_pass.z) < 1;
+    EXPECT_LE(p.z, c.never_beyond_z + 1e-3f) << c.name;
+    EXPECT_LE(p.x, c.never_east_of_x + 1e-3f) << c.name;
+  }
+  EXPECT_TRUE(passed) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SideRoadOrMainRoad, Junction,
+    ::testing::Values(BranchCase{"IntoTheSideRoad", {0, 0, 5}, {26, 0, 40}, {0, 0, 40}, 40, 26},
+                      BranchCase{"StraightOnPastIt", {0, 0, 5}, {0, 0, 95}, {0, 0, 50}, 95, 0},
+                      BranchCase{"OutOfItAndNorth", {25, 0, 40}, {0, 0, 80}, {0, 0, 40}, 80, 25},
+                      BranchCase{"OffTheRoadToARoadsideTarget", {0, 0, 5}, {6, 0, 70}, {0, 0, 70}, 70, 6}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Roads, LeavesABayForwardWhenThatIsTheShorterWayOn) {
+  road(main_road());
+  road({{0, 0, 30}, {12, 0, 40}, {12, 0, 50}, {12, 0, 60}, {0, 0, 70}});  // a bay east of the road
+  const auto way = route({12, 0, 50}, {0, 0, 90});
+  ASSERT_GE(way.size(), 3u);
+  for (const rw::Vec3& p : way) EXPECT_GE(p.z, 49.9f) << "went back through the bay's entry";
+  EXPECT_NEAR(rw::route_length(way), 10 + std::hypot(12.0f, 10.0f) + 20, 0.5f);
+}
+
+TEST_F(Roads, JoinsTiltedSegmentsOfAClimbToTheFlatOnesAtBothEnds) {
+  road({{0, 0, 0}, {0, 0, 10}, {0, 0.5f, 20}, {0, 1.0f, 30}, {0, 1.0f, 40}});
+  network_.build(engine_);
+  EXPECT_EQ(network_.segments(), 4u);
+  const auto way = network_.route({0, 0, 1}, {0, 1, 39});
+  // One chain from end to end: every joint is a node of the way.
+  ASSERT_EQ(way.size(), 6u);
+  EXPECT_NEAR(way[3].y, 1.0f, 1e-3f);
+}
+
+TEST_F(Roads, GoesStraightAtATargetNoRoadLeadsTo) {
+  road({{0, 0, 0}, {0, 0, 10}, {0, 0, 20}});
+  road({{50, 0, 0}, {50, 0, 10}, {50, 0, 20}});
+  const auto way = route({0, 0, 2}, {50, 0, 15});
+  ASSERT_EQ(way.size(), 2u);
+  EXPECT_NEAR(way.front().x, 0, 1e-4f);
+  EXPECT_NEAR(way.back().x, 50, 1e-4f);
+}
+
+TEST_F(Roads, IgnoresHiddenSegmentsAndObjectsOfOtherNames) {
+  road({{0, 0, 0}, {0, 0, 10}});
+  segment({0, 0, 10}, {0, 0, 20})->set_active(false);
+  segment({0, 0, 20}, {0, 0, 30}, "ConcreteRoad");
+  network_.build(engine_);
+  EXPECT_EQ(network_.segments(), 1u);
+  EXPECT_NEAR(network_.distance_to_road({3, 0, 5}), 3, 1e-4f);
+  EXPECT_GT(network_.distance_to_road({0, 0, 25}), 14);
+}
+
+TEST_F(Roads, HasNoWayAndNoRoadNearWhenThereAreNoRoads) {
+  network_.build(engine_);
+  EXPECT_TRUE(network_.empty());
+  EXPECT_TRUE(network_.route({0, 0, 0}, {10, 0, 10}).empty());
+  EXPECT_TRUE(std::isinf(network_.distance_to_road({0, 0, 0})));
+}
+
+TEST(RouteAlong, FindsThePointAheadOrStopsAtTheEnd) {
+  const std::vector<rw::Vec3> way{{0, 0, 0}, {0, 0, 10}, {10, 0, 10}};
+  EXPECT_FLOAT_EQ(rw::route_length(way), 20);
+  const rw::Vec3 p = rw::point_along(way, 15);
+  EXPECT_NEAR(p.x, 5, 1e-5f);
+  EXPECT_NEAR(p.z, 10, 1e-5f);
+  const rw::Vec3 end = rw::point_along(way, 40);
+  EXPECT_NEAR(end.x, 10, 1e-5f);
+}
+
+}  // namespace
