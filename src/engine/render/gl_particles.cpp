@@ -34,7 +34,7 @@ GlParticles::~GlParticles() {
   glDeleteProgram(program_);
 }
 
-int GlParticles::draw(const RenderList& scene, const float* view_proj) {
+int GlParticles::draw(const RenderList& scene, const float* view_proj, DrawCounts& counts) {
   if (scene.particles.empty()) return 0;
   data_.clear();
   data_.reserve(scene.particles.size() * 8);
@@ -57,6 +57,10 @@ int GlParticles::draw(const RenderList& scene, const float* view_proj) {
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(scene.particles.size()));
+  counts.draws += 1;
+  counts.triangles += 2 * int64_t(scene.particles.size());
+  counts.changes += 3;  // program, vertex array, buffer
+  counts.upload_bytes += int64_t(data_.size() * sizeof(float));
   glEnable(GL_CULL_FACE);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);

@@ -4,6 +4,7 @@
 // current GL context for its whole life; GL types stay in the .cpp.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,15 +13,24 @@
 
 namespace rw::render {
 
+/// What a pass asked of the driver in a frame, for the benchmark's split.
+struct DrawCounts {
+  int draws = 0;
+  int64_t triangles = 0;  // submitted, before clipping and culling
+  int changes = 0;        // programs, vertex arrays and textures bound, buffers filled
+  int64_t upload_bytes = 0;
+};
+
 class GlParticles {
  public:
   /// Null and `error` set when the shaders cannot be built.
   static std::unique_ptr<GlParticles> create(bool gles, std::string* error);
   ~GlParticles();
 
-  /// Draws `scene.particles` with the frame's view-projection (column-major);
-  /// returns the draw calls made (0 or 1).
-  int draw(const RenderList& scene, const float* view_proj);
+  /// Draws `scene.particles` with the frame's view-projection (column-major)
+  /// and adds what it asked of the driver to `counts`; returns the draw calls
+  /// made (0 or 1).
+  int draw(const RenderList& scene, const float* view_proj, DrawCounts& counts);
 
  private:
   GlParticles() = default;

@@ -338,6 +338,14 @@ struct GlRenderer::Impl {
   int drawn_instances = 0;
   int shadow_casters = 0;
   bool shadows_on = true;
+  // What each pass of this frame asked of the driver; while timing, also
+  // the fragments it wrote and shaded (queries) and every timed frame's counts.
+  Pass pass = kPrepare;
+  std::array<DrawCounts, kPassCount> counts{};
+  std::array<std::vector<DrawCounts>, kPassCount> pass_counts;
+  std::array<std::vector<int64_t>, kPassCount> pass_written, pass_shaded;
+  bool has_shader_counts = false;  // the driver counts fragment shader runs
+  std::array<GLuint, 2> queries{};  // samples passed, fragment shader runs
   // Pass timing: each pass's ms per timed frame.
   bool timing = false;
   std::array<std::vector<float>, kPassCount> pass_ms;
@@ -362,11 +370,13 @@ struct GlRenderer::Impl {
     if (sky_fbo) glDeleteFramebuffers(1, &sky_fbo);
     if (sky_target) glDeleteTextures(1, &sky_target);
     glDeleteProgram(ui_prog);
+    if (queries[0]) glDeleteQueries(2, queries.data());
   }
 
   bool init(std::string* error) {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     gles = version && std::strstr(version, "OpenGL ES");
+    has_shader_counts = !gles && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
     // Textures and glyphs are pure CPU work: made on other threads while the
     // driver compiles the shaders here (start-up time).
     std::string font_error;
@@ -469,6 +479,40 @@ struct GlRenderer::Impl {
     }
   }
 
+  // ---- driver calls made while drawing, counted for the pass split ----
+
+  void use(GLuint prog) {
+    glUseProgram(prog);
+    ++counts[pass].changes;
+  }
+  void bind_vertex_array(GLuint vao) {
+    glBindVertexArray(vao);
+    ++counts[pass].changes;
+  }
+  void bind_texture(GLenum unit, GLenum target, GLuint tex) {
+    glActiveTexture(unit);
+    glBindTexture(target, tex);
+    ++counts[pass].changes;
+  }
+  void fill_buffer(GLenum target, size_t bytes, const void* data) {
+    glBufferData(target, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
+    ++counts[pass].changes;
+    counts[pass].upload_bytes += static_cast<int64_t>(bytes);
+  }
+  void draw_elements(GLsizei index_count, size_t offset_bytes, GLsizei instances) {
+    glDrawElementsInstanced(GL_TRIANGLES, index_count, GL_UNSIGNED_INT, reinterpret_cast<void*>(offset_bytes),
+                            instances);
+    ++draw_calls;
+    ++counts[pass].draws;
+    counts[pass].triangles += int64_t(index_count / 3) * instances;
+  }
+  void draw_arrays(GLenum mode, GLint first, GLsizei count) {
+    glDrawArrays(mode, first, count);
+    ++draw_calls;
+    ++counts[pass].draws;
+    counts[pass].triangles += mode == GL_TRIANGLES ? count / 3 : std::max(count - 2, 0);
+  }
+
   static void release(OwnMesh& o) {
     GLuint buffers[] = {o.vbo, o.ibo};
     glDeleteBuffers(2, buffers);
@@ -514,13 +558,11 @@ struct GlRenderer::Impl {
       const MeshInstance& m = scene.instances[own[k]];
       OwnMesh& o = own_mesh(m.mesh.data);
       o.seen = true;
-      glBindVertexArray(o.vao);
+      bind_vertex_array(o.vao);
       glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
       point_instances(first + k);
       auto draw = [&](uint32_t first_index, uint32_t count) {
-        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(size_t(first_index) * sizeof(uint32_t)), 1);
-        ++draw_calls;
+        draw_elements(static_cast<GLsizei>(count), size_t(first_index) * sizeof(uint32_t), 1);
       };
       if (m.mesh->chunks.empty()) {
         draw(0, static_cast<uint32_t>(o.index_count));
@@ -695,17 +737,44 @@ struct GlRenderer::Impl {
   // ---- pass timing ----
 
   void begin_timing() {
+    pass = kPrepare;
     if (!timing) return;
     glFinish();
+    begin_queries();
     frame_start = pass_start = std::chrono::steady_clock::now();
   }
   void end_pass(Pass p) {
+    pass = static_cast<Pass>(std::min<int>(p + 1, kPassCount - 1));
     if (!timing) return;
     glFinish();
     const auto now = std::chrono::steady_clock::now();
     pass_ms[p].push_back(std::chrono::duration<float, std::milli>(now - pass_start).count());
-    pass_start = now;
+    end_queries(p);
+    pass_counts[p].push_back(counts[p]);
+    if (p != kUi) begin_queries();
+    pass_start = std::chrono::steady_clock::now();
     if (p == kUi) total_ms.push_back(std::chrono::duration<float, std::milli>(now - frame_start).count());
+  }
+
+  /// Fragments written (passing depth and stencil) and, where the driver
+  /// counts them, fragment shader runs, from here to the end of the pass.
+  /// GL ES has neither query.
+  void begin_queries() {
+    if (gles) return;
+    if (!queries[0]) glGenQueries(2, queries.data());
+    glBeginQuery(GL_SAMPLES_PASSED, queries[0]);
+    if (has_shader_counts) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, queries[1]);
+  }
+  void end_queries(Pass p) {
+    if (gles) return;
+    GLuint64 written = 0, shaded = 0;
+    glEndQuery(GL_SAMPLES_PASSED);
+    glGetQueryObjectui64v(queries[0], GL_QUERY_RESULT, &written);
+    pass_written[p].push_back(static_cast<int64_t>(written));
+    if (!has_shader_counts) return;
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    glGetQueryObjectui64v(queries[1], GL_QUERY_RESULT, &shaded);
+    pass_shaded[p].push_back(static_cast<int64_t>(shaded));
   }
 
   // ---- the scene ----
@@ -870,13 +939,12 @@ struct GlRenderer::Impl {
     for (uint32_t i : own) push_instance(inst[i]);
     view_cull = cull;
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-    glBufferData(GL_ARRAY_BUFFER, instance_data.size() * sizeof(float), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, instance_data.size() * sizeof(float), instance_data.data());
+    fill_buffer(GL_ARRAY_BUFFER, instance_data.size() * sizeof(float), instance_data.data());
   }
 
   void use_scene_program(const RenderList& scene, float aspect) {
     Mat4 vp = view_projection(scene.camera, aspect);
-    glUseProgram(scene_prog);
+    use(scene_prog);
     glUniformMatrix4fv(us.view_proj, 1, GL_FALSE, vp.m);
     glUniform1f(us.time, scene.time_s);
     glUniform1i(us.textures, 0);
@@ -886,22 +954,19 @@ struct GlRenderer::Impl {
     set3(us.camera_pos, scene.camera.position);
     set3(us.fog_colour, scene.sky.horizon);
     glUniform2f(us.fog_range, scene.sky.fog_start_m, fog_scale(scene.sky));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
+    bind_texture(GL_TEXTURE0, GL_TEXTURE_2D_ARRAY, textures);
   }
 
   static float fog_scale(const SkyDesc& sky) { return 1.0f / std::max(sky.fog_end_m - sky.fog_start_m, 1e-3f); }
 
   void draw_opaque(const RenderList& scene) {
-    glBindVertexArray(scene_vao);
+    bind_vertex_array(scene_vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     for (int s = 0; s < kMeshShapeCount; ++s) {
       int count = starts[s + 1] - starts[s];
       if (count == 0) continue;
       point_instances(starts[s]);
-      glDrawElementsInstanced(GL_TRIANGLES, shapes[s].index_count, GL_UNSIGNED_INT,
-                              reinterpret_cast<void*>(shapes[s].index_offset_bytes), count);
-      ++draw_calls;
+      draw_elements(shapes[s].index_count, shapes[s].index_offset_bytes, count);
     }
     draw_own_meshes(scene, own_first, view_cull);
   }
@@ -911,11 +976,11 @@ struct GlRenderer::Impl {
   void draw_shadows(const RenderList& scene, float aspect) {
     if (casters.empty() && contacts.empty()) return;
     Mat4 vp = view_projection(scene.camera, aspect);
-    glUseProgram(shadow_prog);
+    use(shadow_prog);
     glUniformMatrix4fv(ush.view_proj, 1, GL_FALSE, vp.m);
     set3(ush.light_dir, normalize(scene.light.direction));
     glUniform2f(ush.fog_range, scene.sky.fog_start_m, fog_scale(scene.sky));
-    glBindVertexArray(scene_vao);
+    bind_vertex_array(scene_vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -927,9 +992,7 @@ struct GlRenderer::Impl {
       const ShapeRange& plane = shapes[static_cast<int>(MeshShape::Plane)];
       glUniform1f(ush.contact, 1.0f);
       point_instances(contact_first);
-      glDrawElementsInstanced(GL_TRIANGLES, plane.index_count, GL_UNSIGNED_INT,
-                              reinterpret_cast<void*>(plane.index_offset_bytes), static_cast<GLsizei>(contacts.size()));
-      ++draw_calls;
+      draw_elements(plane.index_count, plane.index_offset_bytes, static_cast<GLsizei>(contacts.size()));
     }
     glUniform1f(ush.contact, 0.0f);
     glEnable(GL_STENCIL_TEST);
@@ -939,9 +1002,7 @@ struct GlRenderer::Impl {
       const int count = caster_starts[s + 1] - caster_starts[s];
       if (count == 0) continue;
       point_instances(caster_first + caster_starts[s]);
-      glDrawElementsInstanced(GL_TRIANGLES, shapes[s].index_count, GL_UNSIGNED_INT,
-                              reinterpret_cast<void*>(shapes[s].index_offset_bytes), count);
-      ++draw_calls;
+      draw_elements(shapes[s].index_count, shapes[s].index_offset_bytes, count);
     }
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -954,7 +1015,7 @@ struct GlRenderer::Impl {
     if (blended.empty()) return;
     const auto& inst = scene.instances;
     use_scene_program(scene, aspect);
-    glBindVertexArray(scene_vao);
+    bind_vertex_array(scene_vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -965,9 +1026,7 @@ struct GlRenderer::Impl {
       while (run < blended.size() && inst[blended[run]].shape == shape) ++run;
       const ShapeRange& r = shapes[static_cast<int>(shape)];
       point_instances(opaque_count + k);
-      glDrawElementsInstanced(GL_TRIANGLES, r.index_count, GL_UNSIGNED_INT,
-                              reinterpret_cast<void*>(r.index_offset_bytes), static_cast<GLsizei>(run - k));
-      ++draw_calls;
+      draw_elements(r.index_count, r.index_offset_bytes, static_cast<GLsizei>(run - k));
       k = run;
     }
     glDepthMask(GL_TRUE);
@@ -978,7 +1037,7 @@ struct GlRenderer::Impl {
   void shade_sky(const RenderList& scene, float aspect, const ScreenPolygon& region) {
     CameraBasis b = basis(scene.camera);
     float ty = std::tan(scene.camera.fov_y_deg * kDegToRad * 0.5f);
-    glUseProgram(sky_prog);
+    use(sky_prog);
     set3(uk.right, b.right * (ty * aspect));
     set3(uk.up, b.up * ty);
     set3(uk.forward, b.forward);
@@ -992,12 +1051,10 @@ struct GlRenderer::Impl {
     glUniform2f(uk.cloud_shift, t * 0.0025f, t * 0.001f);
     glUniform1i(uk.noise, 3);
     glUniform2fv(uk.corners, region.count, region.xy.data());
-    glActiveTexture(GL_TEXTURE3);
-    glBindTexture(GL_TEXTURE_2D, sky_tex);
+    bind_texture(GL_TEXTURE3, GL_TEXTURE_2D, sky_tex);
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(sky_vao);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, region.count);
-    ++draw_calls;
+    bind_vertex_array(sky_vao);
+    draw_arrays(GL_TRIANGLE_FAN, 0, region.count);
   }
 
   /// Where the sky can show in this view; the rest keeps the clear colour
@@ -1030,15 +1087,13 @@ struct GlRenderer::Impl {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);  // the full-screen triangle winds either way
     if (small) {
-      glUseProgram(sky_blit_prog);
+      use(sky_blit_prog);
       glUniform1i(sky_blit_sampler, 3);
       glUniform2fv(sky_blit_corners, region.count, region.xy.data());
-      glActiveTexture(GL_TEXTURE3);
-      glBindTexture(GL_TEXTURE_2D, sky_target);
+      bind_texture(GL_TEXTURE3, GL_TEXTURE_2D, sky_target);
       glActiveTexture(GL_TEXTURE0);
-      glBindVertexArray(sky_vao);
-      glDrawArrays(GL_TRIANGLE_FAN, 0, region.count);
-      ++draw_calls;
+      bind_vertex_array(sky_vao);
+      draw_arrays(GL_TRIANGLE_FAN, 0, region.count);
     } else {
       shade_sky(scene, aspect, region);
     }
@@ -1120,30 +1175,26 @@ struct GlRenderer::Impl {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(ui_prog);
+    use(ui_prog);
     glUniform2f(uu.screen, float(width), float(height));
     glUniform1i(uu.font, 1);
     glUniform1i(uu.textures, 0);
     glUniform1i(uu.sprite, 2);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, font_tex);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
-    glBindVertexArray(ui_vao);
+    bind_texture(GL_TEXTURE1, GL_TEXTURE_2D, font_tex);
+    bind_texture(GL_TEXTURE0, GL_TEXTURE_2D_ARRAY, textures);
+    bind_vertex_array(ui_vao);
     glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
-    glBufferData(GL_ARRAY_BUFFER, ui_data.size() * sizeof(float), ui_data.data(), GL_STREAM_DRAW);
+    fill_buffer(GL_ARRAY_BUFFER, ui_data.size() * sizeof(float), ui_data.data());
     const size_t total = ui_data.size() / kUiFloats;
     for (size_t b = 0; b < ui_batches.size(); ++b) {
       size_t end = b + 1 < ui_batches.size() ? ui_batches[b + 1].first_vertex : total;
       if (end <= ui_batches[b].first_vertex) continue;
       if (ui_batches[b].sprite) {
-        glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, ui_batches[b].sprite);
+        bind_texture(GL_TEXTURE2, GL_TEXTURE_2D, ui_batches[b].sprite);
         glActiveTexture(GL_TEXTURE0);
       }
-      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(ui_batches[b].first_vertex),
-                   static_cast<GLsizei>(end - ui_batches[b].first_vertex));
-      ++draw_calls;
+      draw_arrays(GL_TRIANGLES, static_cast<GLint>(ui_batches[b].first_vertex),
+                  static_cast<GLsizei>(end - ui_batches[b].first_vertex));
     }
     glBindVertexArray(0);
     glDisable(GL_BLEND);
@@ -1151,6 +1202,7 @@ struct GlRenderer::Impl {
 
   void render(const RenderList& scene, const UiDrawList& ui) {
     draw_calls = 0;
+    counts.fill({});
     begin_timing();
     int scene_w = width, scene_h = height;
     if (render_scale < 1.0f) {
@@ -1194,7 +1246,7 @@ struct GlRenderer::Impl {
     end_pass(kBlended);
     {
       const Mat4 vp = view_projection(scene.camera, aspect);
-      draw_calls += particles->draw(scene, vp.m);
+      draw_calls += particles->draw(scene, vp.m, counts[kParticles]);
     }
     end_pass(kParticles);
     if (offscreen) {
@@ -1221,8 +1273,37 @@ struct GlRenderer::Impl {
       std::snprintf(buf, sizeof buf, "%.2f ms", v);
       return std::string(buf);
     };
+    auto median_of = [](std::vector<int64_t> v) -> int64_t {
+      if (v.empty()) return -1;
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      return v[v.size() / 2];
+    };
+    auto amount = [](int64_t n) {
+      char buf[32];
+      if (n >= 1000000) std::snprintf(buf, sizeof buf, "%.2fM", n / 1e6);
+      else if (n >= 10000) std::snprintf(buf, sizeof buf, "%.1fk", n / 1e3);
+      else std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(n));
+      return std::string(buf);
+    };
     std::string out;
-    for (int p = 0; p < kPassCount; ++p) out += std::string(kPassNames[p]) + " " + ms(median(pass_ms[p])) + ", ";
+    for (int p = 0; p < kPassCount; ++p) {
+      // Each count's median over the frames, in brackets after the time:
+      // draws, triangles, state changes, bytes uploaded, pixels written and
+      // fragments shaded.
+      std::vector<int64_t> draws, tris, changes, bytes;
+      for (const DrawCounts& c : pass_counts[p]) {
+        draws.push_back(c.draws);
+        tris.push_back(c.triangles);
+        changes.push_back(c.changes);
+        bytes.push_back(c.upload_bytes);
+      }
+      out += std::string(kPassNames[p]) + " " + ms(median(pass_ms[p])) + " [" + amount(median_of(draws)) +
+             " draws, " + amount(median_of(tris)) + " tris, " + amount(median_of(changes)) + " changes, " +
+             amount(median_of(bytes)) + " B up";
+      if (!pass_written[p].empty()) out += ", " + amount(median_of(pass_written[p])) + " px";
+      if (!pass_shaded[p].empty()) out += ", " + amount(median_of(pass_shaded[p])) + " shaded";
+      out += "], ";
+    }
     return out + "total " + ms(median(total_ms)) + " over " + std::to_string(total_ms.size()) + " frames";
   }
 };

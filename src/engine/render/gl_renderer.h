@@ -39,7 +39,9 @@ class GlRenderer final : public Renderer {
   bool read_pixels(PixelImage& out, std::string* error) override;
   /// Passes: prepare (culling, grouping, upload, the sky drawn small), opaque,
   /// shadows, sky, blended, particles, upscale, ui; each ends with glFinish
-  /// while timing is on.
+  /// while timing is on. The summary gives each pass's median time and, in
+  /// brackets, its median draws, triangles, state changes, bytes uploaded,
+  /// pixels written and (where the driver counts them) fragments shaded.
   void set_pass_timing(bool on) override;
   std::string pass_timing_summary() const override;
 

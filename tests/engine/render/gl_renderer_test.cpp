@@ -513,6 +513,46 @@ TEST_F(GlRendererTest, PassTimingNamesEveryPassOnlyWhileItIsOn) {
   EXPECT_NE(summary.find("over 3 frames"), std::string::npos) << summary;
 }
 
+/// The count written before ` what` among the bracketed counts that follow
+/// `pass` in a pass timing summary ("opaque 1.20 ms [3 draws, ...]"); k and
+/// M suffixes read as thousands and millions; -1 when it is not there.
+double pass_count(const std::string& summary, const std::string& pass, const std::string& what) {
+  const size_t open = summary.find(pass + " ");
+  const size_t start = open == std::string::npos ? open : summary.find('[', open);
+  const size_t end = start == std::string::npos ? start : summary.find(']', start);
+  if (end == std::string::npos) return -1;
+  const std::string counts = summary.substr(start + 1, end - start - 1) + ",";
+  const size_t at = counts.find(" " + what + ",");
+  if (at == std::string::npos) return -1;
+  const size_t from = counts.rfind(' ', at - 1) == std::string::npos ? 0 : counts.rfind(' ', at - 1) + 1;
+  std::string number = counts.substr(from, at - from);
+  double unit = 1;
+  if (!number.empty() && number.back() == 'k') unit = 1e3;
+  if (!number.empty() && number.back() == 'M') unit = 1e6;
+  return std::atof(number.c_str()) * unit;
+}
+
+TEST_F(GlRendererTest, PassTimingCountsWhatEachPassAskedOfTheDriver) {
+  // Three opaque shapes (ground, box, vehicle) in one instanced draw each,
+  // nothing blended, one UI draw for the text; the opaque pass writes about
+  // the window's lower half and the box stands up, so it casts a shadow.
+  UiDrawList ui;
+  ui.add_text({20, 20, 400, 40}, "Surface the road", 28, {1, 1, 1, 1});
+  renderer_->set_pass_timing(true);
+  for (int i = 0; i < 3; ++i) draw(small_scene(), ui);
+  const std::string summary = renderer_->pass_timing_summary();
+  EXPECT_EQ(pass_count(summary, "opaque", "draws"), 3) << summary;
+  EXPECT_GT(pass_count(summary, "opaque", "tris"), 12) << summary;
+  EXPECT_GE(pass_count(summary, "opaque", "changes"), 2) << "program and vertex array: " << summary;
+  EXPECT_GT(pass_count(summary, "opaque", "px"), 640 * 360 / 4) << summary;
+  EXPECT_GE(pass_count(summary, "opaque", "shaded"), pass_count(summary, "opaque", "px")) << summary;
+  EXPECT_GE(pass_count(summary, "shadows", "draws"), 1) << summary;
+  EXPECT_EQ(pass_count(summary, "blended", "draws"), 0) << summary;
+  EXPECT_EQ(pass_count(summary, "blended", "px"), 0) << summary;
+  EXPECT_EQ(pass_count(summary, "ui", "draws"), 1) << summary;
+  EXPECT_GT(pass_count(summary, "ui", "B up"), 0) << "the text's vertices: " << summary;
+}
+
 TEST_F(GlRendererTest, ScreenshotOfTheSampleLevelIsWritten) {
   renderer_.reset();  // before its context goes
   window_.reset();
