@@ -279,13 +279,16 @@ ScreenPolygon sky_region(Vec3 forward, Vec3 right, Vec3 up, float min_up) {
 struct UniformsShadow {
   GLint view_proj, light_dir, fog_range, contact;
 };
-struct UniformsUi {
-  GLint screen, font, textures, sprite;
-};
 
-/// A run of UI vertices drawn with one sprite bound (0: none needed).
+/// The UI's fragment programs, cheapest first: one colour; glyphs; rounded
+/// corners, textures and sprites.
+enum UiProgram { kUiFlat, kUiText, kUiFull, kUiProgramCount };
+
+/// A run of UI vertices drawn with one program and one sprite bound (0: none
+/// needed).
 struct UiBatch {
   size_t first_vertex;
+  UiProgram program;
   GLuint sprite;
 };
 
@@ -300,6 +303,8 @@ struct GlRenderer::Impl {
   std::unique_ptr<FontAtlas> font;
   std::unique_ptr<GlParticles> particles;
   GLuint scene_prog = 0, sky_prog = 0, sky_blit_prog = 0, shadow_prog = 0, ui_prog = 0;
+  std::array<GLuint, kUiProgramCount> ui_progs{};  // ui_prog is the last
+  std::array<GLint, kUiProgramCount> ui_screen{};
   GLint sky_blit_sampler = -1, sky_blit_corners = -1;
   // The sky is drawn into a target of a sixth of the scene's width and
   // height, then stretched behind the scene.
@@ -309,7 +314,7 @@ struct GlRenderer::Impl {
   UniformsScene us{};
   UniformsSky uk{};
   UniformsShadow ush{};
-  UniformsUi uu{};
+
   GLuint mesh_vbo = 0, mesh_ibo = 0, instance_vbo = 0, scene_vao = 0;
   GLuint sky_vao = 0;
   GLuint ui_vao = 0, ui_vbo = 0;
@@ -331,6 +336,7 @@ struct GlRenderer::Impl {
   ViewCull view_cull;  // this frame's, for the chunks of meshes of their own
   std::vector<GLuint> sprites;
   std::vector<UiBatch> ui_batches;
+  GLuint quad_sprite = 0;  // the sprite of the next sprite quad
   std::vector<OwnMesh> own_meshes;
   std::vector<uint32_t> own;  // this frame's instances with a mesh of their own
   bool has_frame = false;
@@ -369,7 +375,7 @@ struct GlRenderer::Impl {
     glDeleteProgram(shadow_prog);
     if (sky_fbo) glDeleteFramebuffers(1, &sky_fbo);
     if (sky_target) glDeleteTextures(1, &sky_target);
-    glDeleteProgram(ui_prog);
+    for (GLuint p : ui_progs) glDeleteProgram(p);
     if (queries[0]) glDeleteQueries(2, queries.data());
   }
 
@@ -393,7 +399,10 @@ struct GlRenderer::Impl {
     sky_prog = scene_prog ? program("sky.vert", "sky.frag", gles, error) : 0;
     sky_blit_prog = sky_prog ? program("sky.vert", "sky_blit.frag", gles, error) : 0;
     shadow_prog = sky_blit_prog ? program("shadow.vert", "shadow.frag", gles, error) : 0;
-    ui_prog = shadow_prog ? program("ui.vert", "ui.frag", gles, error) : 0;
+    ui_progs[kUiFlat] = shadow_prog ? program("ui.vert", "ui_flat.frag", gles, error) : 0;
+    ui_progs[kUiText] = ui_progs[kUiFlat] ? program("ui.vert", "ui_text.frag", gles, error) : 0;
+    ui_progs[kUiFull] = ui_progs[kUiText] ? program("ui.vert", "ui.frag", gles, error) : 0;
+    ui_prog = ui_progs[kUiFull];
     if (ui_prog) particles = GlParticles::create(gles, error);
     if (!particles) ui_prog = 0;
     std::vector<std::vector<TextureImage>> images;
@@ -417,7 +426,15 @@ struct GlRenderer::Impl {
     sky_blit_corners = u(sky_blit_prog, "u_corners");
     ush = {u(shadow_prog, "u_view_proj"), u(shadow_prog, "u_light_dir"), u(shadow_prog, "u_fog_range"),
            u(shadow_prog, "u_contact")};
-    uu = {u(ui_prog, "u_screen"), u(ui_prog, "u_font"), u(ui_prog, "u_textures"), u(ui_prog, "u_sprite")};
+    // Texture units: 0 the texture array, 1 the font, 2 a sprite.
+    for (int k = 0; k < kUiProgramCount; ++k) {
+      glUseProgram(ui_progs[k]);
+      ui_screen[k] = u(ui_progs[k], "u_screen");
+      glUniform1i(u(ui_progs[k], "u_textures"), 0);
+      glUniform1i(u(ui_progs[k], "u_font"), 1);
+      glUniform1i(u(ui_progs[k], "u_sprite"), 2);
+    }
+    glUseProgram(0);
     build_meshes();
     build_textures(images);
     build_sky_texture(sky_image);
@@ -620,8 +637,13 @@ struct GlRenderer::Impl {
                    GL_UNSIGNED_BYTE, layer_block.data());
     }
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+    // Nearest texel and nearest level, near and far: a software rasteriser
+    // fetches one texel far faster than it blends four, and with one filter
+    // for both it need not work out which applies per pixel (a third of the
+    // frame on llvmpipe). The textures are grain and noise, where a texel
+    // seen a few pixels wide up close reads as grain.
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
@@ -1114,6 +1136,11 @@ struct GlRenderer::Impl {
       hw = hh = 1e6f;
       radius = 0;
     }
+    // Square flat rects need no corner test: only their edges' half-pixel
+    // softening tells them apart, and those lie on whole pixels in the UI.
+    // Only a sprite quad needs its sprite bound; the others go with any.
+    ui_run(mode == 1 ? kUiText : mode == 0 && radius <= 0 ? kUiFlat : kUiFull,
+           mode == 3 ? quad_sprite : ui_batches.back().sprite);
     const float xs[6] = {x0, x1, x1, x0, x1, x0}, ys[6] = {y0, y0, y1, y0, y1, y1};
     const float us_[6] = {u0, u1, u1, u0, u1, u0}, vs_[6] = {v0, v0, v1, v0, v1, v1};
     for (int k = 0; k < 6; ++k)
@@ -1121,9 +1148,23 @@ struct GlRenderer::Impl {
                                      hh, radius, mode, layer, 0.0f});
   }
 
+  /// The vertices added next are drawn with `program` and `sprite`: a new
+  /// run when either differs from the last run's.
+  void ui_run(UiProgram program, GLuint sprite) {
+    const size_t next = ui_data.size() / kUiFloats;
+    UiBatch& last = ui_batches.back();
+    if (last.program == program && last.sprite == sprite) return;
+    if (last.first_vertex == next) {  // nothing drawn with the last run yet
+      last.program = program;
+      last.sprite = sprite;
+      return;
+    }
+    ui_batches.push_back({next, program, sprite});
+  }
+
   void draw_ui(const UiDrawList& ui) {
     ui_data.clear();
-    ui_batches.assign(1, UiBatch{0, 0});
+    ui_batches.assign(1, UiBatch{0, kUiFlat, 0});
     for (const UiCommand& cmd : ui.commands) {
       switch (cmd.kind) {
         case UiCommand::Kind::Rect: {
@@ -1137,13 +1178,7 @@ struct GlRenderer::Impl {
           if (fill <= 0) break;
           const UiRect& r = im.rect;
           if (im.sprite >= 0 && size_t(im.sprite) < sprites.size()) {
-            GLuint tex = sprites[im.sprite];
-            if (ui_batches.back().sprite != tex) {
-              if (ui_batches.back().sprite == 0 && ui_batches.back().first_vertex == ui_data.size() / kUiFloats)
-                ui_batches.back().sprite = tex;  // nothing drawn yet with the previous run
-              else
-                ui_batches.push_back({ui_data.size() / kUiFloats, tex});
-            }
+            quad_sprite = sprites[im.sprite];
             quad(r.x, r.y, r.x + r.width * fill, r.y + r.height, 0, 0, fill, 1, im.color, im.corner_radius_px, 3, 0,
                  &r);
             break;
@@ -1159,6 +1194,7 @@ struct GlRenderer::Impl {
           break;
         }
         case UiCommand::Kind::Triangles:
+          ui_run(kUiFlat, ui_batches.back().sprite);
           append_ui_triangles(cmd.triangles, ui_data);
           break;
         case UiCommand::Kind::Fade: {
@@ -1175,20 +1211,21 @@ struct GlRenderer::Impl {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    use(ui_prog);
-    glUniform2f(uu.screen, float(width), float(height));
-    glUniform1i(uu.font, 1);
-    glUniform1i(uu.textures, 0);
-    glUniform1i(uu.sprite, 2);
     bind_texture(GL_TEXTURE1, GL_TEXTURE_2D, font_tex);
     bind_texture(GL_TEXTURE0, GL_TEXTURE_2D_ARRAY, textures);
     bind_vertex_array(ui_vao);
     glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
     fill_buffer(GL_ARRAY_BUFFER, ui_data.size() * sizeof(float), ui_data.data());
     const size_t total = ui_data.size() / kUiFloats;
+    int bound = -1;
     for (size_t b = 0; b < ui_batches.size(); ++b) {
       size_t end = b + 1 < ui_batches.size() ? ui_batches[b + 1].first_vertex : total;
       if (end <= ui_batches[b].first_vertex) continue;
+      if (ui_batches[b].program != bound) {
+        bound = ui_batches[b].program;
+        use(ui_progs[bound]);
+        glUniform2f(ui_screen[bound], float(width), float(height));
+      }
       if (ui_batches[b].sprite) {
         bind_texture(GL_TEXTURE2, GL_TEXTURE_2D, ui_batches[b].sprite);
         glActiveTexture(GL_TEXTURE0);
@@ -1304,7 +1341,24 @@ struct GlRenderer::Impl {
       if (!pass_shaded[p].empty()) out += ", " + amount(median_of(pass_shaded[p])) + " shaded";
       out += "], ";
     }
-    return out + "total " + ms(median(total_ms)) + " over " + std::to_string(total_ms.size()) + " frames";
+    out += "total " + ms(median(total_ms)) + " over " + std::to_string(total_ms.size()) + " frames";
+    // The slowest frames with their split: what a dropped frame spent its time on.
+    std::vector<size_t> frames(total_ms.size());
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = i;
+    const size_t shown = std::min<size_t>(3, frames.size());
+    std::partial_sort(frames.begin(), frames.begin() + shown, frames.end(),
+                      [&](size_t a, size_t b) { return total_ms[a] > total_ms[b]; });
+    out += "; slowest:";
+    for (size_t k = 0; k < shown; ++k) {
+      const size_t f = frames[k];
+      out += std::string(k ? ";" : "") + " frame " + std::to_string(f + 1) + " " + ms(total_ms[f]) + " (";
+      for (int p = 0; p < kPassCount; ++p)
+        if (f < pass_ms[p].size() && pass_ms[p][f] >= 0.5f)
+          out += std::string(kPassNames[p]) + " " + ms(pass_ms[p][f]) + ", ";
+      if (out.back() == ' ') out.resize(out.size() - 2);
+      out += ")";
+    }
+    return out;
   }
 };
 

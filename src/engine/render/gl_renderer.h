@@ -11,7 +11,8 @@
 // hills) at the far plane; blended instances back to front; particles as
 // camera-facing specks in one instanced draw (gl_particles); then, below a
 // render scale of 1, the scene's smaller target stretched over the window;
-// last the UI at the window's size in one draw per sprite run. Instances
+// last the UI at the window's size in one draw per run of items sharing a
+// fragment program (flat, glyphs, or corners and textures) and sprite. Instances
 // outside the view or past opaque fog are skipped. GL types stay in the .cpp.
 #pragma once
 

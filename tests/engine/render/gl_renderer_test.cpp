@@ -246,6 +246,46 @@ TEST_F(GlRendererTest, UiTrianglesFillTheirAreaInTheirColourOverTheRectsBelow) {
   EXPECT_FALSE(red(450, 22));    // two vertices make no triangle
 }
 
+TEST_F(GlRendererTest, RoundedAndSquareRectsAndTextPaintInTheirOrderWithTheirOwnCorners) {
+  // Rounded rect, a square one over its lower right, text on the square one,
+  // a rounded one over both: each later item covers the earlier ones
+  // whichever way it is drawn, and only the rounded ones lose their corners.
+  UiDrawList ui;
+  ui.add_rect({50, 50, 200, 100}, {1, 0, 0, 1}, 30);
+  ui.add_rect({150, 100, 200, 100}, {0, 1, 0, 1});
+  ui.add_text({150, 100, 150, 100}, "HH", 48, {1, 0, 1, 1}, TextAlign::Left, true);
+  ui.add_rect({300, 150, 100, 100}, {1, 1, 1, 1}, 20);
+  const PixelImage img = draw(small_scene(), ui);
+  struct Spot {
+    int x, y;
+    const char* want;  // r, g, w(hite), m(agenta); or '-' for "not red"
+  };
+  auto is = [&](const Spot& s) {
+    const uint8_t* p = img.pixel(s.x, s.y);
+    const bool hi[3] = {p[0] > 200, p[1] > 200, p[2] > 200}, lo[3] = {p[0] < 60, p[1] < 60, p[2] < 60};
+    switch (s.want[0]) {
+      case 'r': return hi[0] && lo[1] && lo[2];
+      case 'g': return lo[0] && hi[1] && lo[2];
+      case 'w': return hi[0] && hi[1] && hi[2];
+      case 'm': return hi[0] && lo[1] && hi[2];
+      default: return !(hi[0] && lo[1] && lo[2]);
+    }
+  };
+  const Spot spots[] = {
+      {52, 52, "-"},    // the rounded rect's cut corner
+      {100, 100, "r"},  // inside it
+      {152, 102, "g"},  // the square one's corner, over the red
+      {347, 102, "g"},  // its other corner
+      {330, 200, "w"},  // the last rounded rect over the green
+      {301, 151, "g"},  // its cut corner shows the green below
+  };
+  for (const Spot& s : spots) EXPECT_TRUE(is(s)) << s.x << "," << s.y << " should be " << s.want;
+  int text = 0;
+  for (int y = 100; y < 200; ++y)
+    for (int x = 150; x < 300; ++x) text += is({x, y, "m"});
+  EXPECT_GT(text, 200) << "the text shows over the square rect it was drawn after";
+}
+
 TEST_F(GlRendererTest, SpritesAreStretchedOverTheirRectAndCutByFill) {
   PixelImage two{2, 1, {255, 0, 0, 255, 0, 255, 0, 255}};  // red | green
   int id = renderer_->create_sprite(two);

@@ -1,3 +1,5 @@
+// UI with rounded corners, procedural textures or sprites (and glyphs, which
+// are mostly drawn by ui_text.frag). Square flat rects go to ui_flat.frag.
 uniform sampler2D u_font;
 uniform sampler2DArray u_textures;
 uniform sampler2D u_sprite;
