@@ -1007,7 +1007,10 @@ struct GlRenderer::Impl {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);  // a flattened mesh shows both its sides
+    // Culling stays on: flattened along the light onto the ground and seen
+    // from above, a closed mesh's faces towards the light wind as the scene's
+    // front faces and cover its whole shadow; the faces away from it cover
+    // the same pixels again, which only the stencil would have thrown away.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-1.0f, -2.0f);
     if (!contacts.empty()) {
@@ -1028,7 +1031,6 @@ struct GlRenderer::Impl {
     }
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glEnable(GL_CULL_FACE);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
