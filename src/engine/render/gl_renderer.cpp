@@ -445,7 +445,31 @@ struct GlRenderer::Impl {
       if (error) *error = "GL error " + std::to_string(err) + " while creating the renderer";
       return false;
     }
+    warm_up();
     return true;
+  }
+
+  /// One small frame through every pass, never shown (the first real frame
+  /// clears over it): a software rasteriser compiles code for each program
+  /// and state at the first draw that uses them, 5-15 ms apiece, which would
+  /// otherwise stall the first frame that shows a shadow, a particle, a
+  /// see-through thing or a panel.
+  void warm_up() {
+    RenderList s;
+    s.camera.position = {0, 3, -6};
+    s.camera.rotation = Quat::look_rotation(Vec3{0, -0.4f, 1});
+    s.add(MeshShape::Plane, {0, 0, 0}, {40, 1, 40}, {Color::white(), TextureKind::Grass});
+    s.add(MeshShape::Vehicle, {0, 0, 2}, Vec3::one(), {});  // a caster with a contact patch
+    MaterialDesc clear{};
+    clear.alpha = 0.5f;
+    s.add(MeshShape::Box, {2, 1, 2}, Vec3::one(), clear);
+    s.particles.push_back({{0, 1, 1}, 0.5f, Color::white()});
+    UiDrawList ui;
+    ui.add_rect({0, 0, 8, 8}, Color::white());
+    ui.add_rect({8, 0, 16, 16}, Color::white(), 4);
+    ui.add_text({0, 0, 64, 16}, "0", 12, Color::white());
+    render(s, ui);
+    has_frame = false;
   }
 
   void build_meshes() {
