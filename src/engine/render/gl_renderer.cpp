@@ -302,7 +302,9 @@ struct GlRenderer::Impl {
   bool gles = false;
   std::unique_ptr<FontAtlas> font;
   std::unique_ptr<GlParticles> particles;
-  GLuint scene_prog = 0, sky_prog = 0, sky_blit_prog = 0, shadow_prog = 0, ui_prog = 0;
+  // scene_plain_prog: the same without the texture, for shapes that have no
+  // textured instance this frame.
+  GLuint scene_prog = 0, scene_plain_prog = 0, sky_prog = 0, sky_blit_prog = 0, shadow_prog = 0, ui_prog = 0;
   std::array<GLuint, kUiProgramCount> ui_progs{};  // ui_prog is the last
   std::array<GLint, kUiProgramCount> ui_screen{};
   GLint sky_blit_sampler = -1, sky_blit_corners = -1;
@@ -311,7 +313,7 @@ struct GlRenderer::Impl {
   GLuint sky_fbo = 0, sky_target = 0;
   int sky_width = 0, sky_height = 0;
   bool sky_small = true;
-  UniformsScene us{};
+  UniformsScene us{}, us_plain{};
   UniformsSky uk{};
   UniformsShadow ush{};
 
@@ -332,6 +334,7 @@ struct GlRenderer::Impl {
   std::unordered_map<int64_t, float> ground_cells;  // lowest caster base per cell, m
   std::vector<uint8_t> visible;
   std::array<int, kMeshShapeCount + 1> starts{}, caster_starts{};
+  std::array<bool, kMeshShapeCount> textured{};  // a shape with a textured opaque instance this frame
   size_t opaque_count = 0, caster_first = 0, contact_first = 0, own_first = 0;
   ViewCull view_cull;  // this frame's, for the chunks of meshes of their own
   std::vector<GLuint> sprites;
@@ -370,6 +373,7 @@ struct GlRenderer::Impl {
     if (!sprites.empty()) glDeleteTextures(static_cast<GLsizei>(sprites.size()), sprites.data());
     release_target();
     glDeleteProgram(scene_prog);
+    glDeleteProgram(scene_plain_prog);
     glDeleteProgram(sky_prog);
     glDeleteProgram(sky_blit_prog);
     glDeleteProgram(shadow_prog);
@@ -396,7 +400,8 @@ struct GlRenderer::Impl {
       }));
     auto sky_job = std::async(std::launch::async, [] { return generate_sky_texture(); });
     scene_prog = program("scene.vert", "scene.frag", gles, error);
-    sky_prog = scene_prog ? program("sky.vert", "sky.frag", gles, error) : 0;
+    scene_plain_prog = scene_prog ? program("scene.vert", "scene_plain.frag", gles, error) : 0;
+    sky_prog = scene_plain_prog ? program("sky.vert", "sky.frag", gles, error) : 0;
     sky_blit_prog = sky_prog ? program("sky.vert", "sky_blit.frag", gles, error) : 0;
     shadow_prog = sky_blit_prog ? program("shadow.vert", "shadow.frag", gles, error) : 0;
     ui_progs[kUiFlat] = shadow_prog ? program("ui.vert", "ui_flat.frag", gles, error) : 0;
@@ -415,9 +420,13 @@ struct GlRenderer::Impl {
       return false;
     }
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    us = {u(scene_prog, "u_view_proj"),  u(scene_prog, "u_time"),           u(scene_prog, "u_textures"),
-          u(scene_prog, "u_light_dir"),  u(scene_prog, "u_light_colour"), u(scene_prog, "u_ambient"),
-          u(scene_prog, "u_camera_pos"), u(scene_prog, "u_fog_colour"),   u(scene_prog, "u_fog_range")};
+    auto scene_uniforms = [&](GLuint p) {
+      return UniformsScene{u(p, "u_view_proj"),  u(p, "u_time"),           u(p, "u_textures"),
+                           u(p, "u_light_dir"),  u(p, "u_light_colour"), u(p, "u_ambient"),
+                           u(p, "u_camera_pos"), u(p, "u_fog_colour"),   u(p, "u_fog_range")};
+    };
+    us = scene_uniforms(scene_prog);
+    us_plain = scene_uniforms(scene_plain_prog);
     uk = {u(sky_prog, "u_cam_right"),   u(sky_prog, "u_cam_up"),     u(sky_prog, "u_cam_forward"),
           u(sky_prog, "u_horizon"),     u(sky_prog, "u_zenith"),     u(sky_prog, "u_sun_dir"),
           u(sky_prog, "u_sun_colour"),  u(sky_prog, "u_hill_colour"), u(sky_prog, "u_cloud_shift"),
@@ -888,6 +897,7 @@ struct GlRenderer::Impl {
     contacts.clear();
     starts.fill(0);
     caster_starts.fill(0);
+    textured.fill(false);
     own.clear();
     size_t opaque = 0;
     const Vec3 eye = scene.camera.position;
@@ -903,6 +913,8 @@ struct GlRenderer::Impl {
       if (m.material.alpha >= 0.999f) {
         ++starts[static_cast<int>(m.shape) + 1];
         ++opaque;
+        if (m.material.texture != TextureKind::None || (m.has_secondary && m.secondary.texture != TextureKind::None))
+          textured[static_cast<int>(m.shape)] = true;
       }
       if (shadows && casts_shadow(m)) {
         const Vec3 d = m.position - eye;
@@ -988,18 +1000,23 @@ struct GlRenderer::Impl {
     fill_buffer(GL_ARRAY_BUFFER, instance_data.size() * sizeof(float), instance_data.data());
   }
 
+  /// Sets the frame's uniforms of both scene programs and leaves the
+  /// textured one in use.
   void use_scene_program(const RenderList& scene, float aspect) {
     Mat4 vp = view_projection(scene.camera, aspect);
-    use(scene_prog);
-    glUniformMatrix4fv(us.view_proj, 1, GL_FALSE, vp.m);
-    glUniform1f(us.time, scene.time_s);
-    glUniform1i(us.textures, 0);
-    set3(us.light_dir, normalize(scene.light.direction));
-    set3(us.light_colour, scene.light.color);
-    set3(us.ambient, scene.light.ambient);
-    set3(us.camera_pos, scene.camera.position);
-    set3(us.fog_colour, scene.sky.horizon);
-    glUniform2f(us.fog_range, scene.sky.fog_start_m, fog_scale(scene.sky));
+    for (GLuint prog : {scene_plain_prog, scene_prog}) {
+      const UniformsScene& v = prog == scene_prog ? us : us_plain;
+      use(prog);
+      glUniformMatrix4fv(v.view_proj, 1, GL_FALSE, vp.m);
+      glUniform1f(v.time, scene.time_s);
+      glUniform1i(v.textures, 0);
+      set3(v.light_dir, normalize(scene.light.direction));
+      set3(v.light_colour, scene.light.color);
+      set3(v.ambient, scene.light.ambient);
+      set3(v.camera_pos, scene.camera.position);
+      set3(v.fog_colour, scene.sky.horizon);
+      glUniform2f(v.fog_range, scene.sky.fog_start_m, fog_scale(scene.sky));
+    }
     bind_texture(GL_TEXTURE0, GL_TEXTURE_2D_ARRAY, textures);
   }
 
@@ -1008,12 +1025,18 @@ struct GlRenderer::Impl {
   void draw_opaque(const RenderList& scene) {
     bind_vertex_array(scene_vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    GLuint in_use = scene_prog;
+    auto switch_to = [&](GLuint prog) {
+      if (prog != in_use) use(in_use = prog);
+    };
     for (int s = 0; s < kMeshShapeCount; ++s) {
       int count = starts[s + 1] - starts[s];
       if (count == 0) continue;
+      switch_to(textured[s] ? scene_prog : scene_plain_prog);
       point_instances(starts[s]);
       draw_elements(shapes[s].index_count, shapes[s].index_offset_bytes, count);
     }
+    switch_to(scene_prog);  // the ground is textured
     draw_own_meshes(scene, own_first, view_cull);
   }
 

@@ -4,7 +4,8 @@
 // destroy it before the window. At creation it builds
 // every shape's mesh into one vertex buffer, uploads the procedural textures
 // as one texture array and bakes the glyph atlas. A frame is: opaque
-// instances in one instanced draw per shape; shadows on the ground (each
+// instances in one instanced draw per shape (without a texture fetch for a
+// shape with no textured instance in view), the ground after them; shadows on the ground (each
 // caster's mesh flattened along the light onto the plane at its base, one
 // draw per shape, a pixel darkened once through the stencil, and a soft
 // contact patch under each vehicle); the sky (gradient, sun, clouds, distant

@@ -246,6 +246,41 @@ TEST_F(GlRendererTest, UiTrianglesFillTheirAreaInTheirColourOverTheRectsBelow) {
   EXPECT_FALSE(red(450, 22));    // two vertices make no triangle
 }
 
+TEST_F(GlRendererTest, UntexturedThingsLookTheSameWhetherOrNotTheirShapeHasTexturedOnesInView) {
+  // A shape with no textured instance in view is drawn without a texture
+  // fetch; its lit colour, glass highlight and fog must match the textured
+  // way of drawing it, used when a textured instance of the shape shows too.
+  RenderList s;
+  s.camera.position = {0, 2, -4};
+  s.sky.fog_start_m = 5;
+  s.sky.fog_end_m = 40;
+  s.add(MeshShape::Box, {-1.5f, 1, 8}, {2, 2, 2}, {{0.8f, 0.5f, 0.2f, 1}}, Quat::euler(0, 30, 0));
+  s.add(MeshShape::Vehicle, {2, 0, 10}, Vec3::one(), {{0.2f, 0.4f, 0.9f, 1}}, Quat::euler(0, -40, 0));
+  const PixelImage plain = draw(s, {});
+  // The same shapes textured, in the top corners, away from the two above.
+  s.add(MeshShape::Box, {-9, 7, 12}, Vec3::one(), {Color::white(), TextureKind::Checker});
+  MaterialDesc grass{Color::white(), TextureKind::Grass};
+  s.add(MeshShape::Vehicle, {9, 6, 12}, Vec3::one(), grass).has_secondary = true;
+  s.instances.back().secondary = grass;
+  const PixelImage mixed = draw(s, {});
+  int compared = 0, differing = 0;
+  for (int y = 120; y < 300; ++y)
+    for (int x = 160; x < 480; ++x) {
+      ++compared;
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(plain.pixel(x, y)[k] - mixed.pixel(x, y)[k]) > 2) {
+          ++differing;
+          break;
+        }
+    }
+  EXPECT_LT(differing, compared / 200) << differing << " of " << compared << " pixels differ";
+  int textured_corner = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 160; ++x)
+      for (int k = 0; k < 3; ++k) textured_corner += std::abs(plain.pixel(x, y)[k] - mixed.pixel(x, y)[k]) > 20;
+  EXPECT_GT(textured_corner, 50) << "the textured box shows in its corner";
+}
+
 TEST_F(GlRendererTest, RoundedAndSquareRectsAndTextPaintInTheirOrderWithTheirOwnCorners) {
   // Rounded rect, a square one over its lower right, text on the square one,
   // a rounded one over both: each later item covers the earlier ones
