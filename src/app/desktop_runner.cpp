@@ -6,8 +6,6 @@
 // A frame's measured time is its work: events, game step, render lists and
 // rendering until the GPU is done (glFinish with --fps), not the wait for the
 // display.
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -30,14 +28,6 @@ constexpr float kMaxFrame_s = 1.0f / 20.0f;
 // Frames come no faster than this even where the display does not pace them
 // (no vsync, virtual displays), so an idle menu does not burn the CPU.
 constexpr double kMinFrame_s = 1.0 / 144.0;
-
-/// Mesa's software rasteriser starts one thread per CPU of the machine; held
-/// to fewer CPUs (taskset, containers) it should use only those.
-void fit_software_rasteriser_to_cpus() {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  setenv("LP_NUM_THREADS", std::to_string(CPU_COUNT(&allowed)).c_str(), 0);
-}
 
 class WindowFrontEnd final : public FrontEnd {
  public:
@@ -91,7 +81,6 @@ class WindowFrontEnd final : public FrontEnd {
 }  // namespace
 
 int run_desktop(const Options& options, const char* argv0) {
-  fit_software_rasteriser_to_cpus();
   render::WindowOptions window_options;
   window_options.fullscreen = options.fullscreen;
   window_options.vsync = true;
