@@ -937,6 +937,13 @@ struct GlRenderer::Impl {
       if (m.material.alpha >= 0.999f) order[fill[static_cast<int>(m.shape)]++] = i;
       else blended.push_back(i);
     }
+    // Nearest first within each shape's draw: the rasteriser's depth test
+    // then throws away what lies behind before shading it.
+    for (int s = 0; s < kMeshShapeCount; ++s)
+      std::sort(order.begin() + starts[s], order.begin() + starts[s + 1], [&](uint32_t a, uint32_t b) {
+        const Vec3 da = inst[a].position - eye, db = inst[b].position - eye;
+        return dot(da, da) < dot(db, db);
+      });
     // The casters again, as counted above.
     for (uint32_t i = 0; i < inst.size(); ++i) {
       if (!visible[i] || !shadows || !casts_shadow(inst[i])) continue;

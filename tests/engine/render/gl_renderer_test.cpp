@@ -628,6 +628,26 @@ TEST_F(GlRendererTest, PassTimingCountsWhatEachPassAskedOfTheDriver) {
   EXPECT_GT(pass_count(summary, "ui", "B up"), 0) << "the text's vertices: " << summary;
 }
 
+TEST_F(GlRendererTest, OpaqueThingsAreDrawnNearestFirstSoThoseHiddenBehindWriteNoPixels) {
+  // A far box listed before a near, larger one that hides it: drawn in list
+  // order both would write their pixels; nearest first, the far one fails
+  // the depth test everywhere.
+  auto written = [&](bool with_far_box) {
+    RenderList s;
+    s.camera.position = {0, 1, -5};
+    if (with_far_box) s.add(MeshShape::Box, {0, 1, 10}, {2, 2, 2}, {{0.2f, 0.8f, 0.2f, 1}});
+    s.add(MeshShape::Box, {0, 1, 0}, {3, 3, 0.5f}, {{0.8f, 0.2f, 0.2f, 1}});
+    renderer_->set_pass_timing(true);
+    draw(s, {});
+    const double px = pass_count(renderer_->pass_timing_summary(), "opaque", "px");
+    renderer_->set_pass_timing(false);
+    return px;
+  };
+  const double near_alone = written(false);
+  ASSERT_GT(near_alone, 1000);
+  EXPECT_NEAR(written(true), near_alone, near_alone * 0.01);
+}
+
 TEST_F(GlRendererTest, ScreenshotOfTheSampleLevelIsWritten) {
   renderer_.reset();  // before its context goes
   window_.reset();
