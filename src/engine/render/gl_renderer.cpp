@@ -339,6 +339,11 @@ struct GlRenderer::Impl {
   ViewCull view_cull;  // this frame's, for the chunks of meshes of their own
   std::vector<GLuint> sprites;
   std::vector<UiBatch> ui_batches;
+  // What ui_data was built from (the commands, at this size) and whether the
+  // UI buffer holds it yet.
+  std::vector<UiCommand> ui_commands;
+  int ui_width = 0, ui_height = 0;
+  bool ui_uploaded = false;
   GLuint quad_sprite = 0;  // the sprite of the next sprite quad
   std::vector<OwnMesh> own_meshes;
   std::vector<uint32_t> own;  // this frame's instances with a mesh of their own
@@ -1219,6 +1224,33 @@ struct GlRenderer::Impl {
   }
 
   void draw_ui(const UiDrawList& ui) {
+    // The same list at the same size as last frame: its vertices are in the
+    // buffer already (most frames: the HUD changes a few times a second).
+    if (ui_width != width || ui_height != height || ui.commands != ui_commands) {
+      build_ui(ui);
+      ui_commands = ui.commands;
+      ui_width = width;
+      ui_height = height;
+      ui_uploaded = false;
+    }
+    if (ui_data.empty()) return;
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    bind_texture(GL_TEXTURE1, GL_TEXTURE_2D, font_tex);
+    bind_texture(GL_TEXTURE0, GL_TEXTURE_2D_ARRAY, textures);
+    bind_vertex_array(ui_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
+    if (!ui_uploaded) {
+      fill_buffer(GL_ARRAY_BUFFER, ui_data.size() * sizeof(float), ui_data.data());
+      ui_uploaded = true;
+    }
+    draw_ui_batches();
+  }
+
+  /// The UI's vertices and runs from its commands.
+  void build_ui(const UiDrawList& ui) {
     ui_data.clear();
     ui_batches.assign(1, UiBatch{0, kUiFlat, 0});
     for (const UiCommand& cmd : ui.commands) {
@@ -1262,16 +1294,9 @@ struct GlRenderer::Impl {
         }
       }
     }
-    if (ui_data.empty()) return;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    bind_texture(GL_TEXTURE1, GL_TEXTURE_2D, font_tex);
-    bind_texture(GL_TEXTURE0, GL_TEXTURE_2D_ARRAY, textures);
-    bind_vertex_array(ui_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, ui_vbo);
-    fill_buffer(GL_ARRAY_BUFFER, ui_data.size() * sizeof(float), ui_data.data());
+  }
+
+  void draw_ui_batches() {
     const size_t total = ui_data.size() / kUiFloats;
     int bound = -1;
     for (size_t b = 0; b < ui_batches.size(); ++b) {

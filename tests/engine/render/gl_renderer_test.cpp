@@ -625,7 +625,40 @@ TEST_F(GlRendererTest, PassTimingCountsWhatEachPassAskedOfTheDriver) {
   EXPECT_EQ(pass_count(summary, "blended", "draws"), 0) << summary;
   EXPECT_EQ(pass_count(summary, "blended", "px"), 0) << summary;
   EXPECT_EQ(pass_count(summary, "ui", "draws"), 1) << summary;
-  EXPECT_GT(pass_count(summary, "ui", "B up"), 0) << "the text's vertices: " << summary;
+  EXPECT_EQ(pass_count(summary, "ui", "B up"), 0) << "the same text is uploaded at the first frame only: " << summary;
+}
+
+TEST_F(GlRendererTest, TheUiShowsEachFramesListWhetherItChangedOrNot) {
+  // Its vertices are kept while the list and the window's size stay the
+  // same, and built again when either changes.
+  auto panel_at = [](float x) {
+    UiDrawList ui;
+    ui.add_rect({x, 100, 100, 100}, {1, 0, 0, 1});
+    return ui;
+  };
+  auto red = [](const PixelImage& img, int x) {
+    const uint8_t* p = img.pixel(x, 150);
+    return p[0] > 230 && p[1] < 20 && p[2] < 20;
+  };
+  const RenderList scene = small_scene();
+  PixelImage img = draw(scene, panel_at(50));
+  EXPECT_TRUE(red(img, 100));
+  img = draw(scene, panel_at(50));
+  EXPECT_TRUE(red(img, 100)) << "unchanged";
+  img = draw(scene, panel_at(400));
+  EXPECT_FALSE(red(img, 100)) << "moved away";
+  EXPECT_TRUE(red(img, 450));
+  img = draw(scene, UiDrawList{});
+  EXPECT_FALSE(red(img, 450)) << "gone";
+  img = draw(scene, panel_at(400));
+  EXPECT_TRUE(red(img, 450)) << "back";
+  UiDrawList fade;
+  fade.add_fade(1.0f, {1, 0, 0, 1});
+  renderer_->set_viewport(320, 360);
+  draw(scene, fade);
+  renderer_->set_viewport(640, 360);
+  img = draw(scene, fade);
+  EXPECT_TRUE(red(img, 600)) << "the fade built again for the wider window";
 }
 
 TEST_F(GlRendererTest, OpaqueThingsAreDrawnNearestFirstSoThoseHiddenBehindWriteNoPixels) {
