@@ -1184,6 +1184,23 @@ struct GlRenderer::Impl {
     glDepthMask(GL_TRUE);
   }
 
+  /// A flat rect with rounded corners: only the four corner squares need
+  /// the corner test; the cross between them is square and flat (a panel
+  /// covering much of the screen costs little more than its corners).
+  void rounded_rect(const UiRect& r, Color c, float radius) {
+    const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    radius = std::min({radius, r.width * 0.5f, r.height * 0.5f});
+    if (radius <= 0) {
+      quad(x0, y0, x1, y1, 0, 0, 1, 1, c, 0, 0, 0);
+      return;
+    }
+    quad(x0 + radius, y0, x1 - radius, y1, 0, 0, 1, 1, c, 0, 0, 0);
+    quad(x0, y0 + radius, x0 + radius, y1 - radius, 0, 0, 1, 1, c, 0, 0, 0);
+    quad(x1 - radius, y0 + radius, x1, y1 - radius, 0, 0, 1, 1, c, 0, 0, 0);
+    for (const float cx : {x0, x1 - radius})
+      for (const float cy : {y0, y1 - radius}) quad(cx, cy, cx + radius, cy + radius, 0, 0, 1, 1, c, radius, 0, 0, &r);
+  }
+
   void quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1, Color c, float radius,
             float mode, float layer, const UiRect* shape = nullptr) {
     // Corner distances use the shape's rect (the full image for a cut bar).
@@ -1256,8 +1273,7 @@ struct GlRenderer::Impl {
     for (const UiCommand& cmd : ui.commands) {
       switch (cmd.kind) {
         case UiCommand::Kind::Rect: {
-          const UiRect& r = cmd.rect.rect;
-          quad(r.x, r.y, r.x + r.width, r.y + r.height, 0, 0, 1, 1, cmd.rect.color, cmd.rect.corner_radius_px, 0, 0);
+          rounded_rect(cmd.rect.rect, cmd.rect.color, cmd.rect.corner_radius_px);
           break;
         }
         case UiCommand::Kind::Image: {

@@ -321,6 +321,26 @@ TEST_F(GlRendererTest, RoundedAndSquareRectsAndTextPaintInTheirOrderWithTheirOwn
   EXPECT_GT(text, 200) << "the text shows over the square rect it was drawn after";
 }
 
+TEST_F(GlRendererTest, ATranslucentRoundedPanelTintsEveryPixelOnceRightUpToItsCorners) {
+  // A half-clear black panel with 20 px corners over a white one: the same
+  // grey everywhere inside, where its corners meet its middle too.
+  UiDrawList ui;
+  ui.add_rect({90, 90, 320, 220}, {1, 1, 1, 1});
+  ui.add_rect({100, 100, 300, 200}, {0, 0, 0, 0.5f}, 20);
+  const PixelImage img = draw(small_scene(), ui);
+  const float grey = Luma{}(img.pixel(250, 200));
+  EXPECT_NEAR(grey, 128, 8);
+  const int xs[] = {105, 119, 120, 121, 250, 379, 380, 381, 394};
+  const int ys[] = {110, 119, 120, 121, 200, 279, 280, 281, 290};
+  for (int y : ys)
+    for (int x : xs) {
+      const bool in_corner = (x < 120 || x >= 380) && (y < 120 || y >= 280);
+      if (!in_corner) EXPECT_NEAR(Luma{}(img.pixel(x, y)), grey, 1.5f) << x << "," << y;
+    }
+  EXPECT_NEAR(Luma{}(img.pixel(115, 115)), grey, 1.5f) << "inside the corner's curve";
+  EXPECT_GT(Luma{}(img.pixel(101, 101)), grey + 60) << "outside it: the white shows";
+}
+
 TEST_F(GlRendererTest, SpritesAreStretchedOverTheirRectAndCutByFill) {
   PixelImage two{2, 1, {255, 0, 0, 255, 0, 255, 0, 255}};  // red | green
   int id = renderer_->create_sprite(two);
