@@ -11,13 +11,21 @@ using namespace rw;
 
 namespace {
 
-TEST(EngineSoundVolume, FollowsTheEffectsGainAtStartAndLive) {
+// The effects bus at half and the music bus low, so a sound that followed
+// the wrong bus would show.
+class EngineSoundVolume : public ::testing::Test {
+ protected:
+  EngineSoundVolume() : audio(install_components(engine, &device)) {
+    audio.set_bus_gain(AudioBus::Effects, 0.5f);
+    audio.set_bus_gain(AudioBus::Music, 0.1f);
+  }
   HeadlessAudioDevice device;
   Engine engine;
-  AudioService& audio = install_components(engine, &device);
+  AudioService& audio;
   GameSound sound{device};
-  audio.set_bus_gain(AudioBus::Effects, 0.5f);
-  audio.set_bus_gain(AudioBus::Music, 0.1f);
+};
+
+TEST_F(EngineSoundVolume, FollowsTheEffectsGainAtStartAndLive) {
   sound.update(engine, 10.0f);
   ASSERT_TRUE(sound.playing());
   const float half = device.volume_of(sound.voice());
@@ -32,13 +40,7 @@ TEST(EngineSoundVolume, FollowsTheEffectsGainAtStartAndLive) {
   EXPECT_TRUE(sound.playing()) << "silenced, still running";
 }
 
-TEST(EngineSoundVolume, ExhaustPuffsFollowTheEffectsGainToo) {
-  HeadlessAudioDevice device;
-  Engine engine;
-  AudioService& audio = install_components(engine, &device);
-  GameSound sound{device};
-  audio.set_bus_gain(AudioBus::Effects, 0.5f);
-  audio.set_bus_gain(AudioBus::Music, 0.1f);
+TEST_F(EngineSoundVolume, ExhaustPuffsFollowTheEffectsGainToo) {
   sound.update(engine, 10.0f, 1.0f);
   ASSERT_TRUE(device.is_playing(sound.exhaust_voice()));
   EXPECT_FLOAT_EQ(device.volume_of(sound.exhaust_voice()), exhaust_volume(1) * 0.5f);

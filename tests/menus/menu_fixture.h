@@ -26,6 +26,7 @@
 #include "state/GameManager.h"
 #include "state/SaveData.h"
 #include "state/ZEP_SaveLoad.h"
+#include "support/input_events.h"
 #include "support/temp_folder.h"
 #include "support/process_state.h"
 
@@ -169,13 +170,7 @@ class MenuTest : public ::testing::Test {
   }
   /// A full-screen panel that takes clicks (a loading screen or a dialog).
   static rw::GameObject* make_panel(rw::Engine& e, const std::string& name, rw::GameObject* parent = nullptr) {
-    rw::GameObject* o = e.create_object(name, parent);
-    auto* p = o->add_component<rw::Panel>();
-    p->rect.anchor_min = {0, 0};
-    p->rect.anchor_max = {1, 1};
-    p->rect.size = {0, 0};
-    p->raycast_target = true;
-    return o;
+    return add_screen_cover(e, name, parent);
   }
   /// The host event sender every reporting scene carries; created first so
   /// that controllers created with the scene find it.

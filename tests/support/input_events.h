@@ -37,8 +37,9 @@ inline void tap(rw::InputMap& map, rw::render::Key key, rw::Engine& engine, rw::
 }
 
 /// An object `name` whose panel covers the whole screen and takes the pointer.
-inline rw::GameObject* add_screen_cover(rw::Engine& engine, const std::string& name) {
-  rw::GameObject* o = engine.create_object(name);
+inline rw::GameObject* add_screen_cover(rw::Engine& engine, const std::string& name,
+                                        rw::GameObject* parent = nullptr) {
+  rw::GameObject* o = engine.create_object(name, parent);
   auto* panel = o->add_component<rw::Panel>();
   panel->rect.anchor_min = {0, 0};
   panel->rect.anchor_max = {1, 1};
