@@ -228,7 +228,7 @@ class SceneBuilder : public LoadContext {
   void warn(const std::string& message) override {
     std::string field;
     for (const auto& step : path) field += (field.empty() || step[0] == '[' ? "" : ".") + step;
-    warnings_.push_back(source_ + ": " + where_ + (field.empty() ? "" : "field " + in_quotes(field) + ": ") + message);
+    warnings_.push_back(source_ + ": " + where() + (field.empty() ? "" : "field " + in_quotes(field) + ": ") + message);
   }
   int scene_count() const override { return scene_count_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
@@ -257,7 +257,7 @@ class SceneBuilder : public LoadContext {
     } catch (const std::exception& e) {
       // Scene data errors and library errors alike (a bad_alloc, a json
       // exception a check missed) are reported where they happened.
-      error = source_ + ": " + where_ + untagged(e.what());
+      error = source_ + ": " + where() + untagged(e.what());
       return false;
     }
   }
@@ -275,7 +275,7 @@ class SceneBuilder : public LoadContext {
       const std::string& kind = it.key();
       if (!it.value().is_object()) fail("assets \"" + kind + "\" must be an object of id: asset");
       for (auto e = it.value().begin(); e != it.value().end(); ++e) {
-        where_ = "asset \"" + e.key() + "\": ";
+        where_text("asset \"" + e.key() + "\": ");
         const json& v = e.value();
         if (!v.is_object()) fail("an asset is an object");
         if (kind == "materials") {
@@ -326,12 +326,12 @@ class SceneBuilder : public LoadContext {
           }
           sprites_[e.key()] = s;
         } else {
-          where_.clear();
+          where_text("");
           fail("unknown asset kind \"" + kind + "\" (materials, clips, sprites)");
         }
       }
     }
-    where_.clear();
+    where_text("");
   }
 
   // Lists the objects in document order, parents before their children. The
@@ -369,7 +369,8 @@ class SceneBuilder : public LoadContext {
     const std::string* name_text = text_member(o, "name");
     std::string id = id_text ? *id_text : "";
     std::string name = name_text ? *name_text : id;
-    where_ = object_where(name, id);
+    static const std::string none;
+    where_object(name_text ? *name_text : id_text ? *id_text : none, id_text ? *id_text : none);
     for (auto it = o.begin(); it != o.end(); ++it) {
       bool known = false;
       for (const char* k : keys) known = known || it.key() == k;
@@ -408,11 +409,11 @@ class SceneBuilder : public LoadContext {
         if (f.parent_id.empty()) break;
         auto p = index_of_.find(f.parent_id);
         if (p == index_of_.end()) {
-          where_ = object_where(f.name, f.id);
+          where_object(f.name, f.id);
           fail("field \"parent\": no object with id \"" + f.parent_id + "\"");
         }
         if (depth[p->second] == -1) {
-          where_ = object_where(flat_[p->second].name, flat_[p->second].id);
+          where_object(flat_[p->second].name, flat_[p->second].id);
           fail("field \"parent\": the parent links make a cycle");
         }
         j = p->second;
@@ -422,7 +423,7 @@ class SceneBuilder : public LoadContext {
         depth[*k] = ++base;
         if (base > kMaxSceneDepth) {
           const FlatObject& f = flat_[*k];
-          where_ = object_where(f.name, f.id);
+          where_object(f.name, f.id);
           fail(std::string(f.linked ? "field \"parent\": " : "") + "nested deeper than " +
                std::to_string(kMaxSceneDepth) + " levels");
         }
@@ -433,14 +434,15 @@ class SceneBuilder : public LoadContext {
   void create_objects() {
     for (auto& f : flat_) {
       const json& o = *f.data;
-      where_ = object_where(f.name, f.id);
+      where_object(f.name, f.id);
       GameObject* g = engine_.create_object(f.name);
       f.object = g;
       ids_[f.id] = g;
       auto get = [&](const char* key, auto& out) {
-        if (!o.contains(key)) return;
+        const auto it = o.find(key);
+        if (it == o.end()) return;
         try {
-          read_value(out, o[key], *this);
+          read_value(out, *it, *this);
         } catch (const SceneDataError& e) {
           throw SceneDataError(detail::with_context(key, e.what()));
         }
@@ -465,7 +467,7 @@ class SceneBuilder : public LoadContext {
     }
     for (auto& f : flat_) {
       if (f.parent_id.empty()) continue;
-      where_ = "object \"" + f.object->name() + "\" (id \"" + f.id + "\"): ";
+      where_object(f.name, f.id);  // the object's name as created
       GameObject* p = object_by_id(f.parent_id);
       if (!p) fail("field \"parent\": no object with id \"" + f.parent_id + "\"");
       f.object->set_parent(p, false);
@@ -478,22 +480,22 @@ class SceneBuilder : public LoadContext {
       Component* component;
       const ClassInfo* info;
       const json* fields;
-      std::string where;
+      const FlatObject* object;
+      const std::string* cls;
     };
     std::vector<Pending> pending;
     for (auto& f : flat_) {
       const json& o = *f.data;
       if (!o.contains("components")) continue;
       const json& list = o["components"];
-      std::string base = "object \"" + f.object->name() + "\" (id \"" + f.id + "\"): ";
-      where_ = base;
+      where_object(f.name, f.id);
       if (!list.is_array()) fail("\"components\" must be a list");
       for (const auto& c : list) {
-        where_ = base;
+        where_object(f.name, f.id);
         if (!c.is_object() || !c.contains("class") || !c["class"].is_string())
           fail("each component is an object with a text \"class\"");
-        std::string cls = c["class"].get<std::string>();
-        where_ = base + "component \"" + cls + "\": ";
+        const std::string& cls = c["class"].get_ref<const std::string&>();
+        where_object(f.name, f.id, &cls);
         for (auto it = c.begin(); it != c.end(); ++it)
           if (it.key() != "class" && it.key() != "fields" && it.key() != "enabled")
             fail("unknown key \"" + it.key() + "\"");
@@ -505,21 +507,44 @@ class SceneBuilder : public LoadContext {
           read_value(enabled, c["enabled"], *this);
           comp->set_enabled(enabled);
         }
-        pending.push_back({comp, info, c.contains("fields") ? &c["fields"] : nullptr, where_});
+        pending.push_back({comp, info, c.contains("fields") ? &c["fields"] : nullptr, &f, &cls});
       }
     }
     // Fields last, so that references to any component of the scene resolve.
     for (auto& p : pending) {
       if (!p.fields) continue;
-      where_ = p.where;
+      where_object(p.object->name, p.object->id, p.cls);
       read_fields(p.component, p.info->fields, *p.fields, *this, p.info->name);
     }
-    where_.clear();
+    where_text("");
+  }
+
+  /// Where reading stands, for messages: spelt out only when one is made.
+  struct Where {
+    const std::string* name = nullptr;  // an object's, with its id
+    const std::string* id = nullptr;
+    const std::string* cls = nullptr;  // a component's class on it
+    std::string text;                  // anything else, as written
+  };
+  void where_object(const std::string& name, const std::string& id, const std::string* cls = nullptr) {
+    where_.name = &name;
+    where_.id = &id;
+    where_.cls = cls;
+  }
+  void where_text(std::string text) {
+    where_ = {};
+    where_.text = std::move(text);
+  }
+  std::string where() const {
+    if (!where_.name) return where_.text;
+    std::string w = object_where(*where_.name, *where_.id);
+    if (where_.cls) w += "component " + in_quotes(*where_.cls) + ": ";
+    return w;
   }
 
   Engine& engine_;
   std::string source_;
-  std::string where_;
+  Where where_;
   std::vector<FlatObject> flat_;
   int scene_count_;
   std::vector<std::string> warnings_;
