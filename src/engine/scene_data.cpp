@@ -232,6 +232,8 @@ class SceneBuilder : public LoadContext {
   }
   int scene_count() const override { return scene_count_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
+  /// The objects as listed, each with the object made for it.
+  const std::vector<FlatObject>& objects() const { return flat_; }
 
   GameObject* object_by_id(const std::string& id) override {
     auto it = ids_.find(id);
@@ -241,7 +243,9 @@ class SceneBuilder : public LoadContext {
   std::shared_ptr<AudioClip> clip(const std::string& id) override { return find(clips_, id); }
   std::shared_ptr<Sprite> sprite(const std::string& id) override { return find(sprites_, id); }
 
-  bool build(const json& doc, std::string& error) {
+  /// With `kept`, the objects as listed by an earlier build of the same
+  /// document, which found them sound: they are not listed and checked again.
+  bool build(const json& doc, std::string& error, const std::vector<FlatObject>* kept = nullptr) {
     try {
       if (!doc.is_object()) fail("a scene file holds an object with \"objects\"");
       for (auto it = doc.begin(); it != doc.end(); ++it)
@@ -249,8 +253,12 @@ class SceneBuilder : public LoadContext {
           fail("unknown key \"" + it.key() + "\" at the top of the scene");
       if (doc.contains("assets")) read_assets(doc["assets"]);
       if (!doc.contains("objects") || !doc["objects"].is_array()) fail("\"objects\" must be a list");
-      flatten(doc["objects"]);
-      check_hierarchy();
+      if (kept) {
+        flat_ = *kept;
+      } else {
+        flatten(doc["objects"]);
+        check_hierarchy();
+      }
       create_objects();
       add_components();
       return true;
@@ -559,13 +567,24 @@ std::string build_error_text(const std::string& source, const std::exception& e)
   return source + ": " + untagged(e.what());
 }
 
+/// The objects of a document as a build that succeeded listed them.
+struct ObjectPlan {
+  std::vector<FlatObject> objects;
+};
+
 bool build_with(Engine& engine, const json& doc, const std::string& source, int scene_count, std::string& error,
-                std::vector<std::string>* warnings) {
+                std::vector<std::string>* warnings, std::shared_ptr<const ObjectPlan>* plan = nullptr) {
   SceneBuilder builder(engine, source, scene_count);
-  bool ok = builder.build(doc, error);
+  bool ok = builder.build(doc, error, plan && *plan ? &(*plan)->objects : nullptr);
   for (const auto& w : builder.warnings()) {
     if (warnings) warnings->push_back(w);
     else log_warning(w);
+  }
+  if (ok && plan && !*plan) {
+    auto listed = std::make_shared<ObjectPlan>();
+    listed->objects = builder.objects();
+    for (FlatObject& f : listed->objects) f.object = nullptr;
+    *plan = std::move(listed);
   }
   return ok;
 }
@@ -657,12 +676,15 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
     std::string text;
     std::string parsed_text;  // what `doc` was parsed from
     json doc;
+    // Its objects as the first build that succeeded listed them.
+    std::shared_ptr<const ObjectPlan> plan;
     int stage = 0;  // 0 nothing, 1 read, 2 parsed
     bool failed = false;
 
     bool parse(std::string& error) {
       if (!parsed_text.empty() && text == parsed_text) return true;
       parsed_text.clear();
+      plan.reset();
       if (!parse_scene_text(text, file.string(), doc, error)) {
         doc = json();
         return false;
@@ -672,6 +694,7 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
     }
     void forget() {
       parsed_text.clear();
+      plan.reset();
       doc = json();
     }
   };
@@ -729,7 +752,8 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
         }
       }
       state->stage = 0;  // the next load reads the file again
-      bool ok = build_scene(engine, state->doc, state->file.string(), error);
+      bool ok = build_with(engine, state->doc, state->file.string(), engine.scene_count(), error, nullptr,
+                           &state->plan);
       if (!ok) {
         state->forget();
         engine.report_scene_error(error);
