@@ -189,9 +189,7 @@ const render::MeshInstance& RenderListCache::instance(size_t index, const MeshRe
   return entries_[index].instance;
 }
 
-bool RenderListCache::holds(size_t index, const MeshRenderer& r) {
-  if (index >= entries_.size()) entries_.resize(index + 1);
-  Entry& e = entries_[index];
+inline bool RenderListCache::kept_as_is(Entry& e, const MeshRenderer& r) {
   const Material* material = r.material.get();
   const Material* secondary = r.secondary_material.get();
   if (e.renderer == &r && e.material == material && e.secondary == secondary &&
@@ -200,15 +198,26 @@ bool RenderListCache::holds(size_t index, const MeshRenderer& r) {
     e.valid_at = lists_;
     return true;
   }
+  return false;
+}
+
+void RenderListCache::remake(Entry& e, const MeshRenderer& r) {
   // Made from what the materials' slots read now.
-  e.material_slot = material ? slot_of(r.material) : 0;
-  e.secondary_slot = secondary ? slot_of(r.secondary_material) : 0;
+  e.material_slot = r.material ? slot_of(r.material) : 0;
+  e.secondary_slot = r.secondary_material ? slot_of(r.secondary_material) : 0;
   e.renderer = &r;
   e.shape_name = r.shape;
-  e.material = material;
-  e.secondary = secondary;
+  e.material = r.material.get();
+  e.secondary = r.secondary_material.get();
   e.valid_at = lists_;
   e.instance = drawn_as(r);
+}
+
+bool RenderListCache::holds(size_t index, const MeshRenderer& r) {
+  if (index >= entries_.size()) entries_.resize(index + 1);
+  Entry& e = entries_[index];
+  if (kept_as_is(e, r)) return true;
+  remake(e, r);
   return false;
 }
 
@@ -238,6 +247,7 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
   const std::vector<MeshRenderer*>& renderers = cache ? cache->renderers_ : found;
   const size_t had = out.instances.size();
   out.instances.resize(renderers.size());
+  if (cache && cache->entries_.size() < renderers.size()) cache->entries_.resize(renderers.size());
   const uint64_t stamp = Transform::change_stamp();
   for (size_t i = 0; i < renderers.size(); ++i) {
     const MeshRenderer* r = renderers[i];
@@ -247,8 +257,9 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
       m = drawn_as(*r);
       set_pose(m, t);
     } else {
-      const bool held = cache->holds(i, *r);
       RenderListCache::Entry& e = cache->entries_[i];
+      const bool held = cache->kept_as_is(e, *r);
+      if (!held) cache->remake(e, *r);
       if (!held || !ours || i >= had) {
         m = e.instance;
         set_pose(m, t);
@@ -374,6 +385,12 @@ void build_ui_list(Engine& engine, render::UiDrawList& out, UiListCache* cache) 
   }
   const std::vector<UiDrawItem>& items = ui->kept_draw_items();
   const std::vector<uint64_t>& stamps = ui->kept_item_stamps();
+  if (cache->list_ == &out && out.commands.size() >= cache->from_items_ && stamps == cache->stamps_) {
+    // Every item kept where it was: so are its commands.
+    out.commands.resize(cache->from_items_);
+    add_fade(engine, out);
+    return;
+  }
   // Last frame's commands, taken out of `out` while they are still ours.
   std::vector<render::UiCommand>& last = cache->spare_;
   last.clear();

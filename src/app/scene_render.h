@@ -72,6 +72,11 @@ class RenderListCache {
 
  private:
   friend void build_render_list(Engine&, render::RenderList&, PropMotion*, RenderListCache*);
+  struct Entry;
+  /// Whether `e` still holds for `r` (the check of every renderer and frame).
+  bool kept_as_is(Entry& e, const MeshRenderer& r);
+  /// Makes `e` afresh for `r`.
+  void remake(Entry& e, const MeshRenderer& r);
   /// The slot of `m`, taken for it when another material holds it, read
   /// once per list.
   uint32_t slot_of(const std::shared_ptr<Material>& m);
