@@ -57,7 +57,7 @@ class PropMotion {
 /// and materials as the renderer draws them are kept while the renderer's
 /// shape name and materials read as they did, and its world pose while no
 /// transform on its way up has changed. Materials are read once per list
-/// whatever the number of renderers sharing them.
+/// whatever the number of renderers sharing them. A cache serves one engine.
 class RenderListCache {
  public:
   /// The instance for `r` (at position `index` of this frame's renderers)
