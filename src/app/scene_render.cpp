@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "engine/components/camera.h"
 #include "engine/components/mesh_renderer.h"
@@ -131,37 +132,92 @@ render::MeshInstance drawn_as(const MeshRenderer& r) {
   return m;
 }
 
-/// Whether two materials draw alike (the id aside).
-bool same_look(const Material* kept, const Material& kept_look, const Material* now) {
-  if (kept != now) return false;
-  if (!now) return true;
-  return now->color == kept_look.color && now->texture == kept_look.texture && now->tiling == kept_look.tiling &&
-         now->offset == kept_look.offset && now->emissive == kept_look.emissive &&
-         now->shininess == kept_look.shininess;
+/// Whether a material reads as `kept` did (the id aside). Bit for bit: a
+/// number that reads differently only draws again.
+bool same_look(const Material& kept, const Material& now) {
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  return same(now.color, kept.color) && same(now.tiling, kept.tiling) && same(now.offset, kept.offset) &&
+         now.emissive == kept.emissive && same(now.shininess, kept.shininess) && now.texture == kept.texture;
+}
+
+/// Shapes whose moving parts turn (see PropMotion).
+bool has_moving_parts(MeshShape shape) {
+  return shape == MeshShape::ConcreteTruck || shape == MeshShape::Vehicle || shape == MeshShape::Roller ||
+         shape == MeshShape::Wheel;
+}
+
+void set_pose(render::MeshInstance& m, const Transform& t) {
+  const Transform::Pose pose = t.world_pose();
+  m.position = pose.position;
+  m.rotation = pose.rotation;
+  m.scale = pose.scale;
 }
 
 }  // namespace
+
+void RenderListCache::read(MaterialLook& slot) {
+  if (slot.read_at == lists_) return;
+  slot.read_at = lists_;
+  if (same_look(slot.look, *slot.material)) return;
+  slot.look = *slot.material;
+  slot.changed_at = lists_;
+}
+
+uint32_t RenderListCache::slot_of(const std::shared_ptr<Material>& m) {
+  if (looks_.empty()) looks_.resize(kMaterialSlots);
+  const auto at = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(m.get()) >> 4) % kMaterialSlots);
+  MaterialLook& slot = looks_[at];
+  if (slot.material != m) {
+    slot.material = m;
+    slot.look = *m;
+    slot.read_at = slot.changed_at = lists_;
+  }
+  read(slot);
+  return at;
+}
+
+inline bool RenderListCache::look_holds(uint32_t at, const Material* m, uint64_t valid_at) {
+  if (!m) return true;
+  MaterialLook& slot = looks_[at];
+  if (slot.material.get() != m) return false;
+  read(slot);
+  return slot.changed_at <= valid_at;
+}
 
 const render::MeshInstance& RenderListCache::instance(size_t index, const MeshRenderer& r) {
   holds(index, r);
   return entries_[index].instance;
 }
 
+inline bool RenderListCache::kept_as_is(Entry& e, const MeshRenderer& r) {
+  const Material* material = r.material.get();
+  const Material* secondary = r.secondary_material.get();
+  if (e.renderer == &r && e.material == material && e.secondary == secondary &&
+      (look_holds(e.material_slot, material, e.valid_at) & look_holds(e.secondary_slot, secondary, e.valid_at)) &&
+      e.shape_name == r.shape) {
+    e.valid_at = lists_;
+    return true;
+  }
+  return false;
+}
+
+void RenderListCache::remake(Entry& e, const MeshRenderer& r) {
+  // Made from what the materials' slots read now.
+  e.material_slot = r.material ? slot_of(r.material) : 0;
+  e.secondary_slot = r.secondary_material ? slot_of(r.secondary_material) : 0;
+  e.renderer = &r;
+  e.shape_name = r.shape;
+  e.material = r.material.get();
+  e.secondary = r.secondary_material.get();
+  e.valid_at = lists_;
+  e.instance = drawn_as(r);
+}
+
 bool RenderListCache::holds(size_t index, const MeshRenderer& r) {
   if (index >= entries_.size()) entries_.resize(index + 1);
   Entry& e = entries_[index];
-  const Material* material = r.material.get();
-  const Material* secondary = r.secondary_material.get();
-  if (e.renderer == &r && e.shape_name == r.shape && same_look(e.material, e.material_look, material) &&
-      same_look(e.secondary, e.secondary_look, secondary))
-    return true;
-  e.renderer = &r;
-  e.shape_name = r.shape;
-  e.material = material;
-  e.secondary = secondary;
-  e.material_look = material ? *material : Material{};
-  e.secondary_look = secondary ? *secondary : Material{};
-  e.instance = drawn_as(r);
+  if (kept_as_is(e, r)) return true;
+  remake(e, r);
   return false;
 }
 
@@ -177,24 +233,48 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
   out.light = {};
   out.sky = {};
   out.time_s = static_cast<float>(engine.time_s());
-  const std::vector<MeshRenderer*> renderers = engine.find_objects_of_type<MeshRenderer>();
+  std::vector<MeshRenderer*> found;
+  if (cache) {
+    ++cache->lists_;
+    if (cache->engine_ != &engine || cache->renderers_generation_ != engine.structure_generation()) {
+      cache->renderers_ = engine.find_objects_of_type<MeshRenderer>();
+      cache->engine_ = &engine;
+      cache->renderers_generation_ = engine.structure_generation();
+    }
+  } else {
+    found = engine.find_objects_of_type<MeshRenderer>();
+  }
+  const std::vector<MeshRenderer*>& renderers = cache ? cache->renderers_ : found;
   const size_t had = out.instances.size();
   out.instances.resize(renderers.size());
+  if (cache && cache->entries_.size() < renderers.size()) cache->entries_.resize(renderers.size());
+  const uint64_t stamp = Transform::change_stamp();
   for (size_t i = 0; i < renderers.size(); ++i) {
     const MeshRenderer* r = renderers[i];
-    const Transform::Pose pose = r->game_object().transform().world_pose();
+    const Transform& t = r->game_object().transform();
     render::MeshInstance& m = out.instances[i];
-    if (!cache)
+    if (!cache) {
       m = drawn_as(*r);
-    else if (!cache->holds(i, *r) || i >= had)
-      m = cache->instance(i, *r);
-    m.position = pose.position;
-    m.rotation = pose.rotation;
-    m.scale = pose.scale;
+      set_pose(m, t);
+    } else {
+      RenderListCache::Entry& e = cache->entries_[i];
+      const bool held = cache->kept_as_is(e, *r);
+      if (!held) cache->remake(e, *r);
+      if (!held || !ours || i >= had) {
+        m = e.instance;
+        set_pose(m, t);
+        e.posed_at = stamp;
+      } else if (!t.unchanged_since(e.posed_at)) {
+        // Kept in place: only a pose that moved is written again.
+        set_pose(m, t);
+        e.posed_at = stamp;
+      }
+    }
     if (m.shape == MeshShape::Heightmap) m.mesh = heightmap_mesh(r->game_object());
-    m.part_angle_deg =
-        motion ? motion->part_angle(*r, m.shape, m.position, pose.rotation * Vec3::forward(), m.scale.y, out.time_s)
-               : 0.0f;
+    if (has_moving_parts(m.shape))
+      m.part_angle_deg = motion ? motion->part_angle(*r, m.shape, m.position, m.rotation * Vec3::forward(),
+                                                     m.scale.y, out.time_s)
+                                : 0.0f;
   }
   if (motion) motion->end_frame();
   if (cache) {
@@ -305,6 +385,12 @@ void build_ui_list(Engine& engine, render::UiDrawList& out, UiListCache* cache) 
   }
   const std::vector<UiDrawItem>& items = ui->kept_draw_items();
   const std::vector<uint64_t>& stamps = ui->kept_item_stamps();
+  if (cache->list_ == &out && out.commands.size() >= cache->from_items_ && stamps == cache->stamps_) {
+    // Every item kept where it was: so are its commands.
+    out.commands.resize(cache->from_items_);
+    add_fade(engine, out);
+    return;
+  }
   // Last frame's commands, taken out of `out` while they are still ours.
   std::vector<render::UiCommand>& last = cache->spare_;
   last.clear();

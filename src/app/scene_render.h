@@ -9,6 +9,7 @@
 // rw_components (MeshRenderer, Camera, ScreenFade), rw_ui and render_list.h.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -54,7 +55,9 @@ class PropMotion {
 
 /// What each renderer was drawn as in the last list built with it: its shape
 /// and materials as the renderer draws them are kept while the renderer's
-/// shape name and materials read as they did (the pose is taken every frame).
+/// shape name and materials read as they did, and its world pose while no
+/// transform on its way up has changed. Materials are read once per list
+/// whatever the number of renderers sharing them. A cache serves one engine.
 class RenderListCache {
  public:
   /// The instance for `r` (at position `index` of this frame's renderers)
@@ -69,17 +72,48 @@ class RenderListCache {
 
  private:
   friend void build_render_list(Engine&, render::RenderList&, PropMotion*, RenderListCache*);
+  struct Entry;
+  /// Whether `e` still holds for `r` (the check of every renderer and frame).
+  bool kept_as_is(Entry& e, const MeshRenderer& r);
+  /// Makes `e` afresh for `r`.
+  void remake(Entry& e, const MeshRenderer& r);
+  /// The slot of `m`, taken for it when another material holds it, read
+  /// once per list.
+  uint32_t slot_of(const std::shared_ptr<Material>& m);
+  /// Whether `m` is still in slot `at` and reads as it did at list `valid_at`.
+  bool look_holds(uint32_t at, const Material* m, uint64_t valid_at);
+
   const render::RenderList* list_ = nullptr;  // the list built last with this cache
   size_t built_ = 0;                           // its instance count then
+  uint64_t lists_ = 0;                         // lists built with this cache, this one included
+  // This frame's renderers, as the engine lists them, while its structure holds.
+  const Engine* engine_ = nullptr;
+  uint64_t renderers_generation_ = 0;
+  std::vector<MeshRenderer*> renderers_;
   struct Entry {
     const MeshRenderer* renderer = nullptr;
     std::string shape_name;
     const Material* material = nullptr;
     const Material* secondary = nullptr;
-    Material material_look, secondary_look;  // as they read when kept
+    uint32_t material_slot = 0, secondary_slot = 0;
+    uint64_t valid_at = 0;  // the last list it was made for or found to hold at
+    uint64_t posed_at = 0;  // the transforms' change stamp when its pose was written (in place)
     render::MeshInstance instance;
   };
   std::vector<Entry> entries_;
+  /// How a material read when last looked at (once per list at most), and the
+  /// list at which it last read differently: one slot per address. The slot
+  /// keeps its material alive, so that an address in a slot is never another
+  /// material's; a newcomer taking a slot puts the one before out.
+  struct MaterialLook {
+    std::shared_ptr<const Material> material;
+    Material look;
+    uint64_t read_at = 0, changed_at = 0;
+  };
+  static constexpr size_t kMaterialSlots = 512;
+  std::vector<MaterialLook> looks_;
+  /// Reads the material in `slot` now unless it was read in this list.
+  void read(MaterialLook& slot);
 };
 
 /// Replaces `out` with this frame's scene: every enabled MeshRenderer on an

@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 
 #include "engine/log.h"
@@ -13,6 +14,11 @@ constexpr double kMaxFixedBacklog_s = 0.25;  // a stalled frame runs at most thi
 }  // namespace
 
 Engine::Engine() = default;
+
+size_t Engine::next_service_slot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
 
 Engine::~Engine() {
   // Objects go first, with their callbacks, while the services they use live.

@@ -184,11 +184,17 @@ class Engine {
   // --- services ------------------------------------------------------------
   /// Registers a service object by type (owned by the caller or by the engine).
   template <class T>
-  void set_service(T* service) { services_[typeid(T)] = service; }
+  void set_service(T* service) {
+    const size_t slot = service_slot<std::remove_cv_t<T>>();  // as typeid, cv aside
+    if (services_.size() <= slot) services_.resize(slot + 1, nullptr);
+    services_[slot] = service;
+  }
+  /// Game code asks for services every frame: a look-up by a number of the
+  /// type's own, not by its name.
   template <class T>
   T* service() const {
-    auto it = services_.find(typeid(T));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    const size_t slot = service_slot<std::remove_cv_t<T>>();  // as typeid, cv aside
+    return slot < services_.size() ? static_cast<T*>(services_[slot]) : nullptr;
   }
   /// Keeps an object alive for the engine's lifetime (services it owns).
   void own(std::shared_ptr<void> object) { owned_.push_back(std::move(object)); }
@@ -264,7 +270,14 @@ class Engine {
   std::size_t posted_dropped_ = 0;  // since the last warning about it
   std::chrono::steady_clock::time_point posted_drop_warned_{};
 
-  std::map<std::type_index, void*> services_;
+  /// A number for each service type, the same in every engine.
+  static size_t next_service_slot();
+  template <class T>
+  static size_t service_slot() {
+    static const size_t slot = next_service_slot();
+    return slot;
+  }
+  std::vector<void*> services_;  // by service_slot()
   std::vector<std::shared_ptr<void>> owned_;
   std::vector<FrameSystem*> systems_;
   PhysicsStepper* physics_ = nullptr;

@@ -149,6 +149,12 @@ void read_value(T& out, const nlohmann::json& j, LoadContext& ctx) {
     out.resize(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
       try {
+        // Numbers never warn, so only their errors need the position (a
+        // ground's thousands of heights would spell each one out otherwise).
+        if constexpr (std::is_floating_point_v<typename T::value_type>) {
+          out[i] = static_cast<typename T::value_type>(detail::read_float(j[i], ctx));
+          continue;
+        }
         detail::PathStep step(ctx, "[" + std::to_string(i) + "]");
         read_value(out[i], j[i], ctx);
       } catch (const SceneDataError& e) {

@@ -30,6 +30,12 @@ Transform::Pose Transform::world_pose() const {
   return world_;
 }
 
+bool Transform::unchanged_since(std::uint64_t stamp) const {
+  for (const GameObject* o = owner_; o; o = o->parent())
+    if (o->transform().changed_at_ > stamp) return false;
+  return true;
+}
+
 Transform::Pose Transform::world_pose_under(const Pose& up) const {
   if (!owner_->parent()) return {local_position_, local_rotation_, local_scale_};
   return {up.position + up.rotation * scale(up.scale, local_position_), (up.rotation * local_rotation_).normalized(),

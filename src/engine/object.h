@@ -68,6 +68,12 @@ class Transform {
   /// the same arithmetic, so callers that keep parents' poses get the same
   /// numbers without walking up again.
   Pose world_pose_under(const Pose& parent_pose) const;
+  /// A stamp of the transforms' shared change clock: a world pose taken now
+  /// holds while unchanged_since(stamp).
+  static std::uint64_t change_stamp() { return clock_; }
+  /// Whether neither this transform nor any above it (values or parent) has
+  /// changed since `stamp` was taken.
+  bool unchanged_since(std::uint64_t stamp) const;
   void set_position(Vec3 world);
   void set_rotation(Quat world);
   Vec3 euler_angles() const { return rotation().euler_angles(); }

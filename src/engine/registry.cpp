@@ -1,5 +1,6 @@
 #include "engine/registry.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -153,12 +154,19 @@ int32_t read_int(const nlohmann::json& j, LoadContext& ctx) {
   ctx.fail("expected a whole number, got " + json_type_name(j));
 }
 
-static std::vector<float> read_numbers(const nlohmann::json& j, LoadContext& ctx, size_t min_n, size_t max_n) {
+/// Up to four numbers, as many as the list holds (vectors and colours).
+struct Numbers {
+  std::array<float, 4> v{};
+  size_t size = 0;
+  float operator[](size_t i) const { return v[i]; }
+};
+
+static Numbers read_numbers(const nlohmann::json& j, LoadContext& ctx, size_t min_n, size_t max_n) {
   if (!j.is_array() || j.size() < min_n || j.size() > max_n)
     ctx.fail("expected a list of " + std::to_string(min_n) +
              (max_n != min_n ? " to " + std::to_string(max_n) : "") + " numbers");
-  std::vector<float> out;
-  for (const auto& e : j) out.push_back(read_float(e, ctx));
+  Numbers out;
+  for (const auto& e : j) out.v[out.size++] = read_float(e, ctx);
   return out;
 }
 
@@ -188,7 +196,7 @@ Color read_color(const nlohmann::json& j, LoadContext& ctx) {
     ctx.fail("bad colour \"" + s + "\" (use \"#rrggbb\" or a list of numbers)");
   }
   auto n = read_numbers(j, ctx, 3, 4);
-  return {n[0], n[1], n[2], n.size() == 4 ? n[3] : 1.0f};
+  return {n[0], n[1], n[2], n.size == 4 ? n[3] : 1.0f};
 }
 
 static std::string number_text(double v) {

@@ -228,10 +228,12 @@ class SceneBuilder : public LoadContext {
   void warn(const std::string& message) override {
     std::string field;
     for (const auto& step : path) field += (field.empty() || step[0] == '[' ? "" : ".") + step;
-    warnings_.push_back(source_ + ": " + where_ + (field.empty() ? "" : "field " + in_quotes(field) + ": ") + message);
+    warnings_.push_back(source_ + ": " + where() + (field.empty() ? "" : "field " + in_quotes(field) + ": ") + message);
   }
   int scene_count() const override { return scene_count_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
+  /// The objects as listed, each with the object made for it.
+  const std::vector<FlatObject>& objects() const { return flat_; }
 
   GameObject* object_by_id(const std::string& id) override {
     auto it = ids_.find(id);
@@ -241,7 +243,9 @@ class SceneBuilder : public LoadContext {
   std::shared_ptr<AudioClip> clip(const std::string& id) override { return find(clips_, id); }
   std::shared_ptr<Sprite> sprite(const std::string& id) override { return find(sprites_, id); }
 
-  bool build(const json& doc, std::string& error) {
+  /// With `kept`, the objects as listed by an earlier build of the same
+  /// document, which found them sound: they are not listed and checked again.
+  bool build(const json& doc, std::string& error, const std::vector<FlatObject>* kept = nullptr) {
     try {
       if (!doc.is_object()) fail("a scene file holds an object with \"objects\"");
       for (auto it = doc.begin(); it != doc.end(); ++it)
@@ -249,15 +253,19 @@ class SceneBuilder : public LoadContext {
           fail("unknown key \"" + it.key() + "\" at the top of the scene");
       if (doc.contains("assets")) read_assets(doc["assets"]);
       if (!doc.contains("objects") || !doc["objects"].is_array()) fail("\"objects\" must be a list");
-      flatten(doc["objects"]);
-      check_hierarchy();
+      if (kept) {
+        flat_ = *kept;
+      } else {
+        flatten(doc["objects"]);
+        check_hierarchy();
+      }
       create_objects();
       add_components();
       return true;
     } catch (const std::exception& e) {
       // Scene data errors and library errors alike (a bad_alloc, a json
       // exception a check missed) are reported where they happened.
-      error = source_ + ": " + where_ + untagged(e.what());
+      error = source_ + ": " + where() + untagged(e.what());
       return false;
     }
   }
@@ -275,7 +283,7 @@ class SceneBuilder : public LoadContext {
       const std::string& kind = it.key();
       if (!it.value().is_object()) fail("assets \"" + kind + "\" must be an object of id: asset");
       for (auto e = it.value().begin(); e != it.value().end(); ++e) {
-        where_ = "asset \"" + e.key() + "\": ";
+        where_text("asset \"" + e.key() + "\": ");
         const json& v = e.value();
         if (!v.is_object()) fail("an asset is an object");
         if (kind == "materials") {
@@ -326,12 +334,12 @@ class SceneBuilder : public LoadContext {
           }
           sprites_[e.key()] = s;
         } else {
-          where_.clear();
+          where_text("");
           fail("unknown asset kind \"" + kind + "\" (materials, clips, sprites)");
         }
       }
     }
-    where_.clear();
+    where_text("");
   }
 
   // Lists the objects in document order, parents before their children. The
@@ -369,7 +377,8 @@ class SceneBuilder : public LoadContext {
     const std::string* name_text = text_member(o, "name");
     std::string id = id_text ? *id_text : "";
     std::string name = name_text ? *name_text : id;
-    where_ = object_where(name, id);
+    static const std::string none;
+    where_object(name_text ? *name_text : id_text ? *id_text : none, id_text ? *id_text : none);
     for (auto it = o.begin(); it != o.end(); ++it) {
       bool known = false;
       for (const char* k : keys) known = known || it.key() == k;
@@ -408,11 +417,11 @@ class SceneBuilder : public LoadContext {
         if (f.parent_id.empty()) break;
         auto p = index_of_.find(f.parent_id);
         if (p == index_of_.end()) {
-          where_ = object_where(f.name, f.id);
+          where_object(f.name, f.id);
           fail("field \"parent\": no object with id \"" + f.parent_id + "\"");
         }
         if (depth[p->second] == -1) {
-          where_ = object_where(flat_[p->second].name, flat_[p->second].id);
+          where_object(flat_[p->second].name, flat_[p->second].id);
           fail("field \"parent\": the parent links make a cycle");
         }
         j = p->second;
@@ -422,7 +431,7 @@ class SceneBuilder : public LoadContext {
         depth[*k] = ++base;
         if (base > kMaxSceneDepth) {
           const FlatObject& f = flat_[*k];
-          where_ = object_where(f.name, f.id);
+          where_object(f.name, f.id);
           fail(std::string(f.linked ? "field \"parent\": " : "") + "nested deeper than " +
                std::to_string(kMaxSceneDepth) + " levels");
         }
@@ -433,14 +442,15 @@ class SceneBuilder : public LoadContext {
   void create_objects() {
     for (auto& f : flat_) {
       const json& o = *f.data;
-      where_ = object_where(f.name, f.id);
+      where_object(f.name, f.id);
       GameObject* g = engine_.create_object(f.name);
       f.object = g;
       ids_[f.id] = g;
       auto get = [&](const char* key, auto& out) {
-        if (!o.contains(key)) return;
+        const auto it = o.find(key);
+        if (it == o.end()) return;
         try {
-          read_value(out, o[key], *this);
+          read_value(out, *it, *this);
         } catch (const SceneDataError& e) {
           throw SceneDataError(detail::with_context(key, e.what()));
         }
@@ -465,7 +475,7 @@ class SceneBuilder : public LoadContext {
     }
     for (auto& f : flat_) {
       if (f.parent_id.empty()) continue;
-      where_ = "object \"" + f.object->name() + "\" (id \"" + f.id + "\"): ";
+      where_object(f.name, f.id);  // the object's name as created
       GameObject* p = object_by_id(f.parent_id);
       if (!p) fail("field \"parent\": no object with id \"" + f.parent_id + "\"");
       f.object->set_parent(p, false);
@@ -478,22 +488,22 @@ class SceneBuilder : public LoadContext {
       Component* component;
       const ClassInfo* info;
       const json* fields;
-      std::string where;
+      const FlatObject* object;
+      const std::string* cls;
     };
     std::vector<Pending> pending;
     for (auto& f : flat_) {
       const json& o = *f.data;
       if (!o.contains("components")) continue;
       const json& list = o["components"];
-      std::string base = "object \"" + f.object->name() + "\" (id \"" + f.id + "\"): ";
-      where_ = base;
+      where_object(f.name, f.id);
       if (!list.is_array()) fail("\"components\" must be a list");
       for (const auto& c : list) {
-        where_ = base;
+        where_object(f.name, f.id);
         if (!c.is_object() || !c.contains("class") || !c["class"].is_string())
           fail("each component is an object with a text \"class\"");
-        std::string cls = c["class"].get<std::string>();
-        where_ = base + "component \"" + cls + "\": ";
+        const std::string& cls = c["class"].get_ref<const std::string&>();
+        where_object(f.name, f.id, &cls);
         for (auto it = c.begin(); it != c.end(); ++it)
           if (it.key() != "class" && it.key() != "fields" && it.key() != "enabled")
             fail("unknown key \"" + it.key() + "\"");
@@ -505,21 +515,44 @@ class SceneBuilder : public LoadContext {
           read_value(enabled, c["enabled"], *this);
           comp->set_enabled(enabled);
         }
-        pending.push_back({comp, info, c.contains("fields") ? &c["fields"] : nullptr, where_});
+        pending.push_back({comp, info, c.contains("fields") ? &c["fields"] : nullptr, &f, &cls});
       }
     }
     // Fields last, so that references to any component of the scene resolve.
     for (auto& p : pending) {
       if (!p.fields) continue;
-      where_ = p.where;
+      where_object(p.object->name, p.object->id, p.cls);
       read_fields(p.component, p.info->fields, *p.fields, *this, p.info->name);
     }
-    where_.clear();
+    where_text("");
+  }
+
+  /// Where reading stands, for messages: spelt out only when one is made.
+  struct Where {
+    const std::string* name = nullptr;  // an object's, with its id
+    const std::string* id = nullptr;
+    const std::string* cls = nullptr;  // a component's class on it
+    std::string text;                  // anything else, as written
+  };
+  void where_object(const std::string& name, const std::string& id, const std::string* cls = nullptr) {
+    where_.name = &name;
+    where_.id = &id;
+    where_.cls = cls;
+  }
+  void where_text(std::string text) {
+    where_ = {};
+    where_.text = std::move(text);
+  }
+  std::string where() const {
+    if (!where_.name) return where_.text;
+    std::string w = object_where(*where_.name, *where_.id);
+    if (where_.cls) w += "component " + in_quotes(*where_.cls) + ": ";
+    return w;
   }
 
   Engine& engine_;
   std::string source_;
-  std::string where_;
+  Where where_;
   std::vector<FlatObject> flat_;
   int scene_count_;
   std::vector<std::string> warnings_;
@@ -534,13 +567,24 @@ std::string build_error_text(const std::string& source, const std::exception& e)
   return source + ": " + untagged(e.what());
 }
 
+/// The objects of a document as a build that succeeded listed them.
+struct ObjectPlan {
+  std::vector<FlatObject> objects;
+};
+
 bool build_with(Engine& engine, const json& doc, const std::string& source, int scene_count, std::string& error,
-                std::vector<std::string>* warnings) {
+                std::vector<std::string>* warnings, std::shared_ptr<const ObjectPlan>* plan = nullptr) {
   SceneBuilder builder(engine, source, scene_count);
-  bool ok = builder.build(doc, error);
+  bool ok = builder.build(doc, error, plan && *plan ? &(*plan)->objects : nullptr);
   for (const auto& w : builder.warnings()) {
     if (warnings) warnings->push_back(w);
     else log_warning(w);
+  }
+  if (ok && plan && !*plan) {
+    auto listed = std::make_shared<ObjectPlan>();
+    listed->objects = builder.objects();
+    for (FlatObject& f : listed->objects) f.object = nullptr;
+    *plan = std::move(listed);
   }
   return ok;
 }
@@ -632,12 +676,15 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
     std::string text;
     std::string parsed_text;  // what `doc` was parsed from
     json doc;
+    // Its objects as the first build that succeeded listed them.
+    std::shared_ptr<const ObjectPlan> plan;
     int stage = 0;  // 0 nothing, 1 read, 2 parsed
     bool failed = false;
 
     bool parse(std::string& error) {
       if (!parsed_text.empty() && text == parsed_text) return true;
       parsed_text.clear();
+      plan.reset();
       if (!parse_scene_text(text, file.string(), doc, error)) {
         doc = json();
         return false;
@@ -647,6 +694,7 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
     }
     void forget() {
       parsed_text.clear();
+      plan.reset();
       doc = json();
     }
   };
@@ -704,7 +752,8 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
         }
       }
       state->stage = 0;  // the next load reads the file again
-      bool ok = build_scene(engine, state->doc, state->file.string(), error);
+      bool ok = build_with(engine, state->doc, state->file.string(), engine.scene_count(), error, nullptr,
+                           &state->plan);
       if (!ok) {
         state->forget();
         engine.report_scene_error(error);

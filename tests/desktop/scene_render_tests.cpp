@@ -115,6 +115,7 @@ TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChan
   MeshRenderer* truck = renderer("Truck", "Vehicle", material({1, 1, 0, 1}));
   MeshRenderer* lamp = renderer("Lamp", "StreetLamp", material({0.5f, 0.5f, 0.5f, 1}), &truck->game_object());
   lamp->secondary_material = material({1, 1, 1, 1}, "", true);
+  std::vector<MeshRenderer*> many;
   struct Change {
     const char* what;
     std::function<void()> apply;
@@ -133,10 +134,35 @@ TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChan
       {"secondary recoloured", [&] { lamp->secondary_material->color = {0, 0, 1, 1}; }},
       {"secondary dropped", [&] { lamp->secondary_material = nullptr; }},
       {"parent moved", [&] { truck->game_object().transform().set_local_position({0, 0, 3}); }},
+      {"child moved alone", [&] { lamp->game_object().transform().set_local_euler_angles({0, 45, 0}); }},
       {"renderer disabled", [&] { truck->set_enabled(false); }},
+      {"its material recoloured while it is not drawn", [&] { truck->material->color = {0, 0, 0, 1}; }},
       {"renderer back", [&] { truck->set_enabled(true); }},
+      {"own copy of a shared material scrolled", [&] { road->own_material().offset = {0.5f, 0}; }},
+      {"own copy scrolled again", [&] { road->own_material().offset.x += 0.5f; }},
+      {"shared material changed and changed back", [&] {
+         const Color was = paint->color;
+         paint->color = {1, 1, 1, 1};
+         paint->color = was;
+       }},
+      {"child moved under another parent", [&] { lamp->game_object().set_parent(&road->game_object()); }},
+      {"parent hidden", [&] { road->game_object().set_active(false); }},
+      {"parent shown", [&] { road->game_object().set_active(true); }},
       {"renderer added", [&] { renderer("Cone", "Cone", paint); }},
+      // More materials than the cache keeps apart: some share a slot and put one another out.
+      {"hundreds of materials", [&] {
+         for (int i = 0; i < 600; ++i) many.push_back(renderer("Prop", "Box", material({i / 600.0f, 0, 0, 1})));
+       }},
+      {"one of them recoloured", [&] { many[7]->material->color = {0, 1, 1, 1}; }},
+      {"another swapped for a shared one", [&] { many[300]->set_material(paint); }},
       {"object destroyed", [&] { engine.destroy(&road->game_object()); }},
+      {"scene loaded", [&] {
+         engine.add_scene({"Next", [&](Engine&) {
+                             renderer("Ramp", "Ramp", material({0.3f, 0.3f, 0.3f, 1}, "Concrete"));
+                             return true;
+                           }, nullptr});
+         engine.load_scene_now(engine.scene_count() - 1);
+       }},
   };
   RenderListCache kept, kept_in_place;
   PropMotion kept_motion, in_place_motion, fresh_motion;

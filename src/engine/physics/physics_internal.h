@@ -86,6 +86,10 @@ struct ColliderSlot {
   ShapeKey key;  // the fields the shape was built from
   btCollisionObject* standalone = nullptr;  // = object.get()
   size_t chain_length = 0;
+  // The transforms' change stamp when the chain was last found as
+  // remembered (0: never): no transform on the way up changed since, no
+  // need to compare it again.
+  uint64_t chain_checked_at = 0;
   // Standalone objects: the hierarchy they were posed from, inline for the
   // usual shallow scenes.
   static constexpr size_t kInlineChain = 3;

@@ -60,6 +60,7 @@ bool detail::chain_unchanged(const ColliderSlot& s) {
 }
 
 void detail::remember_chain(ColliderSlot& s) {
+  s.chain_checked_at = Transform::change_stamp();
   s.deep_chain.clear();
   for (const GameObject* o = &s.collider->game_object(); o; o = o->parent())
     s.deep_chain.push_back({o, bits_of(o->transform())});
@@ -561,7 +562,11 @@ void WorldImpl::sync() {
       rebuilt = true;
       continue;
     }
-    if (!s.standalone || chain_unchanged(s)) continue;
+    if (!s.standalone || s.game_object->transform().unchanged_since(s.chain_checked_at)) continue;
+    if (chain_unchanged(s)) {
+      s.chain_checked_at = Transform::change_stamp();
+      continue;
+    }
     // Static colliders and triggers follow their objects.
     WorldPose p = world_pose(s.collider->game_object());
     remember_chain(s);

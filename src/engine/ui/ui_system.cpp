@@ -477,6 +477,20 @@ uint64_t next_stamp() {
 
 const std::vector<UiDrawItem>& UiSystem::kept_draw_items() const {
   const std::vector<Entry> entries = collect();
+  // The usual frame: every widget draws as it did, at the same place, and no
+  // alert shows or showed; its items stay where they are.
+  bool alert = false;
+  if (Dialogs* d = dialogs()) alert = d->showing();
+  if (!alert && kept_entries_.size() == entries.size()) {
+    size_t at = 0, i = 0;
+    for (; i < entries.size(); ++i) {
+      const KeptEntry& kept = kept_entries_[i];
+      read_look(entries[i], look_now_);
+      if (!kept.look.widget || kept.first != at || !(kept.look == look_now_)) break;
+      at += kept.count;
+    }
+    if (i == entries.size() && at == kept_items_.size()) return kept_items_;
+  }
   std::vector<UiDrawItem>& next = spare_items_;
   std::vector<uint64_t>& stamps = spare_stamps_;
   next.clear();

@@ -551,11 +551,20 @@ TEST(SceneData, AFileSceneLoadedAgainIsBuiltAlikeAndAChangedFileIsReadAfresh) {
     json changed = good_scene();
     changed["objects"][0]["components"][0]["fields"]["Count"] = 7;
     changed["objects"][0]["position"] = {9, 8, 7};
+    // New objects and a new tree: nothing of the objects listed before holds.
+    changed["objects"][1]["name"] = "Renamed";
+    changed["objects"].push_back({{"id", "late"}, {"name", "Late"}, {"parent", "p"}});
     write_text(file, changed.dump());
     e.load_scene_now(0);
     ASSERT_TRUE(load_file_scene(e, c.background)) << c.what;
     EXPECT_NE(describe_scene(e).find("Holder under - at 9,8,7 Count 7 "), std::string::npos)
         << c.what << ": an edited file is read again\n" << describe_scene(e);
+    EXPECT_NE(describe_scene(e).find("Late under Renamed at 0,0,0"), std::string::npos)
+        << c.what << ": its new objects are built\n" << describe_scene(e);
+    e.load_scene_now(0);
+    ASSERT_TRUE(load_file_scene(e, c.background)) << c.what;
+    EXPECT_NE(describe_scene(e).find("Late under Renamed at 0,0,0"), std::string::npos)
+        << c.what << ": and built again from what was kept\n" << describe_scene(e);
 
     write_text(file, "{\"objects\": [");
     e.load_scene_now(0);

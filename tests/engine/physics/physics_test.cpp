@@ -2,6 +2,8 @@
 // switching, layered ray casts, scene data.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -309,6 +311,42 @@ TEST_F(PhysicsFixture, RaysMissBeyondTheirLengthAndFindCollidersOnBodiesAndMoved
   EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
   ASSERT_TRUE(raycast(engine, {0, 0, 0}, {0, 0, 1}, 9, 1u, hit)) << "the body's child on layer 3 is skipped";
   EXPECT_EQ(hit.object, wall);
+}
+
+TEST_F(PhysicsFixture, AStaticColliderFollowsWhicheverTransformOnItsWayUpMovesBetweenRayCasts) {
+  GameObject* site = engine.create_object("Site");
+  GameObject* row = engine.create_object("Row", site);
+  GameObject* wall = add_box("Wall", {0, 0, 10}, {4, 4, 1}, false, row);
+  GameObject* other = engine.create_object("Other");
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}},
+      {"the grandparent moved", [&] { site->transform().set_local_position({0, 0, 2}); }},
+      {"the parent moved", [&] { row->transform().set_local_position({0, 0, -3}); }},
+      {"the wall moved itself", [&] { wall->transform().set_local_position({0, 0, 6}); }},
+      {"an object elsewhere moved", [&] { other->transform().set_local_position({5, 5, 5}); }},
+      {"the parent moved and back", [&] {
+         row->transform().set_local_position({0, 0, 9});
+         row->transform().set_local_position({0, 0, -3});
+       }},
+      {"the grandparent rolled about the ray", [&] { site->transform().set_local_euler_angles({0, 0, 90}); }},
+      {"the wall moved under its grandparent", [&] { wall->set_parent(site); }},
+      {"its old parent moved", [&] { row->transform().set_local_position({0, 0, 30}); }},
+      {"its new parent moved", [&] { site->transform().set_local_position({0, 0, -1}); }},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    RaycastHit hit;
+    for (int cast = 0; cast < 2; ++cast) {  // the second finds nothing changed since the first
+      ASSERT_TRUE(raycast(engine, {0, 0, -20}, {0, 0, 1}, 100, ~0u, hit)) << c.what;
+      EXPECT_EQ(hit.object, wall) << c.what;
+      EXPECT_NEAR(hit.distance, wall->transform().position().z + 20 - 0.5f, 1e-3f) << c.what;
+    }
+    run(1);
+  }
 }
 
 TEST_F(PhysicsFixture, ShapesOfEveryKindCollide) {
