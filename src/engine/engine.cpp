@@ -15,11 +15,6 @@ constexpr double kMaxFixedBacklog_s = 0.25;  // a stalled frame runs at most thi
 
 Engine::Engine() = default;
 
-size_t Engine::next_service_slot() {
-  static std::atomic<size_t> next{0};
-  return next++;
-}
-
 Engine::~Engine() {
   // Objects go first, with their callbacks, while the services they use live.
   std::vector<GameObject*> roots;

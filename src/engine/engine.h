@@ -28,6 +28,7 @@
 
 #include <any>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -270,8 +271,12 @@ class Engine {
   std::size_t posted_dropped_ = 0;  // since the last warning about it
   std::chrono::steady_clock::time_point posted_drop_warned_{};
 
-  /// A number for each service type, the same in every engine.
-  static size_t next_service_slot();
+  /// A number for each service type, the same in every engine. Defined here so
+  /// that code using only a service or two links without the engine's source.
+  static size_t next_service_slot() {
+    static std::atomic<size_t> next{0};
+    return next++;
+  }
   template <class T>
   static size_t service_slot() {
     static const size_t slot = next_service_slot();
