@@ -12,6 +12,20 @@ rw::Vec3 level(rw::Vec3 v) { return {v.x, 0, v.z}; }
 
 float level_length(rw::Vec3 v) { return std::hypot(v.x, v.z); }
 
+/// Visits each piece with a length as (piece, its level direction, its level
+/// length, metres along the road where it starts) until `visit` says stop.
+template <class Visit>
+void walk(const std::vector<RoadSegment>& road, Visit visit) {
+  float start_m = 0;
+  for (const RoadSegment& s : road) {
+    const rw::Vec3 span = level(s.to - s.from);
+    const float length = level_length(span);
+    if (length <= 0) continue;
+    if (visit(s, span * (1 / length), length, start_m)) return;
+    start_m += length;
+  }
+}
+
 }  // namespace
 
 std::vector<RoadSegment> level_road(rw::Engine& engine) {
@@ -31,34 +45,23 @@ std::vector<RoadSegment> level_road(rw::Engine& engine) {
 
 std::optional<RoadPoint> nearest_road_point(const std::vector<RoadSegment>& road, rw::Vec3 p) {
   std::optional<RoadPoint> best;
-  float start_m = 0;
-  for (const RoadSegment& s : road) {
-    const rw::Vec3 span = level(s.to - s.from);
-    const float length = level_length(span);
-    if (length <= 0) continue;
-    const rw::Vec3 dir = span * (1 / length);
+  walk(road, [&](const RoadSegment& s, rw::Vec3 dir, float length, float start_m) {
     const float t = std::clamp(rw::dot(level(p - s.from), dir), 0.0f, length);
     const rw::Vec3 at = s.from + (s.to - s.from) * (t / length);
     const float offset = level_length(level(p - at));
     if (!best || offset < best->offset_m) best = RoadPoint{at, dir, start_m + t, offset};
-    start_m += length;
-  }
+    return false;
+  });
   return best;
 }
 
 std::optional<RoadPoint> road_point_at(const std::vector<RoadSegment>& road, float along_m) {
   std::optional<RoadPoint> last;
-  float start_m = 0;
-  for (const RoadSegment& s : road) {
-    const rw::Vec3 span = level(s.to - s.from);
-    const float length = level_length(span);
-    if (length <= 0) continue;
-    const rw::Vec3 dir = span * (1 / length);
+  walk(road, [&](const RoadSegment& s, rw::Vec3 dir, float length, float start_m) {
     const float t = std::clamp(along_m - start_m, 0.0f, length);
     last = RoadPoint{s.from + (s.to - s.from) * (t / length), dir, start_m + t, 0};
-    if (along_m <= start_m + length) return last;
-    start_m += length;
-  }
+    return along_m <= start_m + length;
+  });
   return last;
 }
 

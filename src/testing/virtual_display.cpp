@@ -77,4 +77,12 @@ bool ensure_display(std::unique_ptr<VirtualDisplay>& holder, std::string* error)
   return true;
 }
 
+bool shared_display(std::string* error) {
+  static std::unique_ptr<VirtualDisplay> display;
+  static std::string why;
+  static const bool ready = ensure_display(display, &why);
+  if (!ready && error) *error = why;
+  return ready;
+}
+
 }  // namespace rw::render

@@ -35,4 +35,8 @@ class VirtualDisplay {
 /// chose otherwise. True when a display is available afterwards.
 bool ensure_display(std::unique_ptr<VirtualDisplay>& holder, std::string* error);
 
+/// ensure_display once for the whole program, its display kept until exit;
+/// later calls give the first call's answer. `error` gets why, if none.
+bool shared_display(std::string* error);
+
 }  // namespace rw::render

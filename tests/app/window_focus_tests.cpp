@@ -22,10 +22,8 @@ struct Notice {
 class WindowNotice : public ::testing::TestWithParam<Notice> {
  protected:
   void SetUp() override {
-    static std::unique_ptr<render::VirtualDisplay> display;
-    static std::string error;
-    static const bool ready = render::ensure_display(display, &error);
-    ASSERT_TRUE(ready) << error;
+    std::string error;
+    ASSERT_TRUE(render::shared_display(&error)) << error;
   }
 };
 

@@ -94,11 +94,8 @@ float luma_spread(const PixelImage& img, Region r) {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // One display for the whole program: DISPLAY, once set, names it.
-    static std::unique_ptr<render::VirtualDisplay> display;
-    static std::string error;
-    static const bool ready = render::ensure_display(display, &error);
-    ASSERT_TRUE(ready) << error;
+    std::string error;
+    ASSERT_TRUE(render::shared_display(&error)) << error;
   }
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/game.h"
 #include "engine/audio/audio_device.h"
@@ -26,6 +27,17 @@ inline constexpr float kFrame_s = 1.0f / 60.0f;
 
 class LevelFixture : public GameTest {
  protected:
+  /// Objects named `name` under `root`, at any depth, shown or not.
+  static std::vector<rw::GameObject*> named(rw::GameObject& root, const std::string& name) {
+    std::vector<rw::GameObject*> out, stack{&root};
+    while (!stack.empty()) {
+      rw::GameObject* o = stack.back();
+      stack.pop_back();
+      if (o->name() == name) out.push_back(o);
+      for (auto* c : o->children()) stack.push_back(c);
+    }
+    return out;
+  }
   LevelFixture() : GameTest("desktop") {}  // records the host texts; "" writes them nowhere
 
   /// Loads the game-play scene for `level` and runs its first frame (the

@@ -72,10 +72,8 @@ void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.label; }
 class MarkerContrastShot : public ::testing::TestWithParam<LevelCase> {
  protected:
   void SetUp() override {
-    static std::unique_ptr<rw::render::VirtualDisplay> display;
-    static std::string display_error;
-    static const bool ready = rw::render::ensure_display(display, &display_error);
-    ASSERT_TRUE(ready) << display_error;
+    std::string display_error;
+    ASSERT_TRUE(rw::render::shared_display(&display_error)) << display_error;
 
     dir_ = fs::temp_directory_path() / ("rw_marker_contrast_" + std::to_string(::getpid()));
     fs::remove_all(dir_);

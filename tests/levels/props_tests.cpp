@@ -29,17 +29,6 @@ class Props : public LevelFixture {
     const float yaw = yaw_deg * rw::kDegToRad;
     vehicle()->get_component<rw::Rigidbody>()->set_velocity({std::sin(yaw) * speed_m_s, 0, std::cos(yaw) * speed_m_s});
   }
-  /// Objects named `name` under the level's root, at any depth.
-  std::vector<rw::GameObject*> named(rw::GameObject& root, const std::string& name) {
-    std::vector<rw::GameObject*> out, stack{&root};
-    while (!stack.empty()) {
-      rw::GameObject* o = stack.back();
-      stack.pop_back();
-      if (o->name() == name) out.push_back(o);
-      for (auto* c : o->children()) stack.push_back(c);
-    }
-    return out;
-  }
 };
 
 struct EdgeCase {

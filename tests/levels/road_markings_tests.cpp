@@ -24,17 +24,6 @@ struct MarkingsCase {
 
 class RoadMarkings : public LevelFixture, public ::testing::WithParamInterface<MarkingsCase> {
  protected:
-  /// Objects named `name` under `root`, at any depth, shown or not.
-  static std::vector<rw::GameObject*> named(rw::GameObject& root, const std::string& name) {
-    std::vector<rw::GameObject*> out, stack{&root};
-    while (!stack.empty()) {
-      rw::GameObject* o = stack.back();
-      stack.pop_back();
-      if (o->name() == name) out.push_back(o);
-      for (auto* c : o->children()) stack.push_back(c);
-    }
-    return out;
-  }
 
   /// Whether `p` lies on some road piece's centre line (within `across` m),
   /// a few centimetres over its surface.

@@ -56,11 +56,8 @@ std::vector<unsigned long> icon_property(Display* x, ::Window w) {
 class WindowIconOnTheDesktop : public testing::Test {
  protected:
   void SetUp() override {
-    // One display for the whole program: DISPLAY, once set, names it.
-    static std::unique_ptr<VirtualDisplay> display;
-    static std::string error;
-    static const bool ready = ensure_display(display, &error);
-    ASSERT_TRUE(ready) << error;
+    std::string error;
+    ASSERT_TRUE(shared_display(&error)) << error;
   }
 };
 

@@ -4,15 +4,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/render/texel_hash.h"
+
 namespace rw::render {
 namespace {
-
-uint32_t hash(uint32_t x, uint32_t y, uint32_t seed) {
-  uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  return h ^ (h >> 15);
-}
 
 /// Value noise on a lattice of `cells` per side that wraps, at (u, v) in 0..1.
 float value_noise(float u, float v, int cells, uint32_t seed) {
@@ -23,7 +18,7 @@ float value_noise(float u, float v, int cells, uint32_t seed) {
   auto at = [&](int i, int j) {
     const uint32_t wi = static_cast<uint32_t>(((i % cells) + cells) % cells);
     const uint32_t wj = static_cast<uint32_t>(((j % cells) + cells) % cells);
-    return (hash(wi, wj, seed) & 0xffffu) / 65535.0f;
+    return (texel_hash(wi, wj, seed) & 0xffffu) / 65535.0f;
   };
   const float a = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
   const float b = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;

@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/texel_hash.h"
+
 namespace rw::render {
 namespace {
 
-uint32_t hash(uint32_t x, uint32_t y, uint32_t seed) {
-  uint32_t h = x * 0x8da6b343u ^ y * 0xd8163841u ^ seed * 0xcb1ab31fu;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  h ^= h >> 15;
-  return h;
-}
-float hash01(uint32_t x, uint32_t y, uint32_t seed) { return (hash(x, y, seed) & 0xffffff) / float(0xffffff); }
+float hash01(uint32_t x, uint32_t y, uint32_t seed) { return (texel_hash(x, y, seed) & 0xffffff) / float(0xffffff); }
 
 /// Value noise with a lattice of `cells` per image side that wraps, so the
 /// image tiles. u, v in [0, 1).
