@@ -122,12 +122,12 @@ namespace {
 /// The instance `r` draws as, its pose aside.
 render::MeshInstance drawn_as(const MeshRenderer& r) {
   render::MeshInstance m;
-  const std::optional<MeshShape> shape = mesh_shape_from_name(r.shape);
+  const std::optional<MeshShape> shape = mesh_shape_from_name(r.shape());
   m.shape = shape.value_or(MeshShape::Box);
-  m.material = material_desc(r.material.get(), m.shape);
-  if (r.secondary_material) {
+  m.material = material_desc(r.material().get(), m.shape);
+  if (r.secondary_material()) {
     m.has_secondary = true;
-    m.secondary = material_desc(r.secondary_material.get(), m.shape);
+    m.secondary = material_desc(r.secondary_material().get(), m.shape);
   }
   return m;
 }
@@ -155,133 +155,143 @@ void set_pose(render::MeshInstance& m, const Transform& t) {
 
 }  // namespace
 
-void RenderListCache::read(MaterialLook& slot) {
-  if (slot.read_at == lists_) return;
-  slot.read_at = lists_;
-  if (same_look(slot.look, *slot.material)) return;
-  slot.look = *slot.material;
-  slot.changed_at = lists_;
+void RenderListCache::use(const std::shared_ptr<Material>& m, uint32_t i) {
+  if (!m) return;
+  auto [it, fresh] = use_of_.try_emplace(m.get(), static_cast<uint32_t>(uses_.size()));
+  if (fresh) uses_.push_back({m, *m, {}});
+  std::vector<uint32_t>& users = uses_[it->second].entries;
+  if (std::find(users.begin(), users.end(), i) == users.end()) users.push_back(i);
 }
 
-uint32_t RenderListCache::slot_of(const std::shared_ptr<Material>& m) {
-  if (looks_.empty()) looks_.resize(kMaterialSlots);
-  const auto at = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(m.get()) >> 4) % kMaterialSlots);
-  MaterialLook& slot = looks_[at];
-  if (slot.material != m) {
-    slot.material = m;
-    slot.look = *m;
-    slot.read_at = slot.changed_at = lists_;
+void RenderListCache::remake(uint32_t i, render::MeshInstance& m) {
+  Entry& e = entries_[i];
+  const MeshRenderer& r = *e.renderer;
+  m = drawn_as(r);
+  set_pose(m, r.game_object().transform());
+  if (e.material != r.material().get()) use(r.material(), i);
+  if (e.secondary != r.secondary_material().get()) use(r.secondary_material(), i);
+  e.material = r.material().get();
+  e.secondary = r.secondary_material().get();
+  const bool animated = has_moving_parts(m.shape) || m.shape == MeshShape::Heightmap;
+  if (animated != e.animated) animated_stale_ = true;
+  e.animated = animated;
+}
+
+void RenderListCache::list_animated() {
+  animated_.clear();
+  for (uint32_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].animated) animated_.push_back(i);
+  animated_stale_ = false;
+}
+
+void RenderListCache::rebuild(Engine& engine, render::RenderList& out) {
+  ++rebuilds_;
+  const std::vector<MeshRenderer*> renderers = engine.find_objects_of_type<MeshRenderer>();
+  entries_.assign(renderers.size(), Entry{});
+  uses_.clear();
+  use_of_.clear();
+  on_.clear();
+  below_.clear();
+  out.instances.resize(renderers.size());
+  for (uint32_t i = 0; i < renderers.size(); ++i) {
+    entries_[i].renderer = renderers[i];
+    remake(i, out.instances[i]);
+    const GameObject* o = &renderers[i]->game_object();
+    on_[o].push_back(i);
+    for (; o; o = o->parent()) below_[o].push_back(i);
   }
-  read(slot);
-  return at;
+  list_animated();
+  engine_serial_ = engine.serial();
+  generation_ = engine.structure_generation();
+  // Taken from here on (and handed, so that none is added to one read).
+  const Engine::ObjectChange* first = nullptr;
+  size_t count = 0;
+  read_to_ = engine.changes_end();
+  engine.changes_since(read_to_, first, count);
 }
 
-inline bool RenderListCache::look_holds(uint32_t at, const Material* m, uint64_t valid_at) {
-  if (!m) return true;
-  MaterialLook& slot = looks_[at];
-  if (slot.material.get() != m) return false;
-  read(slot);
-  return slot.changed_at <= valid_at;
+void RenderListCache::mark(uint32_t i, uint8_t dirty) {
+  Entry& e = entries_[i];
+  if (!(e.dirty & kListed)) dirty_.push_back(i);
+  e.dirty |= dirty | kListed;
 }
 
-const render::MeshInstance& RenderListCache::instance(size_t index, const MeshRenderer& r) {
-  holds(index, r);
-  return entries_[index].instance;
-}
-
-inline bool RenderListCache::kept_as_is(Entry& e, const MeshRenderer& r) {
-  const Material* material = r.material.get();
-  const Material* secondary = r.secondary_material.get();
-  if (e.renderer == &r && e.material == material && e.secondary == secondary &&
-      (look_holds(e.material_slot, material, e.valid_at) & look_holds(e.secondary_slot, secondary, e.valid_at)) &&
-      e.shape_name == r.shape) {
-    e.valid_at = lists_;
-    return true;
+bool RenderListCache::update(Engine& engine, render::RenderList& out, uint64_t revision_before) {
+  if (engine_serial_ != engine.serial() || generation_ != engine.structure_generation() || list_ != &out ||
+      revision_ != revision_before || out.instances.size() != entries_.size())
+    return false;
+  const Engine::ObjectChange* first = nullptr;
+  size_t count = 0;
+  if (!engine.changes_since(read_to_, first, count)) return false;
+  read_to_ += count;
+  for (size_t k = 0; k < count; ++k) {
+    const Engine::ObjectChange& c = first[k];
+    if (c.kinds & Engine::kMoved)
+      if (auto it = below_.find(c.object); it != below_.end())
+        for (uint32_t i : it->second) mark(i, kPose);
+    if (c.kinds & Engine::kLook)
+      if (auto it = on_.find(c.object); it != on_.end())
+        for (uint32_t i : it->second) mark(i, kLook);
   }
-  return false;
-}
-
-void RenderListCache::remake(Entry& e, const MeshRenderer& r) {
-  // Made from what the materials' slots read now.
-  e.material_slot = r.material ? slot_of(r.material) : 0;
-  e.secondary_slot = r.secondary_material ? slot_of(r.secondary_material) : 0;
-  e.renderer = &r;
-  e.shape_name = r.shape;
-  e.material = r.material.get();
-  e.secondary = r.secondary_material.get();
-  e.valid_at = lists_;
-  e.instance = drawn_as(r);
-}
-
-bool RenderListCache::holds(size_t index, const MeshRenderer& r) {
-  if (index >= entries_.size()) entries_.resize(index + 1);
-  Entry& e = entries_[index];
-  if (kept_as_is(e, r)) return true;
-  remake(e, r);
-  return false;
-}
-
-void RenderListCache::keep(size_t count) {
-  if (entries_.size() > count) entries_.resize(count);
+  for (MaterialUse& u : uses_) {
+    if (same_look(u.look, *u.material)) continue;
+    u.look = *u.material;
+    for (uint32_t i : u.entries) mark(i, kLook);
+  }
+  for (uint32_t i : dirty_) {
+    Entry& e = entries_[i];
+    render::MeshInstance& m = out.instances[i];
+    if (e.dirty & kLook) remake(i, m);
+    else set_pose(m, e.renderer->game_object().transform());
+    out.rewritten.push_back(i);
+  }
+  return true;
 }
 
 void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion, RenderListCache* cache) {
-  // Last frame's instances stay in place only in the list last built with the cache.
-  const bool ours = cache && cache->list_ == &out && out.instances.size() == cache->built_;
-  if (!ours) out.instances.clear();
   out.camera = {};
   out.light = {};
   out.sky = {};
   out.time_s = static_cast<float>(engine.time_s());
-  std::vector<MeshRenderer*> found;
-  if (cache) {
-    ++cache->lists_;
-    if (cache->engine_ != &engine || cache->renderers_generation_ != engine.structure_generation()) {
-      cache->renderers_ = engine.find_objects_of_type<MeshRenderer>();
-      cache->engine_ = &engine;
-      cache->renderers_generation_ = engine.structure_generation();
-    }
-  } else {
-    found = engine.find_objects_of_type<MeshRenderer>();
-  }
-  const std::vector<MeshRenderer*>& renderers = cache ? cache->renderers_ : found;
-  const size_t had = out.instances.size();
-  out.instances.resize(renderers.size());
-  if (cache && cache->entries_.size() < renderers.size()) cache->entries_.resize(renderers.size());
-  const uint64_t stamp = Transform::change_stamp();
-  for (size_t i = 0; i < renderers.size(); ++i) {
-    const MeshRenderer* r = renderers[i];
-    const Transform& t = r->game_object().transform();
-    render::MeshInstance& m = out.instances[i];
-    if (!cache) {
-      m = drawn_as(*r);
-      set_pose(m, t);
-    } else {
-      RenderListCache::Entry& e = cache->entries_[i];
-      const bool held = cache->kept_as_is(e, *r);
-      if (!held) cache->remake(e, *r);
-      if (!held || !ours || i >= had) {
-        m = e.instance;
-        set_pose(m, t);
-        e.posed_at = stamp;
-      } else if (!t.unchanged_since(e.posed_at)) {
-        // Kept in place: only a pose that moved is written again.
-        set_pose(m, t);
-        e.posed_at = stamp;
-      }
-    }
-    if (m.shape == MeshShape::Heightmap) m.mesh = heightmap_mesh(r->game_object());
+  out.rewritten.clear();
+  const uint64_t before = out.revision;
+  out.revision = render::next_list_revision();
+  out.based_on = 0;
+  auto animate = [&](const MeshRenderer& r, render::MeshInstance& m) {
+    if (m.shape == MeshShape::Heightmap) m.mesh = heightmap_mesh(r.game_object());
     if (has_moving_parts(m.shape))
-      m.part_angle_deg = motion ? motion->part_angle(*r, m.shape, m.position, m.rotation * Vec3::forward(),
+      m.part_angle_deg = motion ? motion->part_angle(r, m.shape, m.position, m.rotation * Vec3::forward(),
                                                      m.scale.y, out.time_s)
                                 : 0.0f;
+  };
+  if (!cache) {
+    const std::vector<MeshRenderer*> renderers = engine.find_objects_of_type<MeshRenderer>();
+    out.instances.resize(renderers.size());
+    for (size_t i = 0; i < renderers.size(); ++i) {
+      render::MeshInstance& m = out.instances[i];
+      m = drawn_as(*renderers[i]);
+      set_pose(m, renderers[i]->game_object().transform());
+      animate(*renderers[i], m);
+    }
+  } else {
+    if (cache->update(engine, out, before)) {
+      out.based_on = before;
+    } else {
+      cache->rebuild(engine, out);
+      out.rewritten.clear();
+    }
+    if (cache->animated_stale_) cache->list_animated();
+    for (uint32_t i : cache->animated_) {
+      RenderListCache::Entry& e = cache->entries_[i];
+      animate(*e.renderer, out.instances[i]);
+      if (out.based_on && !(e.dirty & RenderListCache::kListed)) out.rewritten.push_back(i);
+    }
+    for (uint32_t i : cache->dirty_) cache->entries_[i].dirty = 0;
+    cache->dirty_.clear();
+    cache->list_ = &out;
+    cache->revision_ = out.revision;
   }
   if (motion) motion->end_frame();
-  if (cache) {
-    cache->keep(renderers.size());
-    cache->list_ = &out;
-    cache->built_ = out.instances.size();
-  }
   if (Camera* cam = main_camera(engine)) {
     const Transform& t = cam->game_object().transform();
     out.camera.position = t.position();

@@ -53,77 +53,74 @@ class PropMotion {
   std::unordered_map<const MeshRenderer*, Entry> entries_;
 };
 
-/// What each renderer was drawn as in the last list built with it: its shape
-/// and materials as the renderer draws them are kept while the renderer's
-/// shape name and materials read as they did, and its world pose while no
-/// transform on its way up has changed. Materials are read once per list
-/// whatever the number of renderers sharing them. A cache serves one engine.
+/// The render list kept from frame to frame: what each shown renderer was
+/// drawn as, so that a frame writes again only the instances whose renderer
+/// changed (its shape or materials, told by its setters), whose material
+/// reads differently (each material in use is read once a frame), or whose
+/// transform or one above it moved (the engine's change notes); props that
+/// never move cost nothing. Moving parts and own meshes are looked at every
+/// frame. Built afresh when the engine's structure changed (objects or
+/// renderers added, destroyed, shown, hidden, re-parented; a scene load),
+/// when the list is another one, or when the engine's notes were dropped.
+/// A cache serves one engine.
 class RenderListCache {
  public:
-  /// The instance for `r` (at position `index` of this frame's renderers)
-  /// with its shape and materials, its pose left to the caller.
-  const render::MeshInstance& instance(size_t index, const MeshRenderer& r);
-  /// Whether the entry at `index` still holds for `r` as it was kept; when
-  /// not, it is made afresh for `r`.
-  bool holds(size_t index, const MeshRenderer& r);
-  /// Forgets renderers beyond the first `count`.
-  void keep(size_t count);
+  /// Renderers kept: those of the last list built with the cache.
   size_t size() const { return entries_.size(); }
+  /// Lists built with the cache from scratch (every instance made afresh).
+  uint64_t rebuilds() const { return rebuilds_; }
 
  private:
   friend void build_render_list(Engine&, render::RenderList&, PropMotion*, RenderListCache*);
-  struct Entry;
-  /// Whether `e` still holds for `r` (the check of every renderer and frame).
-  bool kept_as_is(Entry& e, const MeshRenderer& r);
-  /// Makes `e` afresh for `r`.
-  void remake(Entry& e, const MeshRenderer& r);
-  /// The slot of `m`, taken for it when another material holds it, read
-  /// once per list.
-  uint32_t slot_of(const std::shared_ptr<Material>& m);
-  /// Whether `m` is still in slot `at` and reads as it did at list `valid_at`.
-  bool look_holds(uint32_t at, const Material* m, uint64_t valid_at);
-
-  const render::RenderList* list_ = nullptr;  // the list built last with this cache
-  size_t built_ = 0;                           // its instance count then
-  uint64_t lists_ = 0;                         // lists built with this cache, this one included
-  // This frame's renderers, as the engine lists them, while its structure holds.
-  const Engine* engine_ = nullptr;
-  uint64_t renderers_generation_ = 0;
-  std::vector<MeshRenderer*> renderers_;
+  enum Dirty : uint8_t { kPose = 1, kLook = 2, kListed = 4 };
   struct Entry {
-    const MeshRenderer* renderer = nullptr;
-    std::string shape_name;
-    const Material* material = nullptr;
+    MeshRenderer* renderer = nullptr;
+    const Material* material = nullptr;   // what it was drawn with
     const Material* secondary = nullptr;
-    uint32_t material_slot = 0, secondary_slot = 0;
-    uint64_t valid_at = 0;  // the last list it was made for or found to hold at
-    uint64_t posed_at = 0;  // the transforms' change stamp when its pose was written (in place)
-    render::MeshInstance instance;
+    bool animated = false;  // moving parts or an own mesh
+    uint8_t dirty = 0;
   };
-  std::vector<Entry> entries_;
-  /// How a material read when last looked at (once per list at most), and the
-  /// list at which it last read differently: one slot per address. The slot
-  /// keeps its material alive, so that an address in a slot is never another
-  /// material's; a newcomer taking a slot puts the one before out.
-  struct MaterialLook {
-    std::shared_ptr<const Material> material;
+  /// A material some kept renderer draws with, as it read when last looked at.
+  struct MaterialUse {
+    std::shared_ptr<const Material> material;  // kept alive: its address is never another's
     Material look;
-    uint64_t read_at = 0, changed_at = 0;
+    std::vector<uint32_t> entries;
   };
-  static constexpr size_t kMaterialSlots = 512;
-  std::vector<MaterialLook> looks_;
-  /// Reads the material in `slot` now unless it was read in this list.
-  void read(MaterialLook& slot);
+
+  /// Makes every entry and instance of `out` afresh.
+  void rebuild(Engine& engine, render::RenderList& out);
+  /// Writes again what changed since the last list; false when it cannot
+  /// tell (the list must be built afresh).
+  bool update(Engine& engine, render::RenderList& out, uint64_t revision_before);
+  /// Makes entry `i` and its instance from its renderer now.
+  void remake(uint32_t i, render::MeshInstance& m);
+  void use(const std::shared_ptr<Material>& m, uint32_t i);
+  void mark(uint32_t i, uint8_t dirty);
+  void list_animated();
+
+  uint64_t engine_serial_ = 0;
+  uint64_t generation_ = 0;
+  const render::RenderList* list_ = nullptr;  // the list last built with it
+  uint64_t revision_ = 0;                     // that list's revision then
+  uint64_t read_to_ = 0;                      // the engine's change notes read so far
+  uint64_t rebuilds_ = 0;
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> animated_;
+  bool animated_stale_ = false;
+  std::vector<uint32_t> dirty_;
+  std::vector<MaterialUse> uses_;
+  std::unordered_map<const Material*, uint32_t> use_of_;
+  // The entries on each object, and those at or below it.
+  std::unordered_map<const GameObject*, std::vector<uint32_t>> on_, below_;
 };
 
 /// Replaces `out` with this frame's scene: every enabled MeshRenderer on an
 /// active object at its world pose and lossy scale, the main camera (or the
 /// list's default when there is none) and the light, sky and game time.
 /// With `motion`, props' moving parts turn (see PropMotion); with `cache`,
-/// what renderers are drawn as is taken from it while it holds, and when
-/// `out` is the list last built with that cache (its instances untouched
-/// since), a renderer whose entry holds keeps its instance there and only
-/// its pose is written again.
+/// when `out` is the list last built with that cache (its instances
+/// untouched since), only what changed is written again, and `out` names the
+/// instances it wrote (see RenderList::rewritten).
 void build_render_list(Engine& engine, render::RenderList& out, PropMotion* motion = nullptr,
                        RenderListCache* cache = nullptr);
 

@@ -13,7 +13,14 @@ constexpr double kTimeEpsilon_s = 1e-9;
 constexpr double kMaxFixedBacklog_s = 0.25;  // a stalled frame runs at most this much physics
 }  // namespace
 
-Engine::Engine() = default;
+namespace {
+std::atomic<uint64_t> engines_made{0};
+// A frame's changes past this many are dropped with the older ones: the views
+// that would read them build afresh instead.
+constexpr size_t kMaxKeptChanges = 1 << 16;
+}  // namespace
+
+Engine::Engine() : serial_(++engines_made) {}
 
 Engine::~Engine() {
   // Objects go first, with their callbacks, while the services they use live.
@@ -386,10 +393,42 @@ void Engine::deliver_posted() {
   }
 }
 
+// --- changes since a view last looked ------------------------------------------------
+
+void Engine::note_change(GameObject* object, ChangeKind kind) {
+  // Runs of changes to one object (a position, then a rotation) are one
+  // entry, while no view has been handed it.
+  if (changes_.size() > changes_frame_start_ && changes_end() > changes_handed_ && changes_.back().object == object) {
+    changes_.back().kinds |= kind;
+    return;
+  }
+  if (changes_.size() >= kMaxKeptChanges) {
+    changes_base_ += changes_.size();
+    changes_.clear();
+    changes_frame_start_ = 0;
+  }
+  changes_.push_back({object, kind});
+}
+
+bool Engine::changes_since(uint64_t from, const ObjectChange*& first, size_t& count) const {
+  if (from < changes_base_ || from > changes_end()) return false;
+  first = changes_.data() + (from - changes_base_);
+  count = changes_end() - from;
+  changes_handed_ = changes_end();
+  return true;
+}
+
+void Engine::age_changes() {
+  changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(changes_frame_start_));
+  changes_base_ += changes_frame_start_;
+  changes_frame_start_ = changes_.size();
+}
+
 // --- the frame ----------------------------------------------------------------------
 
 void Engine::step(float frame_seconds) {
   ++clock_.frame;
+  age_changes();
   unscaled_delta_s_ = frame_seconds;
   delta_s_ = frame_seconds * time_scale_;
   clock_.time_s += delta_s_;

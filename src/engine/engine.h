@@ -144,6 +144,28 @@ class Engine {
   /// disabled, activated, deactivated or re-parented: what the look-ups by
   /// kind and the UI walk cache against, so that a frame need not scan again.
   uint64_t structure_generation() const { return structure_generation_; }
+  /// This engine's number, unique in the process (a kept view of another
+  /// engine at the same address is not this one's).
+  uint64_t serial() const { return serial_; }
+
+  // --- changes since a view last looked --------------------------------------
+  /// What changed on an object: its transform (or one on its way up: the
+  /// view looks below it), or how it is drawn (a renderer's shape or materials).
+  enum ChangeKind : uint8_t { kMoved = 1, kLook = 2 };
+  struct ObjectChange {
+    GameObject* object;  // may be destroyed since: a key, never to be followed
+    uint8_t kinds;
+  };
+  /// Notes a change for the views that keep what they built (the render
+  /// list), so that a frame costs them only what changed.
+  void note_change(GameObject* object, ChangeKind kind);
+  /// Where the changes noted from now on start.
+  uint64_t changes_end() const { return changes_base_ + changes_.size(); }
+  /// The changes noted since position `from` (from changes_end()), or false
+  /// when they are no longer all kept: they are kept from the start of the
+  /// frame before the current one on, so a view that looks once a frame
+  /// never misses one.
+  bool changes_since(uint64_t from, const ObjectChange*& first, size_t& count) const;
 
   // --- scenes --------------------------------------------------------------
   void add_scene(SceneEntry entry) { scenes_.add(std::move(entry)); }
@@ -243,6 +265,13 @@ class Engine {
   std::vector<GameObject*> destroy_queue_;
   std::vector<Component*> destroy_component_queue_;
   uint64_t structure_generation_ = 1;
+  uint64_t serial_;
+  std::vector<ObjectChange> changes_;
+  uint64_t changes_base_ = 0;     // the position of changes_[0]
+  size_t changes_frame_start_ = 0;  // where this frame's changes start in changes_
+  mutable uint64_t changes_handed_ = 0;  // the position up to which a view has read them
+  /// Forgets the changes of the frame before the one starting now.
+  void age_changes();
   struct KindLookup {
     uint64_t generation = 0;
     std::vector<void*> found;

@@ -30,6 +30,11 @@ Transform::Pose Transform::world_pose() const {
   return world_;
 }
 
+void Transform::changed() {
+  changed_at_ = ++clock_;
+  owner_->engine().note_change(owner_, Engine::kMoved);
+}
+
 bool Transform::unchanged_since(std::uint64_t stamp) const {
   for (const GameObject* o = owner_; o; o = o->parent())
     if (o->transform().changed_at_ > stamp) return false;

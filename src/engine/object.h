@@ -92,8 +92,9 @@ class Transform {
 
  private:
   friend class GameObject;
-  /// Stamps a change of the local values or of the parent.
-  void changed() { changed_at_ = ++clock_; }
+  /// Stamps a change of the local values or of the parent, and notes it
+  /// with the engine for the views that follow changes.
+  void changed();
   /// Sets a local value; the very same bits again change nothing (and keep
   /// the world poses below).
   template <class T>

@@ -15,9 +15,9 @@ void show_all(const std::vector<rw::Ref<rw::GameObject>>& objects, bool shown) {
 void MarkerLook::capture() {
   // The scene's own look, before this look or the game changes it.
   scene_materials_.clear();
-  for (const auto& ref : renderers) scene_materials_.push_back(ref ? ref->material : nullptr);
+  for (const auto& ref : renderers) scene_materials_.push_back(ref ? ref->material() : nullptr);
   captured_surface_ = surface.get();
-  surface_material_ = captured_surface_ ? captured_surface_->material : nullptr;
+  surface_material_ = captured_surface_ ? captured_surface_->material() : nullptr;
   applied_ = false;
 }
 
@@ -28,7 +28,7 @@ void MarkerLook::update() { refresh(false); }
 bool MarkerLook::done() const {
   const rw::MeshRenderer* s = surface.get();
   if (!s) return false;
-  return !s->enabled() || s->material != surface_material_;
+  return !s->enabled() || s->material() != surface_material_;
 }
 
 void MarkerLook::refresh(bool force) {
@@ -45,7 +45,7 @@ void MarkerLook::refresh(bool force) {
     rw::MeshRenderer* r = renderers[i].get();
     if (!r) continue;
     const std::shared_ptr<rw::Material>& want = strong && strongMaterial ? strongMaterial : scene_materials_[i];
-    if (r->material != want) r->set_material(want);
+    if (r->material() != want) r->set_material(want);
   }
   show_all(strongShown, strong);
   if (surface) {

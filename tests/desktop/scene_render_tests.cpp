@@ -2,6 +2,7 @@
 // running engine, checked through the NullRenderer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/scene_render.h"
@@ -28,7 +29,7 @@ class SceneRender : public ::testing::Test {
                          GameObject* parent = nullptr) {
     GameObject* o = engine.create_object(name, parent);
     auto* r = o->add_component<MeshRenderer>();
-    r->shape = shape;
+    r->set_shape(shape);
     r->set_material(std::move(m));
     return r;
   }
@@ -61,7 +62,7 @@ TEST_F(SceneRender, ShownRenderersAreDrawnAtTheirWorldPoseAndScale) {
   vehicle->transform().set_local_euler_angles({0, 90, 0});
   MeshRenderer* body = renderer("Body", "TrackedVehicle", material({0.9f, 0.6f, 0.1f, 1}), vehicle);
   body->game_object().transform().set_local_position({0, 0, 1});
-  body->secondary_material = material({0.1f, 0.1f, 0.1f, 1}, "Tracks");
+  body->set_secondary_material(material({0.1f, 0.1f, 0.1f, 1}, "Tracks"));
 
   render::RenderList list = frame();
   ASSERT_EQ(list.instances.size(), 1u);
@@ -114,14 +115,20 @@ TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChan
   MeshRenderer* road = renderer("Road", "Plane", paint);
   MeshRenderer* truck = renderer("Truck", "Vehicle", material({1, 1, 0, 1}));
   MeshRenderer* lamp = renderer("Lamp", "StreetLamp", material({0.5f, 0.5f, 0.5f, 1}), &truck->game_object());
-  lamp->secondary_material = material({1, 1, 1, 1}, "", true);
+  lamp->set_secondary_material(material({1, 1, 1, 1}, "", true));
   std::vector<MeshRenderer*> many;
   struct Change {
     const char* what;
     std::function<void()> apply;
+    bool frame_between = true;  // false: the lists are built again with no engine step since the last
   };
   const Change changes[] = {
       {"nothing", [] {}},
+      {"nothing, no frame between", [] {}, false},
+      {"moved with no frame between", [&] { truck->game_object().transform().set_local_position({1, 0, 0}); }, false},
+      {"moved again, no frame between", [&] { truck->game_object().transform().set_local_position({2, 0, 0}); }, false},
+      {"shape renamed with no frame between", [&] { truck->set_shape("Roller"); }, false},
+      {"shape named back", [&] { truck->set_shape("Vehicle"); }},
       {"shared material scrolled in place", [&] { paint->offset.y += 0.25f; }},
       {"shared material recoloured", [&] { paint->color = {0.9f, 0.1f, 0.1f, 0.5f}; }},
       {"texture renamed", [&] { paint->texture = "Mud"; }},
@@ -129,14 +136,16 @@ TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChan
       {"tiling changed", [&] { paint->tiling = {4, 2}; }},
       {"material swapped", [&] { road->set_material(material({0, 1, 0, 1}, "Grass")); }},
       {"material removed", [&] { road->set_material(nullptr); }},
-      {"shape renamed", [&] { road->shape = "Marker"; }},
-      {"shape unknown", [&] { road->shape = "Teapot"; }},
-      {"secondary recoloured", [&] { lamp->secondary_material->color = {0, 0, 1, 1}; }},
-      {"secondary dropped", [&] { lamp->secondary_material = nullptr; }},
+      {"shape renamed", [&] { road->set_shape("Marker"); }},
+      {"shape unknown", [&] { road->set_shape("Teapot"); }},
+      {"secondary recoloured", [&] { lamp->secondary_material()->color = {0, 0, 1, 1}; }},
+      {"secondary dropped", [&] { lamp->set_secondary_material(nullptr); }},
+      {"secondary given", [&] { lamp->set_secondary_material(paint); }},
+      {"shared material recoloured under two slots", [&] { paint->color = {0.1f, 0.8f, 0.1f, 1}; }},
       {"parent moved", [&] { truck->game_object().transform().set_local_position({0, 0, 3}); }},
       {"child moved alone", [&] { lamp->game_object().transform().set_local_euler_angles({0, 45, 0}); }},
       {"renderer disabled", [&] { truck->set_enabled(false); }},
-      {"its material recoloured while it is not drawn", [&] { truck->material->color = {0, 0, 0, 1}; }},
+      {"its material recoloured while it is not drawn", [&] { truck->material()->color = {0, 0, 0, 1}; }},
       {"renderer back", [&] { truck->set_enabled(true); }},
       {"own copy of a shared material scrolled", [&] { road->own_material().offset = {0.5f, 0}; }},
       {"own copy scrolled again", [&] { road->own_material().offset.x += 0.5f; }},
@@ -153,7 +162,7 @@ TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChan
       {"hundreds of materials", [&] {
          for (int i = 0; i < 600; ++i) many.push_back(renderer("Prop", "Box", material({i / 600.0f, 0, 0, 1})));
        }},
-      {"one of them recoloured", [&] { many[7]->material->color = {0, 1, 1, 1}; }},
+      {"one of them recoloured", [&] { many[7]->material()->color = {0, 1, 1, 1}; }},
       {"another swapped for a shared one", [&] { many[300]->set_material(paint); }},
       {"object destroyed", [&] { engine.destroy(&road->game_object()); }},
       {"scene loaded", [&] {
@@ -170,7 +179,7 @@ TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChan
   render::RenderList in_place;
   for (const Change& c : changes) {
     c.apply();
-    engine.step(1.0f / 60);
+    if (c.frame_between) engine.step(1.0f / 60);
     render::RenderList with_cache, fresh;
     build_render_list(engine, with_cache, &kept_motion, &kept);
     build_render_list(engine, in_place, &in_place_motion, &kept_in_place);
@@ -183,6 +192,53 @@ TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChan
     }
     EXPECT_EQ(kept.size(), fresh.instances.size()) << c.what << ": only this frame's renderers are kept";
   }
+}
+
+TEST_F(SceneRender, AKeptListWritesAgainOnlyTheInstancesOfWhatChanged) {
+  // A vehicle with a body and a wheel below it, among props that never move.
+  GameObject* vehicle = engine.create_object("Vehicle");
+  MeshRenderer* body = renderer("Body", "Box", material({1, 0, 0, 1}), vehicle);
+  renderer("Wheel", "Cylinder", nullptr, &body->game_object());
+  auto stone = material({0.5f, 0.5f, 0.5f, 1});
+  for (int i = 0; i < 50; ++i) renderer("Prop", "Box", stone);
+  MeshRenderer* sign = renderer("Sign", "Box", material({1, 1, 1, 1}));
+  RenderListCache kept;
+  render::RenderList list;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<uint32_t> rewritten;  // by instance, in renderer order (the vehicle's two first)
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, {}},
+      {"the vehicle moved", [&] { vehicle->transform().set_local_position({0, 0, 5}); }, {0, 1}},
+      {"the body alone turned", [&] { body->game_object().transform().set_local_euler_angles({0, 30, 0}); }, {0, 1}},
+      {"the same position set again", [&] { vehicle->transform().set_local_position({0, 0, 5}); }, {}},
+      {"a sign's shape", [&] { sign->set_shape("Cone"); }, {52}},
+      {"a sign's material swapped", [&] { sign->set_material(stone); }, {52}},
+      {"the props' shared material recoloured", [&] { stone->color = {0.2f, 0.2f, 0.2f, 1}; }, [] {
+         std::vector<uint32_t> all;
+         for (uint32_t i = 2; i <= 52; ++i) all.push_back(i);
+         return all;
+       }()},
+  };
+  build_render_list(engine, list, nullptr, &kept);
+  EXPECT_EQ(list.based_on, 0u) << "the first list is built afresh";
+  for (const Case& c : cases) {
+    c.change();
+    engine.step(1.0f / 60);
+    const uint64_t before = list.revision;
+    build_render_list(engine, list, nullptr, &kept);
+    EXPECT_EQ(list.based_on, before) << c.what << ": built in place";
+    std::vector<uint32_t> got = list.rewritten;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.rewritten) << c.what;
+  }
+  EXPECT_EQ(kept.rebuilds(), 1u);
+  engine.create_object("Newcomer")->add_component<MeshRenderer>();
+  build_render_list(engine, list, nullptr, &kept);
+  EXPECT_EQ(list.based_on, 0u) << "a new renderer: built afresh";
+  EXPECT_EQ(kept.rebuilds(), 2u);
 }
 
 TEST_F(SceneRender, HiddenObjectsAndDisabledRenderersAreNotDrawn) {

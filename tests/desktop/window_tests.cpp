@@ -120,7 +120,7 @@ TEST_F(WindowTest, AnEngineSceneIsDrawnLitWithItsHudTextAndGlowingMarker) {
     o->transform().set_local_position(pos);
     o->transform().set_local_scale(scale);
     auto* r = o->add_component<MeshRenderer>();
-    r->shape = shape;
+    r->set_shape(shape);
     auto m = std::make_shared<Material>();
     m->color = c;
     m->texture = texture;

@@ -76,7 +76,7 @@ TEST_F(SceneEffects, TheGroundAndGravelRoadsAreDustyAndAsphaltIsNot) {
   EXPECT_GT(ground->get_component<rw::HeightfieldCollider>()->surface_dust, 0.5f);
   int asphalt = 0, gravel = 0;
   for (rw::GameObject* road : named("Road")) {
-    const std::string material = road->get_component<rw::MeshRenderer>()->material->id;
+    const std::string material = road->get_component<rw::MeshRenderer>()->material()->id;
     const float dust = road->get_component<rw::BoxCollider>()->surface_dust;
     if (material == "gravel") {
       ++gravel;

@@ -93,7 +93,7 @@ TEST_P(Machine, WheelsAreRoundRollingChildrenOfTheBodyStandingOnTheGround) {
     auto* mesh = o->get_component<rw::MeshRenderer>();
     ASSERT_NE(mesh, nullptr) << o->name();
     // Only the Wheel shape turns with the distance covered.
-    EXPECT_EQ(mesh->shape, "Wheel") << o->name();
+    EXPECT_EQ(mesh->shape(), "Wheel") << o->name();
     const rw::Vec3 s = o->transform().local_scale();
     EXPECT_FLOAT_EQ(s.y, s.z) << o->name() << " is not round";
     EXPECT_NEAR(o->transform().local_position().y - s.y / 2, 0.0f, 1e-4f) << o->name() << " floats or sinks";
@@ -113,16 +113,16 @@ TEST_P(Machine, PartsDifferInMaterialWithGlassAndLitLamps) {
   bool glass = false, lit_headlight = false, lit_taillight = false;
   for (auto* o : below(body_)) {
     auto* mesh = o->get_component<rw::MeshRenderer>();
-    if (!mesh || !mesh->material) continue;
-    materials.insert(mesh->material.get());
-    if (mesh->secondary_material) materials.insert(mesh->secondary_material.get());
+    if (!mesh || !mesh->material()) continue;
+    materials.insert(mesh->material().get());
+    if (mesh->secondary_material()) materials.insert(mesh->secondary_material().get());
     if (o->name() == "Windscreen") {
-      const rw::Color c = mesh->material->color;
+      const rw::Color c = mesh->material()->color;
       // Glass reads darker than the bright paint and lamps around it.
-      glass = c.r + c.g + c.b < 1.2f && !mesh->material->emissive;
+      glass = c.r + c.g + c.b < 1.2f && !mesh->material()->emissive;
     }
-    if (o->name() == "Headlight") lit_headlight = mesh->material->emissive;
-    if (o->name() == "TailLight") lit_taillight = mesh->material->emissive && mesh->material->color.r > 0.6f;
+    if (o->name() == "Headlight") lit_headlight = mesh->material()->emissive;
+    if (o->name() == "TailLight") lit_taillight = mesh->material()->emissive && mesh->material()->color.r > 0.6f;
   }
   EXPECT_GE(materials.size(), 5u) << GetParam().label;
   EXPECT_TRUE(glass) << GetParam().label;

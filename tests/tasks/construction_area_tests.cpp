@@ -231,8 +231,8 @@ TEST_F(Area, TheSprinklerWetsMudInsideTheAreaButNotBeyondIt) {
   drive(tanker, {0, 0, 10});
   run_s(1.2);  // over the inner patch, out of the area and through the outer one
   EXPECT_FALSE(area->waterSplitterState);
-  EXPECT_EQ(inside->get_component<rw::MeshRenderer>()->material, surfacing->newRoadMaterial);
-  EXPECT_NE(beyond->get_component<rw::MeshRenderer>()->material, surfacing->newRoadMaterial);
+  EXPECT_EQ(inside->get_component<rw::MeshRenderer>()->material(), surfacing->newRoadMaterial);
+  EXPECT_NE(beyond->get_component<rw::MeshRenderer>()->material(), surfacing->newRoadMaterial);
   EXPECT_EQ(surfacing->patchCounter, 1);
 }
 

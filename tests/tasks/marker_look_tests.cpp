@@ -130,14 +130,14 @@ class Look : public WithPreferences {
 };
 
 TEST_F(Look, HighContrastSwapsInTheStrongMaterialAndShowsTheBackingAndBackAgain) {
-  EXPECT_EQ(ring->material, normal);
+  EXPECT_EQ(ring->material(), normal);
   EXPECT_FALSE(backing->active_self());
   set_high(true);
-  EXPECT_EQ(ring->material, strong);
+  EXPECT_EQ(ring->material(), strong);
   EXPECT_TRUE(backing->active_self());
   EXPECT_TRUE(look->strong());
   set_high(false);
-  EXPECT_EQ(ring->material, normal) << "the scene's own material again";
+  EXPECT_EQ(ring->material(), normal) << "the scene's own material again";
   EXPECT_FALSE(backing->active_self());
 }
 
@@ -145,7 +145,7 @@ TEST_F(Look, AMarkerShownLaterTakesTheLookOfTheSettingAtOnce) {
   look->game_object().set_active(false);
   MarkerContrast::of(engine()).set_high(true);
   look->game_object().set_active(true);
-  EXPECT_EQ(ring->material, strong) << "before its first frame";
+  EXPECT_EQ(ring->material(), strong) << "before its first frame";
 }
 
 struct FinishCase {
@@ -158,7 +158,7 @@ class PatchFinish : public Look, public ::testing::WithParamInterface<FinishCase
 
 TEST_P(PatchFinish, APatchLosesItsRimAndShowsItsDoneLinesWithoutItsSurfaceTouched) {
   set_high(true);
-  EXPECT_EQ(rim->material, strong);
+  EXPECT_EQ(rim->material(), strong);
   EXPECT_TRUE(rim->game_object().active_self());
   EXPECT_FALSE(patch_look->done());
   if (GetParam().switch_off)
@@ -170,7 +170,7 @@ TEST_P(PatchFinish, APatchLosesItsRimAndShowsItsDoneLinesWithoutItsSurfaceTouche
   EXPECT_FALSE(rim->game_object().active_self());
   EXPECT_TRUE(lines->active_self());
   set_high(false);
-  EXPECT_EQ(surface->material, GetParam().switch_off ? normal : finished) << "the game's material stays";
+  EXPECT_EQ(surface->material(), GetParam().switch_off ? normal : finished) << "the game's material stays";
   EXPECT_EQ(surface->enabled(), !GetParam().switch_off);
   EXPECT_TRUE(lines->active_self());
 }

@@ -57,7 +57,7 @@ class Surfacing : public TaskTest {
   }
   bool finished_look(rw::GameObject* p) const {
     auto* r = p->get_component<rw::MeshRenderer>();
-    return p->tag() == "PaintRoad" ? !r->enabled() : r->material == new_road;
+    return p->tag() == "PaintRoad" ? !r->enabled() : r->material() == new_road;
   }
 
   static std::shared_ptr<rw::Material> material(const char* id) {
@@ -90,7 +90,7 @@ TEST_F(Surfacing, EachKindOfPatchIsFinishedWhenLeftAndTheLastShowsArrowAndScaled
   drive_m(10);
   EXPECT_EQ(surfacing->patchCounter, 3);
   for (auto* p : patches) EXPECT_TRUE(finished_look(p)) << p->tag();
-  EXPECT_TRUE(patches[1]->get_component<rw::MeshRenderer>()->material == old_road)
+  EXPECT_TRUE(patches[1]->get_component<rw::MeshRenderer>()->material() == old_road)
       << "paint is switched off, not re-textured";
   EXPECT_TRUE(arrow->active_self());
   EXPECT_TRUE(spot->active_self());
@@ -183,7 +183,7 @@ TEST_F(Surfacing, AParentWithoutChildrenMeansNoPatchEverCounts) {
   drive_m(7);
   EXPECT_EQ(surfacing->numberOfPatch, 0);
   EXPECT_EQ(surfacing->patchCounter, 0);
-  EXPECT_TRUE(loose->get_component<rw::MeshRenderer>()->material == old_road);
+  EXPECT_TRUE(loose->get_component<rw::MeshRenderer>()->material() == old_road);
   EXPECT_FALSE(spot->active_self());
 }
 

@@ -6,6 +6,7 @@
 // the NullRenderer records them in tests. Depends on engine/math.h only.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -132,6 +133,12 @@ struct ParticleSprite {
   Color color = Color::white();
 };
 
+/// A number for a list as built, unique in the process (never 0).
+inline uint64_t next_list_revision() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 struct RenderList {
   CameraDesc camera{};
   LightDesc light{};
@@ -139,6 +146,14 @@ struct RenderList {
   float time_s = 0.0f;  // drives emissive pulsing
   std::vector<MeshInstance> instances;
   std::vector<ParticleSprite> particles;
+  /// Set by a builder that keeps the list from frame to frame: this build's
+  /// number, and when it was built in place on the build numbered `based_on`
+  /// (0: not), the instances it wrote since then; the others, as many as
+  /// then, are as they were. A renderer that keeps the list it drew last may
+  /// copy only those. 0 and 0 for lists made any other way.
+  uint64_t revision = 0;
+  uint64_t based_on = 0;
+  std::vector<uint32_t> rewritten;
 
   MeshInstance& add(MeshShape shape, Vec3 position, Vec3 scale, MaterialDesc material,
                     Quat rotation = Quat::identity()) {
@@ -221,6 +236,12 @@ struct UiCommand {
 
 struct UiDrawList {
   std::vector<UiCommand> commands;
+  /// As RenderList's: this build's number and, when built in place on the
+  /// build numbered `based_on` (0: not), how many leading commands are as
+  /// they were then.
+  uint64_t revision = 0;
+  uint64_t based_on = 0;
+  size_t kept = 0;
 
   void add_rect(UiRect r, Color c, float corner_radius_px = 0) {
     UiCommand& cmd = commands.emplace_back();

@@ -73,9 +73,9 @@ TEST(ComponentSceneData, EveryComponentReadsItsFieldsAndTheMusicPlaysOnLoad) {
   EXPECT_EQ(anim->current_state, "Unload");
 
   auto* body = truck->get_component<MeshRenderer>();
-  EXPECT_EQ(body->shape, "ConcreteTruck");
-  EXPECT_EQ(body->material->texture, "Tracks");
-  EXPECT_EQ(body->secondary_material->color, (Color{1, 0.8f, 0, 1}));
+  EXPECT_EQ(body->shape(), "ConcreteTruck");
+  EXPECT_EQ(body->material()->texture, "Tracks");
+  EXPECT_EQ(body->secondary_material()->color, (Color{1, 0.8f, 0, 1}));
 
   Camera* cam = main_camera(e);
   ASSERT_NE(cam, nullptr);
