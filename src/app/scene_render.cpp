@@ -385,6 +385,10 @@ void add_fade(Engine& engine, render::UiDrawList& out) {
 
 void build_ui_list(Engine& engine, render::UiDrawList& out, UiListCache* cache) {
   UiSystem* ui = engine.service<UiSystem>();
+  const uint64_t before = out.revision;
+  out.revision = render::next_list_revision();
+  out.based_on = 0;
+  out.kept = 0;
   if (!cache || !ui) {
     out.clear();
     if (ui)
@@ -398,6 +402,8 @@ void build_ui_list(Engine& engine, render::UiDrawList& out, UiListCache* cache) 
   if (cache->list_ == &out && out.commands.size() >= cache->from_items_ && stamps == cache->stamps_) {
     // Every item kept where it was: so are its commands.
     out.commands.resize(cache->from_items_);
+    out.based_on = before;
+    out.kept = cache->from_items_;
     add_fade(engine, out);
     return;
   }
@@ -423,11 +429,15 @@ void build_ui_list(Engine& engine, render::UiDrawList& out, UiListCache* cache) 
   // Matched by draw order, as the UI keeps them: an item kept at the same
   // place takes its commands from last frame's, one built again is drawn anew.
   size_t from = 0;
+  // The leading items kept in place keep their commands where they were.
+  bool leading = ours;
   for (size_t i = 0; i < items.size(); ++i) {
     const size_t first = out.commands.size();
     if (i < kept_stamps.size() && kept_stamps[i] == stamps[i]) {
       for (size_t k = from; k < from + kept_counts[i]; ++k) out.commands.push_back(std::move(last[k]));
+      if (leading) out.kept = out.commands.size();
     } else {
+      leading = false;
       add_item(items[i], out);
     }
     if (i < kept_counts.size()) from += kept_counts[i];
@@ -436,6 +446,7 @@ void build_ui_list(Engine& engine, render::UiDrawList& out, UiListCache* cache) 
   }
   cache->list_ = &out;
   cache->from_items_ = out.commands.size();
+  if (ours) out.based_on = before;
   add_fade(engine, out);
 }
 

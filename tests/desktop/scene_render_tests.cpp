@@ -177,6 +177,7 @@ TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChan
   PropMotion kept_motion, in_place_motion, fresh_motion;
   // The loop's own list, built into again every frame: kept instances stay where they are.
   render::RenderList in_place;
+  const render::UiDrawList no_ui;
   for (const Change& c : changes) {
     c.apply();
     if (c.frame_between) engine.step(1.0f / 60);
@@ -184,11 +185,20 @@ TEST_F(SceneRender, AListBuiltWithKeptRenderersMatchesOneBuiltAfreshWhateverChan
     build_render_list(engine, with_cache, &kept_motion, &kept);
     build_render_list(engine, in_place, &in_place_motion, &kept_in_place);
     build_render_list(engine, fresh, &fresh_motion);
+    // The headless renderer, fed the list built in place, records what it is now.
+    null.render(in_place, no_ui);
     ASSERT_EQ(with_cache.instances.size(), fresh.instances.size()) << c.what;
     ASSERT_EQ(in_place.instances.size(), fresh.instances.size()) << c.what;
+    ASSERT_EQ(null.last_scene().instances.size(), fresh.instances.size()) << c.what;
     for (size_t i = 0; i < fresh.instances.size(); ++i) {
       EXPECT_TRUE(with_cache.instances[i] == fresh.instances[i]) << c.what << ": instance " << i;
       EXPECT_TRUE(in_place.instances[i] == fresh.instances[i]) << c.what << ": instance " << i << " in place";
+      EXPECT_TRUE(null.last_scene().instances[i] == fresh.instances[i]) << c.what << ": instance " << i << " recorded";
+    }
+    for (int shape = 0; shape < render::kMeshShapeCount; ++shape) {
+      const auto counted = std::count_if(fresh.instances.begin(), fresh.instances.end(),
+                                         [&](const render::MeshInstance& m) { return int(m.shape) == shape; });
+      EXPECT_EQ(null.count(MeshShape(shape)), counted) << c.what << ": shape " << shape;
     }
     EXPECT_EQ(kept.size(), fresh.instances.size()) << c.what << ": only this frame's renderers are kept";
   }
@@ -597,6 +607,8 @@ TEST(SceneRenderUi, AUiListBuiltWithKeptCommandsMatchesOneBuiltAfreshWhateverCha
   };
   render::UiDrawList kept;
   UiListCache cache;
+  render::NullRenderer null;
+  render::RenderList no_scene;
   for (const Change& c : changes) {
     c.apply();
     engine.step(1.0f / 60);
@@ -606,6 +618,11 @@ TEST(SceneRenderUi, AUiListBuiltWithKeptCommandsMatchesOneBuiltAfreshWhateverCha
     ASSERT_EQ(kept.commands.size(), fresh.commands.size()) << c.what;
     for (size_t i = 0; i < fresh.commands.size(); ++i)
       EXPECT_TRUE(kept.commands[i] == fresh.commands[i]) << c.what << ": command " << i;
+    // The headless renderer, fed the kept list, records what it is now.
+    null.render(no_scene, kept);
+    ASSERT_EQ(null.last_ui().commands.size(), fresh.commands.size()) << c.what;
+    for (size_t i = 0; i < fresh.commands.size(); ++i)
+      EXPECT_TRUE(null.last_ui().commands[i] == fresh.commands[i]) << c.what << ": recorded command " << i;
     // What the loop draws over the UI after the list comes and goes each frame.
     kept.add_rect({8, 8, 100, 30}, {0, 0, 0, 0.6f});
   }

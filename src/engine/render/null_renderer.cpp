@@ -14,9 +14,44 @@ void NullRenderer::set_viewport(int width_px, int height_px) {
 
 void NullRenderer::render(const RenderList& scene, const UiDrawList& ui) {
   ++frames_;
+  record(scene);
+  record(ui);
+}
+
+void NullRenderer::record(const RenderList& scene) {
+  // A list built in place on the one kept here: only what it rewrote is copied.
+  if (scene.based_on != 0 && scene.based_on == scene_.revision && scene.instances.size() == scene_.instances.size()) {
+    for (uint32_t i : scene.rewritten) {
+      --shape_counts_[static_cast<int>(scene_.instances[i].shape)];
+      scene_.instances[i] = scene.instances[i];
+      ++shape_counts_[static_cast<int>(scene_.instances[i].shape)];
+    }
+    scene_.camera = scene.camera;
+    scene_.light = scene.light;
+    scene_.sky = scene.sky;
+    scene_.time_s = scene.time_s;
+    scene_.particles = scene.particles;
+    scene_.revision = scene.revision;
+    scene_.based_on = scene.based_on;
+    scene_.rewritten = scene.rewritten;
+    return;
+  }
   shape_counts_.fill(0);
   for (const MeshInstance& m : scene.instances) ++shape_counts_[static_cast<int>(m.shape)];
   scene_ = scene;
+}
+
+void NullRenderer::record(const UiDrawList& ui) {
+  if (ui.based_on != 0 && ui.based_on == ui_.revision && ui.kept <= ui_.commands.size() &&
+      ui.kept <= ui.commands.size()) {
+    ui_.commands.resize(ui.kept);
+    ui_.commands.insert(ui_.commands.end(), ui.commands.begin() + static_cast<std::ptrdiff_t>(ui.kept),
+                        ui.commands.end());
+    ui_.revision = ui.revision;
+    ui_.based_on = ui.based_on;
+    ui_.kept = ui.kept;
+    return;
+  }
   ui_ = ui;
 }
 

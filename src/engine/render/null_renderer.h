@@ -1,7 +1,9 @@
 // null_renderer: the headless Renderer for tests and the headless runner.
 //
 // Draws nothing; keeps the last frame's scene and UI lists and counts frames
-// so tests can check what the game asked for (shapes, camera, texts). Text is
+// so tests can check what the game asked for (shapes, camera, texts). A list
+// built in place on the one it keeps (see RenderList::revision) is recorded
+// by copying only what changed. Text is
 // measured with the real font atlas, baked on first use, so layouts match the
 // window; without the font files it falls back to 0.55 em per code point.
 // Keeps no pixels: read_pixels fails.
@@ -44,6 +46,9 @@ class NullRenderer final : public Renderer {
   int sprite_count() const { return static_cast<int>(sprite_sizes_.size()); }
 
  private:
+  void record(const RenderList& scene);
+  void record(const UiDrawList& ui);
+
   int width_, height_;
   int frames_ = 0;
   std::array<int, kMeshShapeCount> shape_counts_{};
