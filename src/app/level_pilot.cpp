@@ -231,11 +231,13 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
 }
 
 float LevelPilot::bend_speed_km_h(const std::vector<Vec3>& route, float top_km_h) const {
+  route_legs(route, legs_);
   auto heading_at = [&](float d) {
-    const Vec3 a = point_along(route, d), b = point_along(route, d + 1);
+    const Vec3 a = point_along(route, legs_, d), b = point_along(route, legs_, d + 1);
     return std::atan2(b.x - a.x, b.z - a.z);
   };
-  const float length = route_length(route);
+  float length = 0;  // as route_length(): the legs summed in order
+  for (float leg : legs_) length += leg;
   float limit = top_km_h / 3.6f;
   for (float d = 0; d + kBendSpan_m + 1 <= std::min(length, kBendLookFar_m); d += kBendStep_m) {
     float turn = heading_at(d + kBendSpan_m) - heading_at(d);

@@ -79,6 +79,7 @@ class LevelPilot {
   std::vector<Ref<GameObject>> waypoints_, patches_, spots_;
   std::vector<Ref<Button>> task_buttons_;
   RoadNetwork roads_;
+  mutable std::vector<float> legs_;  // the route's leg lengths, kept between frames
   float speed_fraction_ = 1;
 
   bool sprinkler_on_ = false;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
-#include <queue>
 #include <utility>
 
 namespace rw {
@@ -24,6 +24,7 @@ int RoadNetwork::node_at(Vec3 p, float join_m) {
 }
 
 void RoadNetwork::build(Engine& engine, float join_m) {
+  from_hint_ = to_hint_ = -1;
   nodes_.clear();
   edges_.clear();
   node_edges_.clear();
@@ -37,23 +38,42 @@ void RoadNetwork::build(Engine& engine, float join_m) {
     const int a = node_at(t.position() - along, join_m);
     const int b = node_at(t.position() + along, join_m);
     if (a == b) continue;
-    edges_.push_back({a, b, planar(nodes_[size_t(a)], nodes_[size_t(b)])});
+    const Vec3 pa = nodes_[size_t(a)], pb = nodes_[size_t(b)];
+    edges_.push_back({a, b, planar(pa, pb), std::min(pa.x, pb.x), std::min(pa.z, pb.z), std::max(pa.x, pb.x),
+                      std::max(pa.z, pb.z)});
     node_edges_[size_t(a)].push_back(int(edges_.size() - 1));
     node_edges_[size_t(b)].push_back(int(edges_.size() - 1));
   }
 }
 
-RoadNetwork::Projection RoadNetwork::project(Vec3 p) const {
+RoadNetwork::Projection RoadNetwork::project_at(Vec3 p, size_t i) const {
+  const Vec3 a = nodes_[size_t(edges_[i].a)], b = nodes_[size_t(edges_[i].b)];
+  const float dx = b.x - a.x, dz = b.z - a.z;
+  const float len2 = dx * dx + dz * dz;
+  const float t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0f, 1.0f) : 0.0f;
+  const Vec3 q = a + (b - a) * t;
+  return {int(i), t, q, planar(p, q)};
+}
+
+RoadNetwork::Projection RoadNetwork::project(Vec3 p, int* hint) const {
+  // An edge whose bounds lie further than the hint's point cannot be nearer;
+  // the margin keeps rounding from ever leaving out one that ties.
+  float reach2 = std::numeric_limits<float>::infinity();
+  if (hint && *hint >= 0 && size_t(*hint) < edges_.size()) {
+    const float d = project_at(p, size_t(*hint)).distance;
+    reach2 = d * d * 1.0001f + 1e-6f;
+  }
   Projection best;
   for (size_t i = 0; i < edges_.size(); ++i) {
-    const Vec3 a = nodes_[size_t(edges_[i].a)], b = nodes_[size_t(edges_[i].b)];
-    const float dx = b.x - a.x, dz = b.z - a.z;
-    const float len2 = dx * dx + dz * dz;
-    const float t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.z - a.z) * dz) / len2, 0.0f, 1.0f) : 0.0f;
-    const Vec3 q = a + (b - a) * t;
-    const float d = planar(p, q);
-    if (best.edge < 0 || d < best.distance) best = {int(i), t, q, d};
+    const Edge& e = edges_[i];
+    const float ox = std::max({e.min_x - p.x, 0.0f, p.x - e.max_x});
+    const float oz = std::max({e.min_z - p.z, 0.0f, p.z - e.max_z});
+    if (ox * ox + oz * oz > reach2) continue;
+    const Projection at = project_at(p, i);
+    if (best.edge < 0 || at.distance < best.distance) best = at;
   }
+  if (best.edge < 0 && !edges_.empty()) return project(p);  // rounding left out every edge: look at all
+  if (hint) *hint = best.edge;
   return best;
 }
 
@@ -68,7 +88,7 @@ float RoadNetwork::distance_to_road(Vec3 p) const {
 
 std::vector<Vec3> RoadNetwork::route(Vec3 from, Vec3 to) const {
   if (edges_.empty()) return {};
-  const Projection start = project(from), goal = project(to);
+  const Projection start = project(from, &from_hint_), goal = project(to, &to_hint_);
   std::vector<Vec3> out{start.point};
   if (start.edge == goal.edge) {
     out.push_back(goal.point);
@@ -77,18 +97,26 @@ std::vector<Vec3> RoadNetwork::route(Vec3 from, Vec3 to) const {
   }
   // Dijkstra over the nodes, entered from both ends of the vehicle's segment.
   const size_t n = nodes_.size();
-  std::vector<float> cost(n, std::numeric_limits<float>::infinity());
-  std::vector<int> previous(n, -1);
-  using Entry = std::pair<float, int>;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+  std::vector<float>& cost = cost_;
+  std::vector<int>& previous = previous_;
+  cost.assign(n, std::numeric_limits<float>::infinity());
+  previous.assign(n, -1);
+  // A min-heap of (cost, node), kept in a buffer of the network's.
+  std::vector<std::pair<float, int>>& open = open_;
+  open.clear();
+  const auto push = [&](std::pair<float, int> e) {
+    open.push_back(e);
+    std::push_heap(open.begin(), open.end(), std::greater<>{});
+  };
   const Edge& se = edges_[size_t(start.edge)];
   cost[size_t(se.a)] = se.length * start.t;
   cost[size_t(se.b)] = se.length * (1 - start.t);
-  open.push({cost[size_t(se.a)], se.a});
-  open.push({cost[size_t(se.b)], se.b});
+  push({cost[size_t(se.a)], se.a});
+  push({cost[size_t(se.b)], se.b});
   while (!open.empty()) {
-    const auto [c, u] = open.top();
-    open.pop();
+    std::pop_heap(open.begin(), open.end(), std::greater<>{});
+    const auto [c, u] = open.back();
+    open.pop_back();
     if (c > cost[size_t(u)]) continue;
     for (int e : node_edges_[size_t(u)]) {
       const Edge& edge = edges_[size_t(e)];
@@ -96,7 +124,7 @@ std::vector<Vec3> RoadNetwork::route(Vec3 from, Vec3 to) const {
       if (c + edge.length < cost[size_t(v)]) {
         cost[size_t(v)] = c + edge.length;
         previous[size_t(v)] = u;
-        open.push({cost[size_t(v)], v});
+        push({cost[size_t(v)], v});
       }
     }
   }
@@ -108,9 +136,9 @@ std::vector<Vec3> RoadNetwork::route(Vec3 from, Vec3 to) const {
     out.push_back(to);
     return out;
   }
-  std::vector<Vec3> way;
-  for (; node >= 0; node = previous[size_t(node)]) way.push_back(nodes_[size_t(node)]);
-  out.insert(out.end(), way.rbegin(), way.rend());
+  const size_t first = out.size();
+  for (; node >= 0; node = previous[size_t(node)]) out.push_back(nodes_[size_t(node)]);
+  std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
   out.push_back(goal.point);
   out.push_back(to);
   return out;
@@ -126,6 +154,21 @@ Vec3 point_along(const std::vector<Vec3>& route, float ahead_m) {
   if (route.empty()) return {};
   for (size_t i = 1; i < route.size(); ++i) {
     const float d = planar(route[i - 1], route[i]);
+    if (ahead_m <= d && d > 0) return route[i - 1] + (route[i] - route[i - 1]) * (ahead_m / d);
+    ahead_m -= d;
+  }
+  return route.back();
+}
+
+void route_legs(const std::vector<Vec3>& route, std::vector<float>& legs) {
+  legs.clear();
+  for (size_t i = 1; i < route.size(); ++i) legs.push_back(planar(route[i - 1], route[i]));
+}
+
+Vec3 point_along(const std::vector<Vec3>& route, const std::vector<float>& legs, float ahead_m) {
+  if (route.empty()) return {};
+  for (size_t i = 1; i < route.size(); ++i) {
+    const float d = legs[i - 1];
     if (ahead_m <= d && d > 0) return route[i - 1] + (route[i] - route[i - 1]) * (ahead_m / d);
     ahead_m -= d;
   }

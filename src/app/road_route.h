@@ -35,6 +35,7 @@ class RoadNetwork {
   struct Edge {
     int a, b;
     float length;
+    float min_x, min_z, max_x, max_z;  // planar bounds
   };
   struct Projection {
     int edge = -1;
@@ -43,15 +44,30 @@ class RoadNetwork {
     float distance = 0;
   };
   int node_at(Vec3 p, float join_m);
-  Projection project(Vec3 p) const;
+  /// The nearest centre-line point, the first edge of the nearest in edge
+  /// order. `hint` (an edge, or -1) is tried first to leave out the edges
+  /// whose bounds lie further away; it becomes the edge found.
+  Projection project(Vec3 p, int* hint = nullptr) const;
+  Projection project_at(Vec3 p, size_t edge) const;
 
   std::vector<Vec3> nodes_;
   std::vector<Edge> edges_;
   std::vector<std::vector<int>> node_edges_;
+  // The nearest edges found last (a vehicle and its target move little from
+  // frame to frame), and the search's buffers, kept between routes.
+  mutable int from_hint_ = -1, to_hint_ = -1;
+  mutable std::vector<float> cost_;
+  mutable std::vector<int> previous_;
+  mutable std::vector<std::pair<float, int>> open_;
 };
 
 /// The point `ahead_m` along `route` (planar distances), or its last point.
 Vec3 point_along(const std::vector<Vec3>& route, float ahead_m);
+/// point_along() given the route's leg lengths (route_legs()): the same point
+/// for many distances along one route without measuring its legs each time.
+Vec3 point_along(const std::vector<Vec3>& route, const std::vector<float>& legs, float ahead_m);
+/// The planar length of each leg of `route` (one fewer than its points).
+void route_legs(const std::vector<Vec3>& route, std::vector<float>& legs);
 /// The route's planar length.
 float route_length(const std::vector<Vec3>& route);
 

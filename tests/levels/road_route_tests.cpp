@@ -141,3 +141,39 @@ TEST(RouteAlong, FindsThePointAheadOrStopsAtTheEnd) {
 }
 
 }  // namespace
+
+TEST_F(Roads, ARouteFromAKeptNetworkMatchesOneFromAFreshNetworkWhereverTheEndsGo) {
+  // The kept network tries the edges it found last first; the way must not depend on it.
+  road(main_road());
+  road({{0, 0, 40}, {10, 0, 40}, {20, 0, 40}, {30, 0, 40}});
+  road({{30, 0, 40}, {30, 0, 80}, {0, 0, 80}});  // a loop back to the main road: ties between ways
+  network_.build(engine_);
+  struct Leg {
+    const char* what;
+    Point from, to;
+  };
+  const Leg legs[] = {
+      {"along the main road", {0.5f, 0, 5}, {0, 0, 95}},
+      {"a little further", {0.4f, 0, 7}, {0, 0, 95}},
+      {"onto the side road", {3, 0, 40}, {28, 0, 40}},
+      {"a jump across the level", {29, 0, 70}, {0, 0, 2}},
+      {"half way between two roads", {15, 0, 60}, {15, 0, 20}},
+      {"off every road", {-50, 0, -50}, {80, 0, 120}},
+      {"on a shared end", {0, 0, 40}, {30, 0, 80}},
+      {"back where it started", {0.5f, 0, 5}, {0, 0, 95}},
+  };
+  for (const Leg& l : legs) {
+    const rw::Vec3 from{l.from.x, l.from.y, l.from.z}, to{l.to.x, l.to.y, l.to.z};
+    rw::RoadNetwork fresh;
+    fresh.build(engine_);
+    const std::vector<rw::Vec3> kept_way = network_.route(from, to), fresh_way = fresh.route(from, to);
+    ASSERT_EQ(kept_way.size(), fresh_way.size()) << l.what;
+    for (size_t i = 0; i < kept_way.size(); ++i) EXPECT_EQ(kept_way[i], fresh_way[i]) << l.what << ": point " << i;
+    EXPECT_EQ(network_.distance_to_road(from), fresh.distance_to_road(from)) << l.what;
+    // Points along the way from its measured legs are those measured afresh.
+    std::vector<float> legs_m;
+    rw::route_legs(kept_way, legs_m);
+    for (float d = 0; d < rw::route_length(kept_way) + 5; d += 2.5f)
+      EXPECT_EQ(rw::point_along(kept_way, legs_m, d), rw::point_along(kept_way, d)) << l.what << " at " << d;
+  }
+}
