@@ -113,11 +113,16 @@ std::vector<Vec3> RoadNetwork::route(Vec3 from, Vec3 to) const {
   cost[size_t(se.b)] = se.length * (1 - start.t);
   push({cost[size_t(se.a)], se.a});
   push({cost[size_t(se.b)], se.b});
+  // Done once both ends of the target's segment are settled: their costs and
+  // the ways to them can no longer change.
+  const Edge& ge = edges_[size_t(goal.edge)];
+  int unsettled = ge.a == ge.b ? 1 : 2;
   while (!open.empty()) {
     std::pop_heap(open.begin(), open.end(), std::greater<>{});
     const auto [c, u] = open.back();
     open.pop_back();
     if (c > cost[size_t(u)]) continue;
+    if ((u == ge.a || u == ge.b) && --unsettled == 0) break;
     for (int e : node_edges_[size_t(u)]) {
       const Edge& edge = edges_[size_t(e)];
       const int v = edge.a == u ? edge.b : edge.a;
@@ -128,7 +133,6 @@ std::vector<Vec3> RoadNetwork::route(Vec3 from, Vec3 to) const {
       }
     }
   }
-  const Edge& ge = edges_[size_t(goal.edge)];
   const float via_a = cost[size_t(ge.a)] + ge.length * goal.t;
   const float via_b = cost[size_t(ge.b)] + ge.length * (1 - goal.t);
   int node = via_a <= via_b ? ge.a : ge.b;
