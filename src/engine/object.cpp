@@ -18,16 +18,23 @@ Quat Transform::rotation() const { return owner_->parent() ? world_pose().rotati
 Vec3 Transform::lossy_scale() const { return owner_->parent() ? world_pose().scale : local_scale_; }
 
 Transform::Pose Transform::world_pose() const {
-  const GameObject* p = owner_->parent();
-  if (!p) return {local_position_, local_rotation_, local_scale_};
-  if (world_at_ != 0) {
-    bool kept = true;
-    for (const GameObject* o = owner_; o && kept; o = o->parent()) kept = o->transform().changed_at_ <= world_at_;
-    if (kept) return world_;
-  }
-  world_ = world_pose_under(p->transform().world_pose());
-  world_at_ = clock_;
+  if (!owner_->parent()) return {local_position_, local_rotation_, local_scale_};
+  refresh();
   return world_;
+}
+
+std::uint64_t Transform::refresh() const {
+  const GameObject* p = owner_->parent();
+  if (!p) return changed_at_;
+  // The parent's pose first: once it is up to date, this one holds while
+  // neither it nor the parent's has been worked out or changed since.
+  const std::uint64_t up = p->transform().refresh();
+  if (world_at_ != 0 && changed_at_ <= world_at_ && up <= world_at_) return world_at_;
+  const Transform& pt = p->transform();
+  world_ = world_pose_under(pt.owner_->parent() ? pt.world_
+                                                : Pose{pt.local_position_, pt.local_rotation_, pt.local_scale_});
+  world_at_ = clock_;
+  return world_at_;
 }
 
 void Transform::changed() {

@@ -92,6 +92,9 @@ class Transform {
 
  private:
   friend class GameObject;
+  /// Brings the kept world pose up to date (parents first); returns the
+  /// clock at which it was last worked out (for a root, its last change).
+  std::uint64_t refresh() const;
   /// Stamps a change of the local values or of the parent, and notes it
   /// with the engine for the views that follow changes.
   void changed();

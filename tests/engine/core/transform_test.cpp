@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "engine/engine.h"
 
 using namespace rw;
@@ -132,12 +135,23 @@ TEST(Transform, AKeptWorldPoseFollowsEveryChangeOnItsWayUp) {
   mid->transform().set_local_position({0.5f, 0, -4});
   GameObject* leaf = e.create_object("Leaf", mid);
   leaf->transform().set_local_position({3, 1, 0.25f});
+  // Worked out afresh from the root down, nothing kept.
+  std::function<Transform::Pose(const GameObject&)> afresh = [&](const GameObject& o) -> Transform::Pose {
+    const Transform& t = o.transform();
+    if (!o.parent()) return {t.local_position(), t.local_rotation(), t.local_scale()};
+    return t.world_pose_under(afresh(*o.parent()));
+  };
   for (const Change& c : changes) {
     (void)leaf->transform().world_pose();
     (void)mid->transform().world_pose();
     c.apply(*root, *mid, *leaf, *other);
-    for (const GameObject* o : {mid, leaf}) {
-      const Transform::Pose pose = o->transform().world_pose();
+    // Read leaf first, then the middle, and the other way round in turn.
+    const bool leaf_first = (&c - changes) % 2 == 0;
+    for (const GameObject* o : leaf_first ? std::vector<const GameObject*>{leaf, mid} : std::vector<const GameObject*>{mid, leaf}) {
+      const Transform::Pose pose = o->transform().world_pose(), want = afresh(*o);
+      EXPECT_EQ(pose.position, want.position) << c.what << ": " << o->name();
+      EXPECT_EQ(pose.rotation, want.rotation) << c.what << ": " << o->name();
+      EXPECT_EQ(pose.scale, want.scale) << c.what << ": " << o->name();
       EXPECT_EQ(pose.position, o->transform().position()) << c.what << ": " << o->name();
       EXPECT_EQ(pose.rotation, o->transform().rotation()) << c.what << ": " << o->name();
       EXPECT_EQ(pose.scale, o->transform().lossy_scale()) << c.what << ": " << o->name();
