@@ -197,9 +197,11 @@ void RenderListCache::rebuild(Engine& engine, render::RenderList& out) {
     entries_[i].renderer = renderers[i];
     remake(i, out.instances[i]);
     const GameObject* o = &renderers[i]->game_object();
-    on_[o].push_back(i);
-    for (; o; o = o->parent()) below_[o].push_back(i);
+    on_.emplace_back(o, i);
+    for (; o; o = o->parent()) below_.emplace_back(o, i);
   }
+  std::sort(on_.begin(), on_.end());
+  std::sort(below_.begin(), below_.end());
   list_animated();
   engine_serial_ = engine.serial();
   generation_ = engine.structure_generation();
@@ -216,6 +218,11 @@ void RenderListCache::mark(uint32_t i, uint8_t dirty) {
   e.dirty |= dirty | kListed;
 }
 
+void RenderListCache::mark_all(const std::vector<ObjectEntry>& by_object, const GameObject* o, uint8_t dirty) {
+  auto it = std::lower_bound(by_object.begin(), by_object.end(), ObjectEntry{o, 0});
+  for (; it != by_object.end() && it->first == o; ++it) mark(it->second, dirty);
+}
+
 bool RenderListCache::update(Engine& engine, render::RenderList& out, uint64_t revision_before) {
   if (engine_serial_ != engine.serial() || generation_ != engine.structure_generation() || list_ != &out ||
       revision_ != revision_before || out.instances.size() != entries_.size())
@@ -226,12 +233,8 @@ bool RenderListCache::update(Engine& engine, render::RenderList& out, uint64_t r
   read_to_ += count;
   for (size_t k = 0; k < count; ++k) {
     const Engine::ObjectChange& c = first[k];
-    if (c.kinds & Engine::kMoved)
-      if (auto it = below_.find(c.object); it != below_.end())
-        for (uint32_t i : it->second) mark(i, kPose);
-    if (c.kinds & Engine::kLook)
-      if (auto it = on_.find(c.object); it != on_.end())
-        for (uint32_t i : it->second) mark(i, kLook);
+    if (c.kinds & Engine::kMoved) mark_all(below_, c.object, kPose);
+    if (c.kinds & Engine::kLook) mark_all(on_, c.object, kLook);
   }
   for (MaterialUse& u : uses_) {
     if (same_look(u.look, *u.material)) continue;

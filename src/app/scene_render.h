@@ -110,8 +110,11 @@ class RenderListCache {
   std::vector<uint32_t> dirty_;
   std::vector<MaterialUse> uses_;
   std::unordered_map<const Material*, uint32_t> use_of_;
-  // The entries on each object, and those at or below it.
-  std::unordered_map<const GameObject*, std::vector<uint32_t>> on_, below_;
+  // The entries on each object, and those at or below it: (object, entry)
+  // pairs sorted by object, looked up by halving.
+  using ObjectEntry = std::pair<const GameObject*, uint32_t>;
+  std::vector<ObjectEntry> on_, below_;
+  void mark_all(const std::vector<ObjectEntry>& by_object, const GameObject* o, uint8_t dirty);
 };
 
 /// Replaces `out` with this frame's scene: every enabled MeshRenderer on an
