@@ -294,6 +294,9 @@ class UiSystem {
   void refresh_tree() const;
   /// Shown widgets in draw order with resolved rects.
   std::vector<Entry> collect() const;
+  /// collect() into `out`, whose room is kept (the draw items' walk every frame).
+  void collect_into(std::vector<Entry>& out) const;
+  mutable std::vector<Entry> collected_;
   static Widget* hit_test_in(const std::vector<Entry>& entries, Vec2 px);
   /// What a shown widget draws as, appended to `items`.
   static void add_items(const Entry& e, std::vector<UiDrawItem>& items);

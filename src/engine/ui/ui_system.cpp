@@ -156,8 +156,14 @@ void UiSystem::refresh_tree() const {
 }
 
 std::vector<UiSystem::Entry> UiSystem::collect() const {
-  refresh_tree();
   std::vector<Entry> out;
+  collect_into(out);
+  return out;
+}
+
+void UiSystem::collect_into(std::vector<Entry>& out) const {
+  refresh_tree();
+  out.clear();
   const ScreenRect screen = screen_rect();
   auto order = [this](size_t i) { return nodes_[i].widgets.empty() ? 0 : nodes_[i].widgets.front().first->order; };
   // Depth first in drawing order. Most siblings come in order already and are
@@ -198,7 +204,6 @@ std::vector<UiSystem::Entry> UiSystem::collect() const {
       if (w->shown()) out.push_back({w, r, kind});
     if (!n.children.empty()) open.push_back(level(n.children, r));
   }
-  return out;
 }
 
 Widget* UiSystem::hit_test(Vec2 px) const { return hit_test_in(collect(), px); }
@@ -476,7 +481,8 @@ uint64_t next_stamp() {
 }  // namespace
 
 const std::vector<UiDrawItem>& UiSystem::kept_draw_items() const {
-  const std::vector<Entry> entries = collect();
+  collect_into(collected_);
+  const std::vector<Entry>& entries = collected_;
   // The usual frame: every widget draws as it did, at the same place, and no
   // alert shows or showed; its items stay where they are.
   bool alert = false;
