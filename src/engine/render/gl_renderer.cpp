@@ -11,6 +11,7 @@
 #include <future>
 #include <unordered_map>
 
+#include "engine/heightmap.h"
 #include "engine/log.h"
 #include "engine/render/gl_particles.h"
 #include "engine/render/mesh_builder.h"
@@ -303,8 +304,8 @@ struct GlRenderer::Impl {
   std::unique_ptr<FontAtlas> font;
   std::unique_ptr<GlParticles> particles;
   // scene_plain_prog: the same without the texture, for shapes that have no
-  // textured instance this frame.
-  GLuint scene_prog = 0, scene_plain_prog = 0, sky_prog = 0, sky_blit_prog = 0, shadow_prog = 0, ui_prog = 0;
+  // textured instance this frame; ground_prog: the lit, matte ground.
+  GLuint scene_prog = 0, scene_plain_prog = 0, ground_prog = 0, sky_prog = 0, sky_blit_prog = 0, shadow_prog = 0, ui_prog = 0;
   std::array<GLuint, kUiProgramCount> ui_progs{};  // ui_prog is the last
   std::array<GLint, kUiProgramCount> ui_screen{};
   GLint sky_blit_sampler = -1, sky_blit_corners = -1;
@@ -313,7 +314,7 @@ struct GlRenderer::Impl {
   GLuint sky_fbo = 0, sky_target = 0;
   int sky_width = 0, sky_height = 0;
   bool sky_small = true;
-  UniformsScene us{}, us_plain{};
+  UniformsScene us{}, us_plain{}, us_ground{};
   UniformsSky uk{};
   UniformsShadow ush{};
 
@@ -379,6 +380,7 @@ struct GlRenderer::Impl {
     release_target();
     glDeleteProgram(scene_prog);
     glDeleteProgram(scene_plain_prog);
+    glDeleteProgram(ground_prog);
     glDeleteProgram(sky_prog);
     glDeleteProgram(sky_blit_prog);
     glDeleteProgram(shadow_prog);
@@ -406,7 +408,8 @@ struct GlRenderer::Impl {
     auto sky_job = std::async(std::launch::async, [] { return generate_sky_texture(); });
     scene_prog = program("scene.vert", "scene.frag", gles, error);
     scene_plain_prog = scene_prog ? program("scene.vert", "scene_plain.frag", gles, error) : 0;
-    sky_prog = scene_plain_prog ? program("sky.vert", "sky.frag", gles, error) : 0;
+    ground_prog = scene_plain_prog ? program("ground.vert", "ground.frag", gles, error) : 0;
+    sky_prog = ground_prog ? program("sky.vert", "sky.frag", gles, error) : 0;
     sky_blit_prog = sky_prog ? program("sky.vert", "sky_blit.frag", gles, error) : 0;
     shadow_prog = sky_blit_prog ? program("shadow.vert", "shadow.frag", gles, error) : 0;
     ui_progs[kUiFlat] = shadow_prog ? program("ui.vert", "ui_flat.frag", gles, error) : 0;
@@ -432,6 +435,7 @@ struct GlRenderer::Impl {
     };
     us = scene_uniforms(scene_prog);
     us_plain = scene_uniforms(scene_plain_prog);
+    us_ground = scene_uniforms(ground_prog);
     uk = {u(sky_prog, "u_cam_right"),   u(sky_prog, "u_cam_up"),     u(sky_prog, "u_cam_forward"),
           u(sky_prog, "u_horizon"),     u(sky_prog, "u_zenith"),     u(sky_prog, "u_sun_dir"),
           u(sky_prog, "u_sun_colour"),  u(sky_prog, "u_hill_colour"), u(sky_prog, "u_cloud_shift"),
@@ -473,6 +477,11 @@ struct GlRenderer::Impl {
     s.camera.position = {0, 3, -6};
     s.camera.rotation = Quat::look_rotation(Vec3{0, -0.4f, 1});
     s.add(MeshShape::Plane, {0, 0, 0}, {40, 1, 40}, {Color::white(), TextureKind::Grass});
+    Heightmap flat;  // a ground of its own, for the ground's program
+    flat.columns = flat.rows = 2;
+    flat.heights.assign(4, 0.0f);
+    s.add(MeshShape::Heightmap, {0, -0.01f, 0}, {40, 1, 40}, {Color::white(), TextureKind::Grass}).mesh =
+        std::make_shared<const MeshData>(build_heightmap_mesh(flat));
     s.add(MeshShape::Vehicle, {0, 0, 2}, Vec3::one(), {});  // a caster with a contact patch
     MaterialDesc clear{};
     clear.alpha = 0.5f;
@@ -607,10 +616,15 @@ struct GlRenderer::Impl {
   /// Instances with their own mesh (the ground), opaque; their instance data
   /// starts at `first`. A chunked mesh draws only its chunks in view, each run
   /// of neighbouring ones in one call. Meshes not drawn this frame are let go.
-  void draw_own_meshes(const RenderList& scene, size_t first, const ViewCull& cull) {
+  template <class SwitchTo>
+  void draw_own_meshes(const RenderList& scene, size_t first, const ViewCull& cull, SwitchTo& switch_to) {
     for (OwnMesh& o : own_meshes) o.seen = false;
     for (size_t k = 0; k < own.size(); ++k) {
       const MeshInstance& m = scene.instances[own[k]];
+      // The ground's own program knows lit, matte materials only; its
+      // textures' gloss is a few hundredths, which it leaves out.
+      const bool lit = !m.material.emissive && !(m.has_secondary && m.secondary.emissive);
+      switch_to(lit ? ground_prog : scene_prog);
       OwnMesh& o = own_mesh(m.mesh.data);
       o.seen = true;
       bind_vertex_array(o.vao);
@@ -1012,12 +1026,12 @@ struct GlRenderer::Impl {
     fill_buffer(GL_ARRAY_BUFFER, instance_data.size() * sizeof(float), instance_data.data());
   }
 
-  /// Sets the frame's uniforms of both scene programs and leaves the
+  /// Sets the frame's uniforms of the scene programs and leaves the
   /// textured one in use.
   void use_scene_program(const RenderList& scene, float aspect) {
     Mat4 vp = view_projection(scene.camera, aspect);
-    for (GLuint prog : {scene_plain_prog, scene_prog}) {
-      const UniformsScene& v = prog == scene_prog ? us : us_plain;
+    for (GLuint prog : {ground_prog, scene_plain_prog, scene_prog}) {
+      const UniformsScene& v = prog == scene_prog ? us : prog == ground_prog ? us_ground : us_plain;
       use(prog);
       glUniformMatrix4fv(v.view_proj, 1, GL_FALSE, vp.m);
       glUniform1f(v.time, scene.time_s);
@@ -1034,13 +1048,15 @@ struct GlRenderer::Impl {
 
   static float fog_scale(const SkyDesc& sky) { return 1.0f / std::max(sky.fog_end_m - sky.fog_start_m, 1e-3f); }
 
+  /// The shapes, then the ground under them (drawn first it costs llvmpipe
+  /// about 8 % more per frame: measured in instructions).
   void draw_opaque(const RenderList& scene) {
-    bind_vertex_array(scene_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     GLuint in_use = scene_prog;
     auto switch_to = [&](GLuint prog) {
       if (prog != in_use) use(in_use = prog);
     };
+    bind_vertex_array(scene_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
     for (int s = 0; s < kMeshShapeCount; ++s) {
       int count = starts[s + 1] - starts[s];
       if (count == 0) continue;
@@ -1048,8 +1064,7 @@ struct GlRenderer::Impl {
       point_instances(starts[s]);
       draw_elements(shapes[s].index_count, shapes[s].index_offset_bytes, count);
     }
-    switch_to(scene_prog);  // the ground is textured
-    draw_own_meshes(scene, own_first, view_cull);
+    draw_own_meshes(scene, own_first, view_cull, switch_to);
   }
 
   /// Contact patches (soft, may overlap), then cast shadows, each pixel

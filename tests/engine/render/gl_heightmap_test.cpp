@@ -138,4 +138,45 @@ TEST_F(GlHeightmap, DrawingOnlyTheChunksInViewLeavesTheFrameAsDrawingAll) {
 }
 
 }  // namespace
+// The ground has a program of its own (lit and matte, fog worked out per
+// vertex): it must shade as the scene's program shades a flat shape of the
+// same matte material, in clear air and in fog.
+struct AirCase {
+  const char* name;
+  float fog_start_m, fog_end_m;
+};
+
+class GroundShading : public GlHeightmap, public ::testing::WithParamInterface<AirCase> {};
+
+TEST_P(GroundShading, TheGroundLooksAsAFlatShapeOfItsMaterialDoes) {
+  Heightmap* h = engine_.create_object("Flat")->add_component<Heightmap>();
+  h->columns = h->rows = 2;
+  h->heights.assign(4, 0.0f);
+  RenderList s;
+  s.sky.horizon = s.sky.zenith = {0.8f, 0.85f, 0.9f, 1};
+  s.sky.fog_start_m = GetParam().fog_start_m;
+  s.sky.fog_end_m = GetParam().fog_end_m;
+  s.camera.position = {0, 30, 0};
+  s.camera.rotation = Quat::look_rotation(Vec3{0, -1, 0.001f});
+  MaterialDesc matte{{0.55f, 0.6f, 0.3f, 1}};
+  matte.shininess = 0;
+  // The ground on +x (right of the screen), a plane of the same material on -x.
+  s.add(MeshShape::Heightmap, {10, 0, 0}, {20, 1, 20}, matte).mesh =
+      std::make_shared<const MeshData>(build_heightmap_mesh(*h));
+  s.add(MeshShape::Plane, {-10, 0, 0}, {20, 1, 20}, matte);
+  const PixelImage img = draw(s);
+  // Mirrored pixels lie at the same view depth, so take the same fog.
+  for (const int dx : {20, 60, 100})
+    for (const int y : {img.height / 4, img.height / 2, img.height * 3 / 4}) {
+      const uint8_t* ground = img.pixel(img.width / 2 + dx, y);
+      const uint8_t* plane = img.pixel(img.width / 2 - 1 - dx, y);
+      for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(ground[c], plane[c], 2) << "channel " << c << " at " << dx << ", " << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Air, GroundShading,
+                         ::testing::Values(AirCase{"Clear", 500, 600}, AirCase{"Fog", 5, 60}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace rw::render
