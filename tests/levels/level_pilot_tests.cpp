@@ -59,6 +59,27 @@ class PilotPlay : public LevelFixture {
     return out;
   }
   rw::GameObject* vehicle() { return engine().find_all_with_tag("Player").at(0); }
+
+  /// Starts timed level `level` and drives it against its countdown at
+  /// `fraction` of the pilot's pace; after a win, runs on to the first star.
+  struct TimedRun {
+    ZEP_GameController* controller = nullptr;
+    const Level_Data* data = nullptr;
+    Outcome out;
+  };
+  TimedRun play_timed(int level, float fraction) {
+    TimedRun run;
+    start_level(level);
+    run.controller = engine().find_with_tag("GameController")->get_component<ZEP_GameController>();
+    run.data = &run.controller->Levels.at(size_t(level - 1));
+    EXPECT_TRUE(run.data->isTimeBased) << "level " << level;
+    pilot_.reset();
+    pilot_.set_speed_fraction(fraction);
+    run.out = play(run.data->Minutes * 60.0 + run.data->Seconds);
+    if (run.out.won)
+      for (int f = 0; f < 60 && !shown("Star1"); ++f) game_->step(kFrame_s);
+    return run;
+  }
   rw::LevelPilot pilot_;
 };
 
@@ -151,17 +172,13 @@ class SlowerPlayer : public PilotPlay, public ::testing::WithParamInterface<int>
 
 TEST_P(SlowerPlayer, AtTwoThirdsOfThePilotsSpeedStillWinsTheTimedLevelWithAStar) {
   const int level = GetParam();
-  start_level(level);
-  auto* controller = engine().find_with_tag("GameController")->get_component<ZEP_GameController>();
-  const Level_Data& data = controller->Levels.at(size_t(level - 1));
-  ASSERT_TRUE(data.isTimeBased);
-  pilot_.reset();
-  pilot_.set_speed_fraction(2.0f / 3.0f);
-  const Outcome out = play(data.Minutes * 60.0 + data.Seconds);
+  const TimedRun run = play_timed(level, 2.0f / 3.0f);
+  const Outcome& out = run.out;
+  ZEP_GameController* controller = run.controller;
+  const Level_Data& data = *run.data;
   ASSERT_TRUE(out.won) << "level " << level << " after " << out.game_s << " s, pilot aiming at \""
                        << pilot_.target_name() << "\"";
   // The outcome sequence runs on to the stars.
-  for (int f = 0; f < 60 && !shown("Star1"); ++f) game_->step(kFrame_s);
   EXPECT_TRUE(shown("Star1"));
   EXPECT_GE(int(controller->TimePerct), 1) << "no time left for any reward band";
   EXPECT_GT(controller->Rewardamount, 0);
@@ -185,16 +202,12 @@ class FullPace : public PilotPlay, public ::testing::WithParamInterface<int> {};
 
 TEST_P(FullPace, ThePilotsOwnPaceEarnsTheTimedLevelsTopBand) {
   const int level = GetParam();
-  start_level(level);
-  auto* controller = engine().find_with_tag("GameController")->get_component<ZEP_GameController>();
-  const Level_Data& data = controller->Levels.at(size_t(level - 1));
-  ASSERT_TRUE(data.isTimeBased);
+  const TimedRun run = play_timed(level, 1.0f);
+  const Outcome& out = run.out;
+  const Level_Data& data = *run.data;
   ASSERT_FALSE(data.RewardLevels.empty());
-  pilot_.reset();
-  const Outcome out = play(data.Minutes * 60.0 + data.Seconds);
   ASSERT_TRUE(out.won) << "level " << level;
-  for (int f = 0; f < 60 && !shown("Star1"); ++f) game_->step(kFrame_s);
-  EXPECT_GE(int(controller->TimePerct), data.RewardLevels.back().MinTime + 2)
+  EXPECT_GE(int(run.controller->TimePerct), data.RewardLevels.back().MinTime + 2)
       << "level " << level << " won in " << out.game_s << " s";
 }
 

@@ -15,6 +15,7 @@ namespace rw {
 namespace {
 
 using test::PhysicsFixture;
+using test::add_truck;
 
 constexpr uint32_t kAllLayers = ~0u;
 
@@ -121,14 +122,9 @@ TEST_F(Heightfield, AVehicleCoastsOntoASlopeClimbsItOnItsWheelsAndRollsBack) {
     const float z = -200.0f + 2.0f * float(j);
     return std::max(z, 0.0f) / 8.0f;
   });
-  GameObject* truck = engine.create_object("Truck");
-  truck->transform().set_position({0, 1, -40});
-  auto* rb = truck->add_component<Rigidbody>();
-  rb->mass = 8000;
-  auto* hull = truck->add_component<BoxCollider>();
-  hull->size = {2.5f, 1.5f, 6};
-  hull->center = {0, 1.0f, 0};
-  auto* vc = truck->add_component<VehicleController>();
+  VehicleController* vc = add_truck(engine, "Truck", {0, 1, -40}, 8000, {2.5f, 1.5f, 6}, {0, 1.0f, 0});
+  GameObject* truck = &vc->game_object();
+  auto* rb = truck->get_component<Rigidbody>();
   vc->top_speed_km_h = 40;
   vc->rolling_resistance = 0.5f;
   run(50);  // settle on the suspension

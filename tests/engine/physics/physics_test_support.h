@@ -59,4 +59,17 @@ class PhysicsFixture : public ::testing::Test {
   }
 };
 
+/// A truck on four wheels at `at`: a body of `mass_kg` whose hull is a box of
+/// `hull_size` centred `hull_center` above its origin. Returns its controller.
+inline VehicleController* add_truck(Engine& e, const std::string& name, Vec3 at, float mass_kg, Vec3 hull_size,
+                                    Vec3 hull_center = {}) {
+  GameObject* truck = e.create_object(name);
+  truck->transform().set_position(at);
+  truck->add_component<Rigidbody>()->mass = mass_kg;
+  auto* hull = truck->add_component<BoxCollider>();
+  hull->size = hull_size;
+  hull->center = hull_center;
+  return truck->add_component<VehicleController>();
+}
+
 }  // namespace rw::test

@@ -14,6 +14,7 @@ namespace rw {
 namespace {
 
 using test::PhysicsFixture;
+using test::add_truck;
 using test::Recorder;
 
 /// A vehicle as scene data sets one up (hull box on the root, wheels derived
@@ -403,13 +404,7 @@ std::vector<uint64_t> scripted_run() {
   ground->get_component<BoxCollider>()->surface_rolling_resistance = 1.5f;
   box("Road", {1.5f, 0, 40}, {4, 0.02f, 80}, false);
   for (int i = 0; i < 6; ++i) box("Gate", {float(i % 2) * 3, 1, 10.0f + 12 * i}, {6, 3, 1}, true);
-  GameObject* truck = engine.create_object("Truck1");
-  truck->transform().set_position({0, 1, 0});
-  truck->add_component<Rigidbody>()->mass = 6000;
-  auto* hull = truck->add_component<BoxCollider>();
-  hull->size = {2.5f, 1.5f, 6};
-  hull->center = {0, 1, 0};
-  auto* vc = truck->add_component<VehicleController>();
+  VehicleController* vc = add_truck(engine, "Truck1", {0, 1, 0}, 6000, {2.5f, 1.5f, 6}, {0, 1, 0});
   GameObject* crate = box("Crate", {6, 8, 20}, {1, 1, 1}, false);
   crate->add_component<Rigidbody>()->set_angular_velocity({1, 2, 0});
   std::vector<uint64_t> hashes;

@@ -13,6 +13,7 @@ namespace rw {
 namespace {
 
 using test::PhysicsFixture;
+using test::add_truck;
 
 struct Straddle {
   const char* name;
@@ -28,13 +29,7 @@ class WheelDust : public PhysicsFixture, public ::testing::WithParamInterface<St
   VehicleController* straddling(float behind_dust, float ahead_dust) {
     add_box("Behind", {0, -0.5f, -50}, {100, 1, 100})->get_component<BoxCollider>()->surface_dust = behind_dust;
     add_box("Ahead", {0, -0.5f, 50}, {100, 1, 100})->get_component<BoxCollider>()->surface_dust = ahead_dust;
-    GameObject* truck = engine.create_object("Truck");
-    truck->transform().set_position({0, 1, 0});
-    truck->add_component<Rigidbody>()->mass = 6000;
-    auto* hull = truck->add_component<BoxCollider>();
-    hull->size = {2.2f, 1.4f, 5.0f};
-    hull->center = {0, 0.95f, 0};
-    auto* vc = truck->add_component<VehicleController>();
+    VehicleController* vc = add_truck(engine, "Truck", {0, 1, 0}, 6000, {2.2f, 1.4f, 5.0f}, {0, 0.95f, 0});
     run(60);
     return vc;
   }
@@ -57,11 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Grounds, WheelDust,
 
 TEST_F(WheelDust, IsNoneInTheAirOrOnceTheVehicleIsGone) {
   add_box("Ground", {0, -0.5f, 0}, {100, 1, 100})->get_component<BoxCollider>()->surface_dust = 1;
-  GameObject* truck = engine.create_object("Truck");
-  truck->transform().set_position({0, 1, 0});
-  truck->add_component<Rigidbody>()->mass = 6000;
-  truck->add_component<BoxCollider>()->size = {2.2f, 1.4f, 5.0f};
-  auto* vc = truck->add_component<VehicleController>();
+  VehicleController* vc = add_truck(engine, "Truck", {0, 1, 0}, 6000, {2.2f, 1.4f, 5.0f});
+  GameObject* truck = &vc->game_object();
   run(60);
   ASSERT_FLOAT_EQ(vc->ground_dust(), 1);
   truck->transform().set_position({0, 40, 0});  // lifted far above: the rays reach nothing
@@ -82,11 +74,7 @@ TEST_F(WheelDust, DustyGroundDrivesExactlyAsCleanGroundDoes) {
     auto* box = ground->add_component<BoxCollider>();
     box->size = {300, 1, 300};
     box->surface_dust = dust;
-    GameObject* truck = e.create_object("Truck");
-    truck->transform().set_position({0, 1, 0});
-    truck->add_component<Rigidbody>()->mass = 6000;
-    truck->add_component<BoxCollider>()->size = {2.2f, 1.4f, 5.0f};
-    auto* vc = truck->add_component<VehicleController>();
+    VehicleController* vc = add_truck(e, "Truck", {0, 1, 0}, 6000, {2.2f, 1.4f, 5.0f});
     vc->set_input(1, 0, 0.5f);
     for (int i = 0; i < 400; ++i) e.step(Engine::kFixedStep_s);
     return w->state_hash();

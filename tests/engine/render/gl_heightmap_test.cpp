@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "engine/engine.h"
@@ -145,6 +146,8 @@ struct AirCase {
   const char* name;
   float fog_start_m, fog_end_m;
 };
+
+void PrintTo(const AirCase& c, std::ostream* os) { *os << c.name; }
 
 class GroundShading : public GlHeightmap, public ::testing::WithParamInterface<AirCase> {};
 
