@@ -48,7 +48,7 @@ bool VehicleRecovery::TaskHolds() {
   return false;
 }
 
-std::string VehicleRecovery::Refusal() {
+std::string_view VehicleRecovery::Refusal() {
   if (recovering) return "a recovery is running";
   if (engine().time_s() - startTime < offerAfter) return "the level has only just started";
   const GameManager& gm = GameManager::Instance();
@@ -66,8 +66,8 @@ std::string VehicleRecovery::Refusal() {
 }
 
 void VehicleRecovery::Recover() {
-  if (const std::string why = Refusal(); !why.empty()) {
-    rw::log_info("recovery refused: " + why);
+  if (const std::string_view why = Refusal(); !why.empty()) {
+    rw::log_info(std::string("recovery refused: ").append(why));
     return;
   }
   recovering = true;

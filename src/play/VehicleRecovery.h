@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/handle.h"
@@ -47,7 +48,7 @@ class VehicleRecovery : public rw::Component {
   void on_destroy() override;
 
   /// Why recovery is refused now, or "" when it is offered.
-  std::string Refusal();
+  std::string_view Refusal();
   /// The recovery button's operation (also the R key's and the gamepad's X, through the button).
   void Recover();
 
