@@ -18,6 +18,7 @@
 
 #include "engine/log.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/physics/ray_query.h"
 
 namespace rw {
 
@@ -75,7 +76,7 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
   cb.self = self_;
   cb.m_collisionFilterGroup = kGroupRay;
   cb.m_collisionFilterMask = kMaskRay;
-  world_.rayTest(from, to, cb);
+  ray_test(world_, from, to, cb);
   if (!cb.hasHit()) {
     surfaces.push_back({});
     return nullptr;
