@@ -1,8 +1,7 @@
 #include "engine/physics/ray_query.h"
 
 #include <limits>
-
-#include <LinearMath/btAabbUtil2.h>
+#include <vector>
 
 namespace rw::detail {
 
@@ -75,27 +74,51 @@ void meet(const Ray& ray, btCollisionObject* o, btCollisionWorld::RayResultCallb
   result.addSingleResult(hit, true);
 }
 
-/// Bullet's walk of one broadphase tree: depth first, second child first.
+/// btRayAabb2 on a tree node's box, step for step (so it rounds alike).
+inline bool crosses(const Ray& ray, const btDbvtVolume& v) {
+  const btVector3& lo = v.Mins();
+  const btVector3& hi = v.Maxs();
+  btScalar tmin = ((ray.signs[0] ? hi : lo).getX() - ray.from.getX()) * ray.inverse.getX();
+  btScalar tmax = ((ray.signs[0] ? lo : hi).getX() - ray.from.getX()) * ray.inverse.getX();
+  const btScalar tymin = ((ray.signs[1] ? hi : lo).getY() - ray.from.getY()) * ray.inverse.getY();
+  const btScalar tymax = ((ray.signs[1] ? lo : hi).getY() - ray.from.getY()) * ray.inverse.getY();
+  if (tmin > tymax || tymin > tmax) return false;
+  if (tymin > tmin) tmin = tymin;
+  if (tymax < tmax) tmax = tymax;
+  const btScalar tzmin = ((ray.signs[2] ? hi : lo).getZ() - ray.from.getZ()) * ray.inverse.getZ();
+  const btScalar tzmax = ((ray.signs[2] ? lo : hi).getZ() - ray.from.getZ()) * ray.inverse.getZ();
+  if (tmin > tzmax || tzmin > tmax) return false;
+  if (tzmin > tmin) tmin = tzmin;
+  if (tzmax < tmax) tmax = tzmax;
+  return tmin < ray.lambda_max && tmax > btScalar(0);
+}
+
+/// Bullet's walk of one broadphase tree: depth first, second child first,
+/// into the nodes whose boxes the ray crosses. Children are tested before
+/// they go on the stack; the nodes met, and their order, are the same.
 void walk(const Ray& ray, const btDbvtNode* root, btCollisionWorld::RayResultCallback& result) {
-  if (!root) return;
-  thread_local std::vector<const btDbvtNode*> stack(128);
-  size_t depth = 0;
+  if (!root || !crosses(ray, root->volume)) return;
+  constexpr size_t kInline = 64;
+  const btDbvtNode* inline_stack[kInline];
+  std::vector<const btDbvtNode*> deep;  // a badly balanced tree
+  const btDbvtNode** stack = inline_stack;
+  size_t capacity = kInline, depth = 0;
   stack[depth++] = root;
-  btVector3 bounds[2];
   do {
     const btDbvtNode* node = stack[--depth];
-    bounds[0] = node->volume.Mins();
-    bounds[1] = node->volume.Maxs();
-    btScalar tmin = 1;
-    if (!btRayAabb2(ray.from, ray.inverse, ray.signs, bounds, tmin, 0, ray.lambda_max)) continue;
-    if (node->isinternal()) {
-      if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
-      stack[depth++] = node->childs[0];
-      stack[depth++] = node->childs[1];
-    } else {
+    if (node->isleaf()) {
       auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
       meet(ray, static_cast<btCollisionObject*>(proxy->m_clientObject), result);
+      continue;
     }
+    if (depth + 2 > capacity) {
+      if (stack == inline_stack) deep.assign(stack, stack + depth);
+      capacity *= 2;
+      deep.resize(capacity);
+      stack = deep.data();
+    }
+    if (crosses(ray, node->childs[0]->volume)) stack[depth++] = node->childs[0];
+    if (crosses(ray, node->childs[1]->volume)) stack[depth++] = node->childs[1];
   } while (depth);
 }
 
