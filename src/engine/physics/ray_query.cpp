@@ -1,5 +1,6 @@
 #include "engine/physics/ray_query.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -122,7 +123,59 @@ void walk(const Ray& ray, const btDbvtNode* root, btCollisionWorld::RayResultCal
   } while (depth);
 }
 
+/// Whether a tree node's box meets the box lo..hi.
+inline bool overlaps(const btDbvtVolume& v, const btVector3& lo, const btVector3& hi) {
+  return v.Mins().x() <= hi.x() && v.Maxs().x() >= lo.x() && v.Mins().y() <= hi.y() && v.Maxs().y() >= lo.y() &&
+         v.Mins().z() <= hi.z() && v.Maxs().z() >= lo.z();
+}
+
+/// The leaves meeting lo..hi, in the ray walk's order.
+void gather_leaves(const btDbvtNode* root, const btVector3& lo, const btVector3& hi,
+                   std::vector<const btDbvtNode*>& leaves) {
+  if (!root || !overlaps(root->volume, lo, hi)) return;
+  std::vector<const btDbvtNode*> stack{root};
+  while (!stack.empty()) {
+    const btDbvtNode* node = stack.back();
+    stack.pop_back();
+    if (node->isleaf()) {
+      leaves.push_back(node);
+      continue;
+    }
+    if (overlaps(node->childs[0]->volume, lo, hi)) stack.push_back(node->childs[0]);
+    if (overlaps(node->childs[1]->volume, lo, hi)) stack.push_back(node->childs[1]);
+  }
+}
+
+// Rays kept this far inside the gathered region: a leaf the slab test lets
+// through, rounding and all, is well within it.
+constexpr btScalar kRegionSlack = 0.1f;
+
 }  // namespace
+
+void RayNeighbourhood::gather(const btCollisionWorld& world, const btVector3& lo, const btVector3& hi) {
+  const auto& broadphase = static_cast<const btDbvtBroadphase&>(*world.getBroadphase());
+  const btVector3 slack(kRegionSlack, kRegionSlack, kRegionSlack);
+  lo_ = lo - slack * 0.5f;  // rays may stray this far
+  hi_ = hi + slack * 0.5f;
+  leaves_.clear();
+  gather_leaves(broadphase.m_sets[0].m_root, lo - slack, hi + slack, leaves_);
+  gather_leaves(broadphase.m_sets[1].m_root, lo - slack, hi + slack, leaves_);
+  valid_ = true;
+}
+
+bool RayNeighbourhood::ray_test(const btVector3& from, const btVector3& to,
+                                btCollisionWorld::RayResultCallback& result) const {
+  if (!valid_) return false;
+  for (int i = 0; i < 3; ++i)
+    if (!(std::min(from[i], to[i]) >= lo_[i] && std::max(from[i], to[i]) <= hi_[i])) return false;
+  const Ray ray(from, to);
+  for (const btDbvtNode* leaf : leaves_) {
+    if (!crosses(ray, leaf->volume)) continue;
+    auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+    meet(ray, static_cast<btCollisionObject*>(proxy->m_clientObject), result);
+  }
+  return true;
+}
 
 void ray_test(const btCollisionWorld& world, const btVector3& from, const btVector3& to,
               btCollisionWorld::RayResultCallback& result) {

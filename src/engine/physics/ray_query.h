@@ -5,7 +5,9 @@
 // closest-hit rule and the order objects are met in stay Bullet's.
 #pragma once
 
-#include "engine/physics/physics_internal.h"
+#include <btBulletCollisionCommon.h>
+
+#include <vector>
 
 namespace rw::detail {
 
@@ -20,5 +22,25 @@ bool ray_box(const btVector3& half, const btTransform& box, const btVector3& fro
 /// btCollisionWorld::rayTest on a world whose broadphase is a btDbvtBroadphase.
 void ray_test(const btCollisionWorld& world, const btVector3& from, const btVector3& to,
               btCollisionWorld::RayResultCallback& result);
+
+/// The broadphase leaves whose boxes meet a region, in the order the walk of
+/// ray_test meets them, so that several rays within the region (a vehicle's
+/// wheels) are cast without walking the trees for each. A ray crosses a leaf
+/// only if it crosses the leaf's ancestors too, so the leaves it is tested
+/// against, and their order, are the walk's. Valid only while the broadphase
+/// stays as it was at `gather`.
+class RayNeighbourhood {
+ public:
+  void gather(const btCollisionWorld& world, const btVector3& lo, const btVector3& hi);
+  void clear() { valid_ = false; }
+  /// ray_test for a ray within the gathered region; false, with nothing
+  /// done, for any other ray.
+  bool ray_test(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& result) const;
+
+ private:
+  btVector3 lo_, hi_;
+  std::vector<const btDbvtNode*> leaves_;
+  bool valid_ = false;
+};
 
 }  // namespace rw::detail

@@ -90,6 +90,26 @@ class RayWorld : public ::testing::Test {
     btQuaternion q(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
     return q.length2() > 1e-4f ? q.normalized() : btQuaternion::getIdentity();
   }
+  /// Boxes, spheres and capsules, a fifth of them in group 2; three in four at rest
+  /// (in the broadphase's second tree), the others moving.
+  void fill_with_mixed_shapes() {
+    for (int i = 0; i < 60; ++i) {
+      const btTransform at(rotation(), point(12));
+      const int group = i % 5 == 4 ? 2 : 1;
+      if (i % 3 == 0) add(std::make_unique<btSphereShape>(uniform(0.2f, 2)), at, group);
+      else if (i % 7 == 1) add(std::make_unique<btCapsuleShape>(uniform(0.2f, 1), uniform(0.5f, 3)), at, group);
+      else add(std::make_unique<btBoxShape>(btVector3(uniform(0.05f, 3), uniform(0.05f, 3), uniform(0.05f, 3))), at,
+               group);
+    }
+    // Objects at rest move to the broadphase's second tree.
+    world.setForceUpdateAllAabbs(false);
+    for (size_t i = 0; i < objects.size(); ++i)
+      if (i % 4) objects[i]->setActivationState(ISLAND_SLEEPING);
+    for (int step = 0; step < 4; ++step) {
+      for (size_t i = 0; i < objects.size(); i += 4) objects[i]->getWorldTransform().getOrigin() += btVector3(0.1f, 0, 0);
+      world.performDiscreteCollisionDetection();
+    }
+  }
   btCollisionObject* add(std::unique_ptr<btCollisionShape> shape, const btTransform& at, int group = 1) {
     auto o = std::make_unique<btCollisionObject>();
     o->setCollisionShape(shape.get());
@@ -184,22 +204,7 @@ TEST_F(RayWorld, ABoxScaledAfterItWasMadeIsMetAtItsScaledSize) {
 // other than boxes get exactly Bullet's answer; objects at rest and moving
 // ones sit in the broadphase's two trees.
 TEST_F(RayWorld, MeetsTheClosestAdmittedObjectInBothBroadphaseTrees) {
-  for (int i = 0; i < 60; ++i) {
-    const btTransform at(rotation(), point(12));
-    const int group = i % 5 == 4 ? 2 : 1;
-    if (i % 3 == 0) add(std::make_unique<btSphereShape>(uniform(0.2f, 2)), at, group);
-    else if (i % 7 == 1) add(std::make_unique<btCapsuleShape>(uniform(0.2f, 1), uniform(0.5f, 3)), at, group);
-    else add(std::make_unique<btBoxShape>(btVector3(uniform(0.05f, 3), uniform(0.05f, 3), uniform(0.05f, 3))), at,
-             group);
-  }
-  // Objects at rest move to the broadphase's second tree.
-  world.setForceUpdateAllAabbs(false);
-  for (size_t i = 0; i < objects.size(); ++i)
-    if (i % 4) objects[i]->setActivationState(ISLAND_SLEEPING);
-  for (int step = 0; step < 4; ++step) {
-    for (size_t i = 0; i < objects.size(); i += 4) objects[i]->getWorldTransform().getOrigin() += btVector3(0.1f, 0, 0);
-    world.performDiscreteCollisionDetection();
-  }
+  fill_with_mixed_shapes();
   ASSERT_TRUE(broadphase.m_sets[0].m_root && broadphase.m_sets[1].m_root);
 
   int hits = 0, others = 0;
@@ -248,6 +253,39 @@ TEST_F(RayWorld, MeetsTheClosestAdmittedObjectInBothBroadphaseTrees) {
   }
   EXPECT_GT(hits, 300);
   EXPECT_GT(others, 50);
+}
+
+// A vehicle's wheel rays are cast among the leaves gathered around them once.
+TEST_F(RayWorld, RaysWithinAGatheredRegionMeetWhatTheFullWalkMeets) {
+  fill_with_mixed_shapes();
+  int compared = 0, hits = 0;
+  for (int g = 0; g < 50; ++g) {
+    const btVector3 centre = point(12), reach(uniform(0.5f, 4), uniform(0.5f, 4), uniform(0.5f, 4));
+    RayNeighbourhood near;
+    near.gather(world, centre - reach, centre + reach);
+    for (int r = 0; r < 20; ++r) {
+      const btVector3 from = centre + reach * btVector3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+      const btVector3 to = centre + reach * btVector3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1));
+      btCollisionWorld::ClosestRayResultCallback walked(from, to), gathered(from, to);
+      walked.m_collisionFilterMask = gathered.m_collisionFilterMask = 1;
+      ray_test(world, from, to, walked);
+      ASSERT_TRUE(near.ray_test(from, to, gathered));
+      ++compared;
+      ASSERT_EQ(gathered.m_collisionObject, walked.m_collisionObject);
+      if (!walked.hasHit()) continue;
+      ++hits;
+      EXPECT_EQ(gathered.m_closestHitFraction, walked.m_closestHitFraction);
+      EXPECT_EQ(gathered.m_hitNormalWorld, walked.m_hitNormalWorld);
+    }
+    // A ray that leaves the region is not cast.
+    btCollisionWorld::ClosestRayResultCallback outside(centre, centre + reach * 1.5f);
+    EXPECT_FALSE(near.ray_test(centre, centre + reach * 1.5f, outside));
+    EXPECT_FALSE(outside.hasHit());
+    near.clear();
+    EXPECT_FALSE(near.ray_test(centre, centre, outside));
+  }
+  EXPECT_EQ(compared, 1000);
+  EXPECT_GT(hits, 50);
 }
 
 }  // namespace
