@@ -104,7 +104,8 @@ void DrivenVehicle::updateVehicle(btScalar step) {
   for (int i = 0; i < getNumWheels(); ++i) {
     const btWheelInfo& w = m_wheelInfo[i];
     const btVector3 from = chassis(w.m_chassisConnectionPointCS);
-    const btVector3 to = from + chassis.getBasis() * w.m_wheelDirectionCS * (w.getSuspensionRestLength() + w.m_wheelsRadius);
+    const btVector3 to =
+        from + chassis.getBasis() * w.m_wheelDirectionCS * (w.getSuspensionRestLength() + w.m_wheelsRadius);
     lo.setMin(from), lo.setMin(to), hi.setMax(from), hi.setMax(to);
   }
   if (getNumWheels() > 0) caster_->near.gather(caster_->world(), lo, hi);

@@ -106,7 +106,8 @@ class RayWorld : public ::testing::Test {
     for (size_t i = 0; i < objects.size(); ++i)
       if (i % 4) objects[i]->setActivationState(ISLAND_SLEEPING);
     for (int step = 0; step < 4; ++step) {
-      for (size_t i = 0; i < objects.size(); i += 4) objects[i]->getWorldTransform().getOrigin() += btVector3(0.1f, 0, 0);
+      for (size_t i = 0; i < objects.size(); i += 4)
+        objects[i]->getWorldTransform().getOrigin() += btVector3(0.1f, 0, 0);
       world.performDiscreteCollisionDetection();
     }
   }
