@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/physics/physics.h"
+#include "engine/physics/ray_query.h"
 
 namespace rw {
 namespace detail {
@@ -206,6 +207,8 @@ class WheelRaycaster : public btVehicleRaycaster {
   WheelRaycaster(btDynamicsWorld& world, const btCollisionObject* self) : world_(world), self_(self) {}
   void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
   std::vector<WheelSurface> surfaces;
+  RayNeighbourhood near;  // around the wheels, during an update
+  const btCollisionWorld& world() const { return world_; }
 
  private:
   btDynamicsWorld& world_;

@@ -7,6 +7,7 @@
 #include "engine/heightmap.h"
 #include "engine/log.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/physics/ray_query.h"
 
 namespace rw {
 
@@ -866,7 +867,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance, uint
   cb.mask = layer_mask;
   cb.m_collisionFilterGroup = kGroupRay;
   cb.m_collisionFilterMask = kMaskRay;
-  impl_->world.rayTest(from, to, cb);
+  ray_test(impl_->world, from, to, cb);
   if (!cb.slot) return false;
   float f = float(cb.m_closestHitFraction);
   hit.distance = f * max_distance;

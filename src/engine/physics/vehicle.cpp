@@ -18,6 +18,7 @@
 
 #include "engine/log.h"
 #include "engine/physics/physics_internal.h"
+#include "engine/physics/ray_query.h"
 
 namespace rw {
 
@@ -75,7 +76,7 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
   cb.self = self_;
   cb.m_collisionFilterGroup = kGroupRay;
   cb.m_collisionFilterMask = kMaskRay;
-  world_.rayTest(from, to, cb);
+  if (!near.ray_test(from, to, cb)) ray_test(world_, from, to, cb);
   if (!cb.hasHit()) {
     surfaces.push_back({});
     return nullptr;
@@ -96,7 +97,20 @@ void* WheelRaycaster::castRay(const btVector3& from, const btVector3& to, btVehi
 
 void DrivenVehicle::updateVehicle(btScalar step) {
   caster_->surfaces.clear();
+  // The wheels' rays of this update, from the chassis as it is now (the
+  // update casts them so); one look at the broadphase serves all of them.
+  const btTransform chassis = getChassisWorldTransform();
+  btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+  for (int i = 0; i < getNumWheels(); ++i) {
+    const btWheelInfo& w = m_wheelInfo[i];
+    const btVector3 from = chassis(w.m_chassisConnectionPointCS);
+    const btVector3 to =
+        from + chassis.getBasis() * w.m_wheelDirectionCS * (w.getSuspensionRestLength() + w.m_wheelsRadius);
+    lo.setMin(from), lo.setMin(to), hi.setMax(from), hi.setMax(to);
+  }
+  if (getNumWheels() > 0) caster_->near.gather(caster_->world(), lo, hi);
   btRaycastVehicle::updateVehicle(step);
+  caster_->near.clear();
 }
 
 void DrivenVehicle::updateFriction(btScalar step) {
