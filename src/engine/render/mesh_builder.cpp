@@ -15,9 +15,24 @@ struct Part {
   Vec3 pivot{};
 };
 
+// Share of a round part's segments each level of detail keeps.
+constexpr std::array<float, kMeshDetailLevels> kDetailShare = {1.0f, 0.67f, 0.5f};
+
 class Builder {
  public:
-  explicit Builder(MeshData& out) : out_(out) {}
+  explicit Builder(MeshData& out, int detail = 0) : out_(out), detail_(detail) {}
+
+  /// Steps of an arc of `span` radians at radius `r` that `full` steps take
+  /// at full detail; notes how far inside the full arc's chords the coarser
+  /// chords fall (their sagittas' difference).
+  int steps(int full, float r, float span, int least = 3) {
+    if (detail_ == 0 || full <= least) return full;
+    const int n = std::clamp(static_cast<int>(std::lround(full * kDetailShare[detail_])), least, full);
+    error_ = std::max(error_, r * (std::cos(span / (2 * full)) - std::cos(span / (2 * n))));
+    return n;
+  }
+  int round_steps(int full, float r) { return steps(full, r, 2 * kPi); }
+  float error() const { return error_; }
 
   uint32_t vertex(Vec3 p, Vec3 n, Vec2 uv, const Part& part) {
     out_.vertices.push_back({p, normalize(n), uv, part.slot, part.spin, part.pivot});
@@ -74,6 +89,7 @@ class Builder {
       if (axis == 1) return {a, along, b};
       return {a, b, along};
     };
+    segments = round_steps(segments, std::max(r_lo, r_hi));
     float h = length * 0.5f;
     float slope = (r_lo - r_hi) / length;
     auto angle = [segments](int i) { return 2 * kPi * i / segments; };
@@ -129,6 +145,8 @@ class Builder {
   }
 
   void sphere(Vec3 c, float r, int segments, int rings, const Part& part) {
+    segments = round_steps(segments, r);
+    rings = steps(rings, r, kPi);
     uint32_t first = static_cast<uint32_t>(out_.vertices.size());
     for (int j = 0; j <= rings; ++j) {
       float phi = kPi * j / rings;  // from the top
@@ -149,6 +167,7 @@ class Builder {
 
   /// Flat ring on the xz plane between two radii, from y0 to y1.
   void ring(Vec3 c, float r_in, float r_out, float y0, float y1, int segments, const Part& part) {
+    segments = round_steps(segments, r_out);
     for (int i = 0; i < segments; ++i) {
       float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;
       Vec3 d0{std::cos(a0), 0, std::sin(a0)}, d1{std::cos(a1), 0, std::sin(a1)};
@@ -203,6 +222,8 @@ class Builder {
 
  private:
   MeshData& out_;
+  int detail_ = 0;
+  float error_ = 0;
 };
 
 constexpr Part kMain{0};
@@ -353,9 +374,11 @@ Bounds MeshData::bounds() const {
   return b;
 }
 
-MeshData build_mesh(MeshShape shape) {
+MeshData build_mesh(MeshShape shape) { return build_mesh(shape, 0); }
+
+MeshData build_mesh(MeshShape shape, int detail, float* silhouette_error) {
   MeshData m;
-  Builder b(m);
+  Builder b(m, std::clamp(detail, 0, kMeshDetailLevels - 1));
   switch (shape) {
     case MeshShape::Box:
       b.box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kMain);
@@ -406,7 +429,15 @@ MeshData build_mesh(MeshShape shape) {
     case MeshShape::LeafyTree: build_leafy_tree(b); break;
   }
   b.fix_winding();
+  if (silhouette_error) *silhouette_error = b.error();
   return m;
+}
+
+int mesh_detail_for(const std::array<float, kMeshDetailLevels>& silhouette_error, float px_per_unit) {
+  int level = 0;
+  for (int l = 1; l < kMeshDetailLevels; ++l)
+    if (silhouette_error[l] > 0 && silhouette_error[l] * px_per_unit <= kMeshDetailTolerance_px) level = l;
+  return level;
 }
 
 Color default_secondary_color(MeshShape shape) {
