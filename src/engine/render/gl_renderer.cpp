@@ -156,9 +156,9 @@ struct IndexRange {
 };
 
 struct ShapeRange {
-  GLsizei index_count = 0;  // level 0's
+  GLsizei index_count = 0;  // the whole mesh (blended draws)
   size_t index_offset_bytes = 0;
-  std::array<IndexRange, kMeshDetailLevels> levels{};
+  std::array<IndexRange, kMeshDetailLevels> levels{};  // opaque draws and shadows
   std::array<float, kMeshDetailLevels> silhouette_error{};  // mesh units
   Vec3 centre;         // bounding sphere in mesh space, for culling
   float radius = 0;
@@ -525,34 +525,48 @@ struct GlRenderer::Impl {
   void build_meshes() {
     std::vector<float> verts;
     std::vector<uint32_t> indices;
+    auto append = [&](const MeshData& m, uint32_t base) {
+      const IndexRange r{static_cast<GLsizei>(m.indices.size()), indices.size() * sizeof(uint32_t)};
+      // Indices are absolute: GL ES 3.0 has no base-vertex draws.
+      for (uint32_t i : m.indices) indices.push_back(i + base);
+      return r;
+    };
     for (int s = 0; s < kMeshShapeCount; ++s) {
+      // Blended instances draw the whole mesh (their insides show through);
+      // opaque ones and shadows draw a level without hidden triangles.
+      const MeshData full = build_mesh(static_cast<MeshShape>(s));
+      const uint32_t full_base = static_cast<uint32_t>(verts.size() / kVertexFloats);
+      for (const MeshVertex& v : full.vertices) append_vertex(verts, v);
+      const IndexRange whole = append(full, full_base);
+      shapes[s].index_count = whole.index_count;
+      shapes[s].index_offset_bytes = whole.index_offset_bytes;
+      // Shadows' ground planes and contact patches take the full mesh's bounds.
+      shapes[s].bounds = full.bounds();
+      shapes[s].centre = (shapes[s].bounds.min + shapes[s].bounds.max) * 0.5f;
       MeshData previous;
       for (int level = 0; level < kMeshDetailLevels; ++level) {
         float error = 0;
-        MeshData m = build_mesh(static_cast<MeshShape>(s), level, &error);
+        MeshData m = build_opaque_mesh(static_cast<MeshShape>(s), level, &error);
         shapes[s].silhouette_error[level] = error;
+        // The culling sphere holds every level (a coarser round part's
+        // vertices may fall a little past the full mesh's).
+        for (const MeshVertex& v : m.vertices)
+          shapes[s].radius = std::max(shapes[s].radius, length(v.position - shapes[s].centre));
         if (level > 0 && m == previous) {  // no round parts: the same triangles
           shapes[s].levels[level] = shapes[s].levels[level - 1];
           continue;
         }
-        uint32_t base = static_cast<uint32_t>(verts.size() / kVertexFloats);
-        for (const MeshVertex& v : m.vertices) append_vertex(verts, v);
-        shapes[s].levels[level] = {static_cast<GLsizei>(m.indices.size()), indices.size() * sizeof(uint32_t)};
-        // Indices are absolute: GL ES 3.0 has no base-vertex draws.
-        for (uint32_t i : m.indices) indices.push_back(i + base);
-        // Shadows' ground planes and contact patches take level 0's bounds.
-        if (level == 0) {
-          shapes[s].bounds = m.bounds();
-          shapes[s].centre = (shapes[s].bounds.min + shapes[s].bounds.max) * 0.5f;
+        if (m == full) {
+          shapes[s].levels[level] = whole;
+        } else if (m.vertices == full.vertices) {
+          shapes[s].levels[level] = append(m, full_base);
+        } else {
+          const uint32_t base = static_cast<uint32_t>(verts.size() / kVertexFloats);
+          for (const MeshVertex& v : m.vertices) append_vertex(verts, v);
+          shapes[s].levels[level] = append(m, base);
         }
-        // The culling sphere holds every level (a coarser round part's
-        // vertices may fall a little past level 0's).
-        for (const MeshVertex& v : m.vertices)
-          shapes[s].radius = std::max(shapes[s].radius, length(v.position - shapes[s].centre));
         previous = std::move(m);
       }
-      shapes[s].index_count = shapes[s].levels[0].index_count;
-      shapes[s].index_offset_bytes = shapes[s].levels[0].index_offset_bytes;
     }
     glGenVertexArrays(1, &scene_vao);
     glBindVertexArray(scene_vao);

@@ -93,6 +93,11 @@ inline constexpr int kMeshDetailLevels = 3;
 /// where its segments fall differently it may reach a little past level 0's
 /// bounds.
 MeshData build_mesh(MeshShape shape, int detail, float* silhouette_error = nullptr);
+/// build_mesh without the triangles lying wholly inside another closed,
+/// convex part of the shape (a trunk's top in the crown, a rim's inner face
+/// in the tyre): never seen when the shape is drawn opaque, but seen through
+/// a translucent one.
+MeshData build_opaque_mesh(MeshShape shape, int detail, float* silhouette_error = nullptr);
 /// A level's outline may move this far (pixels) from the full mesh's: a
 /// switch between levels stays below what the eye sees move.
 inline constexpr float kMeshDetailTolerance_px = 0.5f;

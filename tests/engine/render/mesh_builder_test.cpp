@@ -258,6 +258,71 @@ TEST(MeshDetail, ASphereOutlineFallsInsideTheFullOneByItsReportedError) {
   }
 }
 
+/// Distance along the ray to the nearest triangle it hits (both faces), or
+/// -1.
+float nearest_hit(const MeshData& m, Vec3 from, Vec3 dir) {
+  float best = -1;
+  for (size_t t = 0; t < m.indices.size(); t += 3) {
+    const Vec3 a = m.vertices[m.indices[t]].position;
+    const Vec3 e1 = m.vertices[m.indices[t + 1]].position - a, e2 = m.vertices[m.indices[t + 2]].position - a;
+    const Vec3 p = cross(dir, e2);
+    const float det = dot(e1, p);
+    if (std::fabs(det) < 1e-9f) continue;
+    const Vec3 s = from - a;
+    const float u = dot(s, p) / det;
+    if (u < 0 || u > 1) continue;
+    const Vec3 q = cross(s, e1);
+    const float v = dot(dir, q) / det;
+    if (v < 0 || u + v > 1) continue;
+    const float d = dot(e2, q) / det;
+    if (d > 0 && (best < 0 || d < best)) best = d;
+  }
+  return best;
+}
+
+TEST_P(EveryShape, AnOpaqueMeshShowsWhatTheWholeOneShowsWithNoMoreTriangles) {
+  // Rays from all round the shape towards points inside its bounds: each
+  // meets the opaque mesh where it meets the whole one.
+  const MeshShape shape = GetParam().shape;
+  for (int l = 0; l < kMeshDetailLevels; ++l) {
+    const MeshData whole = build_mesh(shape, l);
+    const MeshData opaque = build_opaque_mesh(shape, l);
+    ASSERT_EQ(opaque.vertices, whole.vertices);
+    ASSERT_LE(opaque.triangle_count(), whole.triangle_count());
+    if (whole.indices.empty()) continue;
+    const Bounds b = whole.bounds();
+    const Vec3 centre = (b.min + b.max) * 0.5f, size = b.max - b.min;
+    const float reach = length(size) + 1;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return float(seed >> 8) / float(1 << 24);
+    };
+    int hits = 0;
+    for (int r = 0; r < 400; ++r) {
+      const float th = 2 * kPi * next(), z = 2 * next() - 1;
+      const Vec3 from = centre + Vec3{std::sqrt(1 - z * z) * std::cos(th), z, std::sqrt(1 - z * z) * std::sin(th)} * reach;
+      const Vec3 to = b.min + Vec3{size.x * next(), size.y * next(), size.z * next()};
+      const Vec3 dir = normalize(to - from);
+      const float want = nearest_hit(whole, from, dir);
+      hits += want > 0;
+      EXPECT_NEAR(nearest_hit(opaque, from, dir), want, 1e-3f) << "level " << l << " ray " << r;
+    }
+    EXPECT_GT(hits, 50) << "level " << l;
+  }
+}
+
+TEST(MeshDetail, OpaqueMeshesLeaveOutWhatTheirSolidPartsHide) {
+  // A crown of clumps round the trunk's top, rims pressed into the tyre.
+  for (MeshShape shape : {MeshShape::LeafyTree, MeshShape::Wheel, MeshShape::StreetLamp})
+    EXPECT_LT(build_opaque_mesh(shape, 0).triangle_count(), build_mesh(shape).triangle_count())
+        << mesh_shape_name(shape);
+  EXPECT_LT(build_opaque_mesh(MeshShape::LeafyTree, 0).triangle_count() * 4,
+            build_mesh(MeshShape::LeafyTree).triangle_count() * 3);
+  for (MeshShape shape : {MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Plane})
+    EXPECT_EQ(build_opaque_mesh(shape, 0), build_mesh(shape)) << mesh_shape_name(shape) << ": one solid";
+}
+
 struct DetailCase {
   MeshShape shape;
   float size;        // uniform scale
