@@ -953,7 +953,7 @@ struct GlRenderer::Impl {
   /// Culls, groups and uploads this frame's instances: opaque ones by shape,
   /// blended ones back to front, then the shadow casters by shape and the
   /// vehicles' contact patches.
-  void prepare(const RenderList& scene, float aspect, int scene_h) {
+  void prepare(const RenderList& scene, float aspect, int window_h) {
     const auto& inst = scene.instances;
     CameraBasis cb = basis(scene.camera);
     ViewCull cull;
@@ -970,7 +970,7 @@ struct GlRenderer::Impl {
     cull.fog_end_m = scene.sky.fog_end_m > scene.sky.fog_start_m ? scene.sky.fog_end_m : scene.camera.far_m;
     cull.fog_start_m = scene.sky.fog_start_m;
     cull.fog_scale = fog_scale(scene.sky);
-    cull.focal_px = 0.5f * float(std::max(scene_h, 1)) / std::max(cull.tan_y, 1e-4f);
+    cull.focal_px = 0.5f * float(std::max(window_h, 1)) / std::max(cull.tan_y, 1e-4f);
     const bool shadows = shadows_on && scene.light.direction.y < -0.05f;
     visible.assign(inst.size(), 0);
     detail.assign(inst.size(), 0);
@@ -1434,7 +1434,9 @@ struct GlRenderer::Impl {
       scene_h = height;
     }
     const float aspect = scene_h > 0 ? float(scene_w) / scene_h : 1.0f;
-    prepare(scene, aspect, scene_h);
+    // Levels of detail are chosen by the window's pixels: at a render scale
+    // below 1 the scene's are stretched over more of them.
+    prepare(scene, aspect, height);
     const bool small_sky = draw_small_sky(scene, scene_w, scene_h);
     end_pass(kPrepare);
 
