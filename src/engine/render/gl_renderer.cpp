@@ -149,9 +149,17 @@ struct OwnMesh {
   bool seen = false;
 };
 
-struct ShapeRange {
+/// A run of the shapes' index buffer: one shape at one level of detail.
+struct IndexRange {
   GLsizei index_count = 0;
   size_t index_offset_bytes = 0;
+};
+
+struct ShapeRange {
+  GLsizei index_count = 0;  // the whole mesh (blended draws)
+  size_t index_offset_bytes = 0;
+  std::array<IndexRange, kMeshDetailLevels> levels{};  // opaque draws and shadows
+  std::array<float, kMeshDetailLevels> silhouette_error{};  // mesh units
   Vec3 centre;         // bounding sphere in mesh space, for culling
   float radius = 0;
   Bounds bounds;       // mesh space, for shadows' ground planes and contact patches
@@ -221,6 +229,20 @@ bool casts_shadow(const MeshInstance& m) {
 struct ViewCull {
   Vec3 eye, right, up, forward;
   float tan_x, tan_y, sec_x, sec_y, near_m, far_m, fog_end_m;
+  float fog_start_m = 0, fog_scale = 0;  // as the shaders take them
+  float focal_px = 1;                    // pixels per metre at 1 m
+
+  /// The level of detail `m` draws at: its outline seen at the near side of
+  /// its bounds, faded by the fog there (emissive things take less of it).
+  int detail(const MeshInstance& m, const ShapeRange& r) const {
+    if (r.silhouette_error[1] <= 0) return 0;  // nothing round to simplify
+    float s = std::max({std::fabs(m.scale.x), std::fabs(m.scale.y), std::fabs(m.scale.z)});
+    Vec3 d = m.position + m.rotation.normalized() * scale(r.centre, m.scale) - eye;
+    float z = std::max(dot(d, forward) - r.radius * s, near_m);
+    float fog = std::clamp((z - fog_start_m) * fog_scale, 0.0f, 1.0f);
+    if (m.material.emissive || (m.has_secondary && m.secondary.emissive)) fog *= 0.4f;
+    return mesh_detail_for(r.silhouette_error, s * focal_px / z * (1 - fog));
+  }
 
   bool visible(const MeshInstance& m, const ShapeRange& r) const {
     float s = std::max({std::fabs(m.scale.x), std::fabs(m.scale.y), std::fabs(m.scale.z)});
@@ -334,7 +356,11 @@ struct GlRenderer::Impl {
   std::vector<float> caster_base;
   std::unordered_map<int64_t, float> ground_cells;  // lowest caster base per cell, m
   std::vector<uint8_t> visible;
-  std::array<int, kMeshShapeCount + 1> starts{}, caster_starts{};
+  // Opaque instances and casters grouped by shape and level of detail (key
+  // shape * kMeshDetailLevels + level); each instance's level.
+  static constexpr int kDrawKeys = kMeshShapeCount * kMeshDetailLevels;
+  std::array<int, kDrawKeys + 1> starts{}, caster_starts{};
+  std::vector<uint8_t> detail;
   std::array<bool, kMeshShapeCount> textured{};  // a shape with a textured opaque instance this frame
   size_t opaque_count = 0, caster_first = 0, contact_first = 0, own_first = 0;
   ViewCull view_cull;  // this frame's, for the chunks of meshes of their own
@@ -353,6 +379,7 @@ struct GlRenderer::Impl {
   int drawn_instances = 0;
   int shadow_casters = 0;
   bool shadows_on = true;
+  bool detail_levels_on = true;
   // What each pass of this frame asked of the driver; while timing, also
   // the fragments it wrote and shaded (queries) and every timed frame's counts.
   Pass pass = kPrepare;
@@ -498,19 +525,48 @@ struct GlRenderer::Impl {
   void build_meshes() {
     std::vector<float> verts;
     std::vector<uint32_t> indices;
-    for (int s = 0; s < kMeshShapeCount; ++s) {
-      MeshData m = build_mesh(static_cast<MeshShape>(s));
-      uint32_t base = static_cast<uint32_t>(verts.size() / kVertexFloats);
-      for (const MeshVertex& v : m.vertices) append_vertex(verts, v);
-      Bounds bb = m.bounds();
-      shapes[s].bounds = bb;
-      shapes[s].centre = (bb.min + bb.max) * 0.5f;
-      for (const MeshVertex& v : m.vertices)
-        shapes[s].radius = std::max(shapes[s].radius, length(v.position - shapes[s].centre));
-      shapes[s].index_offset_bytes = indices.size() * sizeof(uint32_t);
-      shapes[s].index_count = static_cast<GLsizei>(m.indices.size());
+    auto append = [&](const MeshData& m, uint32_t base) {
+      const IndexRange r{static_cast<GLsizei>(m.indices.size()), indices.size() * sizeof(uint32_t)};
       // Indices are absolute: GL ES 3.0 has no base-vertex draws.
       for (uint32_t i : m.indices) indices.push_back(i + base);
+      return r;
+    };
+    for (int s = 0; s < kMeshShapeCount; ++s) {
+      // Blended instances draw the whole mesh (their insides show through);
+      // opaque ones and shadows draw a level without hidden triangles.
+      const MeshData full = build_mesh(static_cast<MeshShape>(s));
+      const uint32_t full_base = static_cast<uint32_t>(verts.size() / kVertexFloats);
+      for (const MeshVertex& v : full.vertices) append_vertex(verts, v);
+      const IndexRange whole = append(full, full_base);
+      shapes[s].index_count = whole.index_count;
+      shapes[s].index_offset_bytes = whole.index_offset_bytes;
+      // Shadows' ground planes and contact patches take the full mesh's bounds.
+      shapes[s].bounds = full.bounds();
+      shapes[s].centre = (shapes[s].bounds.min + shapes[s].bounds.max) * 0.5f;
+      MeshData previous;
+      for (int level = 0; level < kMeshDetailLevels; ++level) {
+        float error = 0;
+        MeshData m = build_opaque_mesh(static_cast<MeshShape>(s), level, &error);
+        shapes[s].silhouette_error[level] = error;
+        // The culling sphere holds every level (a coarser round part's
+        // vertices may fall a little past the full mesh's).
+        for (const MeshVertex& v : m.vertices)
+          shapes[s].radius = std::max(shapes[s].radius, length(v.position - shapes[s].centre));
+        if (level > 0 && m == previous) {  // no round parts: the same triangles
+          shapes[s].levels[level] = shapes[s].levels[level - 1];
+          continue;
+        }
+        if (m == full) {
+          shapes[s].levels[level] = whole;
+        } else if (m.vertices == full.vertices) {
+          shapes[s].levels[level] = append(m, full_base);
+        } else {
+          const uint32_t base = static_cast<uint32_t>(verts.size() / kVertexFloats);
+          for (const MeshVertex& v : m.vertices) append_vertex(verts, v);
+          shapes[s].levels[level] = append(m, base);
+        }
+        previous = std::move(m);
+      }
     }
     glGenVertexArrays(1, &scene_vao);
     glBindVertexArray(scene_vao);
@@ -890,10 +946,14 @@ struct GlRenderer::Impl {
            low(az.y * m.scale.z, b.min.z, b.max.z);
   }
 
+  int draw_key(const MeshInstance& m, uint32_t i) const {
+    return static_cast<int>(m.shape) * kMeshDetailLevels + detail[i];
+  }
+
   /// Culls, groups and uploads this frame's instances: opaque ones by shape,
   /// blended ones back to front, then the shadow casters by shape and the
   /// vehicles' contact patches.
-  void prepare(const RenderList& scene, float aspect) {
+  void prepare(const RenderList& scene, float aspect, int window_h) {
     const auto& inst = scene.instances;
     CameraBasis cb = basis(scene.camera);
     ViewCull cull;
@@ -908,8 +968,12 @@ struct GlRenderer::Impl {
     cull.near_m = scene.camera.near_m;
     cull.far_m = scene.camera.far_m;
     cull.fog_end_m = scene.sky.fog_end_m > scene.sky.fog_start_m ? scene.sky.fog_end_m : scene.camera.far_m;
+    cull.fog_start_m = scene.sky.fog_start_m;
+    cull.fog_scale = fog_scale(scene.sky);
+    cull.focal_px = 0.5f * float(std::max(window_h, 1)) / std::max(cull.tan_y, 1e-4f);
     const bool shadows = shadows_on && scene.light.direction.y < -0.05f;
     visible.assign(inst.size(), 0);
+    detail.assign(inst.size(), 0);
     order.clear();
     blended.clear();
     casters.clear();
@@ -927,10 +991,13 @@ struct GlRenderer::Impl {
         if (!m.mesh->indices.empty()) own.push_back(static_cast<uint32_t>(i));
         continue;
       }
-      visible[i] = cull.visible(m, shapes[static_cast<int>(m.shape)]);
+      const ShapeRange& range = shapes[static_cast<int>(m.shape)];
+      visible[i] = cull.visible(m, range);
       if (!visible[i]) continue;
+      const int key = static_cast<int>(m.shape) * kMeshDetailLevels;
       if (m.material.alpha >= 0.999f) {
-        ++starts[static_cast<int>(m.shape) + 1];
+        if (detail_levels_on) detail[i] = static_cast<uint8_t>(cull.detail(m, range));
+        ++starts[key + detail[i] + 1];
         ++opaque;
         if (m.material.texture != TextureKind::None || (m.has_secondary && m.secondary.texture != TextureKind::None))
           textured[static_cast<int>(m.shape)] = true;
@@ -938,28 +1005,28 @@ struct GlRenderer::Impl {
       if (shadows && casts_shadow(m)) {
         const Vec3 d = m.position - eye;
         if (dot(d, d) < kShadowDistance_m * kShadowDistance_m) {
-          ++caster_starts[static_cast<int>(m.shape) + 1];
+          ++caster_starts[key + detail[i] + 1];
           if (has_contact_patch(m)) contacts.push_back(static_cast<uint32_t>(i));
         }
       }
     }
-    for (int s = 0; s < kMeshShapeCount; ++s) {
-      starts[s + 1] += starts[s];
-      caster_starts[s + 1] += caster_starts[s];
+    for (int k = 0; k < kDrawKeys; ++k) {
+      starts[k + 1] += starts[k];
+      caster_starts[k + 1] += caster_starts[k];
     }
     order.resize(opaque);
-    casters.resize(caster_starts[kMeshShapeCount]);
-    std::array<int, kMeshShapeCount + 1> fill = starts, caster_fill = caster_starts;
+    casters.resize(caster_starts[kDrawKeys]);
+    std::array<int, kDrawKeys + 1> fill = starts, caster_fill = caster_starts;
     for (uint32_t i = 0; i < inst.size(); ++i) {
       if (!visible[i]) continue;
       const MeshInstance& m = inst[i];
-      if (m.material.alpha >= 0.999f) order[fill[static_cast<int>(m.shape)]++] = i;
+      if (m.material.alpha >= 0.999f) order[fill[draw_key(m, i)]++] = i;
       else blended.push_back(i);
     }
     // Nearest first within each shape's draw: the rasteriser's depth test
     // then throws away what lies behind before shading it.
-    for (int s = 0; s < kMeshShapeCount; ++s)
-      std::sort(order.begin() + starts[s], order.begin() + starts[s + 1], [&](uint32_t a, uint32_t b) {
+    for (int k = 0; k < kDrawKeys; ++k)
+      std::sort(order.begin() + starts[k], order.begin() + starts[k + 1], [&](uint32_t a, uint32_t b) {
         const Vec3 da = inst[a].position - eye, db = inst[b].position - eye;
         return dot(da, da) < dot(db, db);
       });
@@ -967,7 +1034,7 @@ struct GlRenderer::Impl {
     for (uint32_t i = 0; i < inst.size(); ++i) {
       if (!visible[i] || !shadows || !casts_shadow(inst[i])) continue;
       const Vec3 d = inst[i].position - eye;
-      if (dot(d, d) < kShadowDistance_m * kShadowDistance_m) casters[caster_fill[static_cast<int>(inst[i].shape)]++] = i;
+      if (dot(d, d) < kShadowDistance_m * kShadowDistance_m) casters[caster_fill[draw_key(inst[i], i)]++] = i;
     }
     drawn_instances = static_cast<int>(opaque + blended.size() + own.size());
     shadow_casters = static_cast<int>(casters.size());
@@ -1057,12 +1124,14 @@ struct GlRenderer::Impl {
     };
     bind_vertex_array(scene_vao);
     glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-    for (int s = 0; s < kMeshShapeCount; ++s) {
-      int count = starts[s + 1] - starts[s];
+    for (int k = 0; k < kDrawKeys; ++k) {
+      int count = starts[k + 1] - starts[k];
       if (count == 0) continue;
+      const int s = k / kMeshDetailLevels;
       switch_to(textured[s] ? scene_prog : scene_plain_prog);
-      point_instances(starts[s]);
-      draw_elements(shapes[s].index_count, shapes[s].index_offset_bytes, count);
+      point_instances(starts[k]);
+      const IndexRange& r = shapes[s].levels[k % kMeshDetailLevels];
+      draw_elements(r.index_count, r.index_offset_bytes, count);
     }
     draw_own_meshes(scene, own_first, view_cull, switch_to);
   }
@@ -1097,11 +1166,12 @@ struct GlRenderer::Impl {
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_EQUAL, 0, 0xff);
     glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
-    for (int s = 0; s < kMeshShapeCount; ++s) {
-      const int count = caster_starts[s + 1] - caster_starts[s];
+    for (int k = 0; k < kDrawKeys; ++k) {
+      const int count = caster_starts[k + 1] - caster_starts[k];
       if (count == 0) continue;
-      point_instances(caster_first + caster_starts[s]);
-      draw_elements(shapes[s].index_count, shapes[s].index_offset_bytes, count);
+      point_instances(caster_first + caster_starts[k]);
+      const IndexRange& r = shapes[k / kMeshDetailLevels].levels[k % kMeshDetailLevels];
+      draw_elements(r.index_count, r.index_offset_bytes, count);
     }
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -1364,7 +1434,9 @@ struct GlRenderer::Impl {
       scene_h = height;
     }
     const float aspect = scene_h > 0 ? float(scene_w) / scene_h : 1.0f;
-    prepare(scene, aspect);
+    // Levels of detail are chosen by the window's pixels: at a render scale
+    // below 1 the scene's are stretched over more of them.
+    prepare(scene, aspect, height);
     const bool small_sky = draw_small_sky(scene, scene_w, scene_h);
     end_pass(kPrepare);
 
@@ -1501,6 +1573,8 @@ int GlRenderer::last_drawn_instances() const { return impl_->drawn_instances; }
 int GlRenderer::last_shadow_casters() const { return impl_->shadow_casters; }
 void GlRenderer::set_pass_timing(bool on) { impl_->timing = on; }
 void GlRenderer::set_shadows(bool on) { impl_->shadows_on = on; }
+void GlRenderer::set_detail_levels(bool on) { impl_->detail_levels_on = on; }
+int64_t GlRenderer::last_opaque_triangles() const { return impl_->counts[kOpaque].triangles; }
 std::string GlRenderer::pass_timing_summary() const { return impl_->timing_summary(); }
 
 int GlRenderer::create_sprite(const PixelImage& image) {

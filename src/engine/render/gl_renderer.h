@@ -14,9 +14,12 @@
 // render scale of 1, the scene's smaller target stretched over the window;
 // last the UI at the window's size in one draw per run of items sharing a
 // fragment program (flat, glyphs, or corners and textures) and sprite. Instances
-// outside the view or past opaque fog are skipped. GL types stay in the .cpp.
+// outside the view or past opaque fog are skipped; round shapes small on
+// screen draw a coarser mesh whose outline stays within half a pixel of the
+// full one's (mesh_builder's levels of detail). GL types stay in the .cpp.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -56,6 +59,10 @@ class GlRenderer final : public Renderer {
   void set_shadows(bool on);
   /// Instances that cast a shadow in the last render.
   int last_shadow_casters() const;
+  /// Coarser meshes for round shapes small on screen (on by default).
+  void set_detail_levels(bool on);
+  /// Triangles the last render's opaque pass drew (each instance's mesh).
+  int64_t last_opaque_triangles() const;
 
   struct Impl;
 

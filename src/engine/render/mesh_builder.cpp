@@ -15,9 +15,24 @@ struct Part {
   Vec3 pivot{};
 };
 
+// Share of a round part's segments each level of detail keeps.
+constexpr std::array<float, kMeshDetailLevels> kDetailShare = {1.0f, 0.67f, 0.5f};
+
 class Builder {
  public:
-  explicit Builder(MeshData& out) : out_(out) {}
+  explicit Builder(MeshData& out, int detail = 0) : out_(out), detail_(detail) {}
+
+  /// Steps of an arc of `span` radians at radius `r` that `full` steps take
+  /// at full detail; notes how far inside the full arc's chords the coarser
+  /// chords fall (their sagittas' difference).
+  int steps(int full, float r, float span, int least = 3) {
+    if (detail_ == 0 || full <= least) return full;
+    const int n = std::clamp(static_cast<int>(std::lround(full * kDetailShare[detail_])), least, full);
+    error_ = std::max(error_, r * (std::cos(span / (2 * full)) - std::cos(span / (2 * n))));
+    return n;
+  }
+  int round_steps(int full, float r) { return steps(full, r, 2 * kPi); }
+  float error() const { return error_; }
 
   uint32_t vertex(Vec3 p, Vec3 n, Vec2 uv, const Part& part) {
     out_.vertices.push_back({p, normalize(n), uv, part.slot, part.spin, part.pivot});
@@ -34,6 +49,7 @@ class Builder {
   /// Axis-aligned box; uv runs 0..repeat across each face. Side (+-x) and
   /// top/bottom faces put v along z so a texture scrolls along the length.
   void box(Vec3 lo, Vec3 hi, const Part& part, Vec2 repeat = {1, 1}) {
+    Record record(*this, true);
     struct Face {
       Vec3 n;
       int u_axis, v_axis;
@@ -69,11 +85,13 @@ class Builder {
   /// Smooth sides and caps share their vertices (fewer vertex-shader runs).
   void frustum(Vec3 c, float r_lo, float r_hi, float length, int axis, int segments,
                const Part& part, bool smooth = true) {
+    Record record(*this, true);  // capped, or closed at the apex
     auto map = [axis](float a, float along, float b) -> Vec3 {
       if (axis == 0) return {along, a, b};
       if (axis == 1) return {a, along, b};
       return {a, b, along};
     };
+    segments = round_steps(segments, std::max(r_lo, r_hi));
     float h = length * 0.5f;
     float slope = (r_lo - r_hi) / length;
     auto angle = [segments](int i) { return 2 * kPi * i / segments; };
@@ -129,6 +147,9 @@ class Builder {
   }
 
   void sphere(Vec3 c, float r, int segments, int rings, const Part& part) {
+    Record record(*this, true);
+    segments = round_steps(segments, r);
+    rings = steps(rings, r, kPi);
     uint32_t first = static_cast<uint32_t>(out_.vertices.size());
     for (int j = 0; j <= rings; ++j) {
       float phi = kPi * j / rings;  // from the top
@@ -149,6 +170,8 @@ class Builder {
 
   /// Flat ring on the xz plane between two radii, from y0 to y1.
   void ring(Vec3 c, float r_in, float r_out, float y0, float y1, int segments, const Part& part) {
+    Record record(*this, false);
+    segments = round_steps(segments, r_out);
     for (int i = 0; i < segments; ++i) {
       float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;
       Vec3 d0{std::cos(a0), 0, std::sin(a0)}, d1{std::cos(a1), 0, std::sin(a1)};
@@ -167,6 +190,7 @@ class Builder {
 
   /// Flat-shaded convex polygon extruded between y0 and y1 (outline in xz).
   void prism(const std::vector<Vec2>& outline, float y0, float y1, const Part& part) {
+    Record record(*this, true);  // the outlines are convex
     size_t n = outline.size();
     Vec3 up{0, 1, 0};
     for (int end = 0; end < 2; ++end) {
@@ -190,6 +214,42 @@ class Builder {
     }
   }
 
+  /// Drops the triangles of a part that lie wholly inside another part that
+  /// is a closed convex solid: drawn opaque, those never show (whatever is
+  /// on the outside of the union lies on a triangle not inside any solid).
+  /// Call after fix_winding.
+  void drop_hidden() {
+    auto inside = [&](const Vec3& p, const PartRange& solid) {
+      for (size_t t = solid.first; t < solid.end; t += 3) {
+        const Vec3 a = out_.vertices[out_.indices[t]].position;
+        const Vec3 g = cross(out_.vertices[out_.indices[t + 1]].position - a,
+                             out_.vertices[out_.indices[t + 2]].position - a);
+        // Strictly inside, by a hair: touching faces stay.
+        if (dot(g, p - a) > -1e-4f * length(g)) return false;
+      }
+      return true;
+    };
+    std::vector<uint8_t> hidden(out_.indices.size() / 3, 0);
+    for (const PartRange& part : parts_)
+      for (size_t t = part.first; t < part.end; t += 3)
+        for (const PartRange& solid : parts_) {
+          if (!solid.solid || &solid == &part) continue;
+          if (inside(out_.vertices[out_.indices[t]].position, solid) &&
+              inside(out_.vertices[out_.indices[t + 1]].position, solid) &&
+              inside(out_.vertices[out_.indices[t + 2]].position, solid)) {
+            hidden[t / 3] = 1;
+            break;
+          }
+        }
+    size_t kept = 0;
+    for (size_t t = 0; t < out_.indices.size(); t += 3) {
+      if (hidden[t / 3]) continue;
+      for (int k = 0; k < 3; ++k) out_.indices[kept + k] = out_.indices[t + k];
+      kept += 3;
+    }
+    out_.indices.resize(kept);
+  }
+
   /// Turns every triangle so its winding agrees with its vertex normals.
   void fix_winding() {
     for (size_t i = 0; i + 2 < out_.indices.size(); i += 3) {
@@ -202,7 +262,23 @@ class Builder {
   }
 
  private:
+  struct PartRange {
+    size_t first, end;  // of the index list
+    bool solid;         // closed and convex
+  };
+  /// Notes the triangles a primitive adds as one part.
+  struct Record {
+    Record(Builder& b, bool solid) : b(b), first(b.out_.indices.size()), solid(solid) {}
+    ~Record() { b.parts_.push_back({first, b.out_.indices.size(), solid}); }
+    Builder& b;
+    size_t first;
+    bool solid;
+  };
+
   MeshData& out_;
+  std::vector<PartRange> parts_;
+  int detail_ = 0;
+  float error_ = 0;
 };
 
 constexpr Part kMain{0};
@@ -340,6 +416,8 @@ void build_wheel(Builder& b) {
   }
 }
 
+MeshData build(MeshShape shape, int detail, float* silhouette_error, bool drop_hidden);
+
 }  // namespace
 
 Bounds MeshData::bounds() const {
@@ -353,9 +431,21 @@ Bounds MeshData::bounds() const {
   return b;
 }
 
-MeshData build_mesh(MeshShape shape) {
+MeshData build_mesh(MeshShape shape) { return build_mesh(shape, 0); }
+
+MeshData build_mesh(MeshShape shape, int detail, float* silhouette_error) {
+  return build(shape, detail, silhouette_error, false);
+}
+
+MeshData build_opaque_mesh(MeshShape shape, int detail, float* silhouette_error) {
+  return build(shape, detail, silhouette_error, true);
+}
+
+namespace {
+
+MeshData build(MeshShape shape, int detail, float* silhouette_error, bool drop_hidden) {
   MeshData m;
-  Builder b(m);
+  Builder b(m, std::clamp(detail, 0, kMeshDetailLevels - 1));
   switch (shape) {
     case MeshShape::Box:
       b.box({-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kMain);
@@ -406,7 +496,18 @@ MeshData build_mesh(MeshShape shape) {
     case MeshShape::LeafyTree: build_leafy_tree(b); break;
   }
   b.fix_winding();
+  if (drop_hidden) b.drop_hidden();
+  if (silhouette_error) *silhouette_error = b.error();
   return m;
+}
+
+}  // namespace
+
+int mesh_detail_for(const std::array<float, kMeshDetailLevels>& silhouette_error, float px_per_unit) {
+  int level = 0;
+  for (int l = 1; l < kMeshDetailLevels; ++l)
+    if (silhouette_error[l] > 0 && silhouette_error[l] * px_per_unit <= kMeshDetailTolerance_px) level = l;
+  return level;
 }
 
 Color default_secondary_color(MeshShape shape) {

@@ -27,6 +27,7 @@
 //   LeafyTree      x [-1.4, 1.5], z [-1.5, 1.5], y [0, 4.6]  round crown (slot 0), trunk (slot 1)
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -81,6 +82,29 @@ struct MeshData {
 };
 
 MeshData build_mesh(MeshShape shape);
+
+/// Levels of detail: 0 is build_mesh(shape); each further level gives round
+/// parts (discs, tubes, cones, spheres, rings) fewer segments, for instances
+/// small on screen. Shapes without round parts are the same at every level.
+inline constexpr int kMeshDetailLevels = 3;
+/// `shape` at `detail` (0..kMeshDetailLevels - 1, clamped). `silhouette_error`,
+/// when given, gets how far (mesh units) its outline falls inside level 0's
+/// at most. A coarser round part keeps its vertices on the same circles, so
+/// where its segments fall differently it may reach a little past level 0's
+/// bounds.
+MeshData build_mesh(MeshShape shape, int detail, float* silhouette_error = nullptr);
+/// build_mesh without the triangles lying wholly inside another closed,
+/// convex part of the shape (a trunk's top in the crown, a rim's inner face
+/// in the tyre): never seen when the shape is drawn opaque, but seen through
+/// a translucent one.
+MeshData build_opaque_mesh(MeshShape shape, int detail, float* silhouette_error = nullptr);
+/// A level's outline may move this far (pixels) from the full mesh's: a
+/// switch between levels stays below what the eye sees move.
+inline constexpr float kMeshDetailTolerance_px = 0.5f;
+/// The coarsest level whose silhouette error (per level, mesh units) covers
+/// at most kMeshDetailTolerance_px at `px_per_unit` pixels per mesh unit; 0
+/// for a shape with nothing round (no error at any level).
+int mesh_detail_for(const std::array<float, kMeshDetailLevels>& silhouette_error, float px_per_unit);
 
 /// The ground of a Heightmap (engine/heightmap.h): one vertex per grid point
 /// with a smooth normal, uv 0..1 across the grid, the dirt share as the

@@ -701,6 +701,47 @@ TEST_F(GlRendererTest, OpaqueThingsAreDrawnNearestFirstSoThoseHiddenBehindWriteN
   EXPECT_NEAR(written(true), near_alone, near_alone * 0.01);
 }
 
+TEST_F(GlRendererTest, DistantRoundThingsDrawFewerTrianglesAndLookTheSame) {
+  // A copse, balls, wheels and markers from 8 m out to the fog: with levels
+  // of detail the frame draws far fewer triangles and shows the same
+  // picture (outlines within half a pixel, shading alike).
+  RenderList s;
+  s.camera.position = {0, 2, 0};  // looking along +z
+  s.camera.rotation = Quat::look_rotation(Vec3{0, -0.05f, 1});
+  s.add(MeshShape::Plane, {0, 0, 100}, {400, 1, 400}, {{0.5f, 0.6f, 0.4f, 1}});
+  for (int k = 0; k < 8; ++k) {
+    const float z = 8.0f + 22.0f * k, x = (k % 2 ? 1.0f : -1.0f) * (3 + k);
+    s.add(MeshShape::LeafyTree, {x, 0, z}, Vec3::one(), {{0.3f, 0.6f, 0.25f, 1}});
+    s.add(MeshShape::Sphere, {-x * 0.5f, 0.6f, z + 4}, Vec3::one() * 1.2f, {{0.9f, 0.5f, 0.2f, 1}});
+    s.add(MeshShape::Wheel, {x * 0.3f, 0.45f, z + 8}, Vec3::one() * 0.9f, {{0.7f, 0.7f, 0.7f, 1}},
+          Quat::euler(0, 40, 0));
+    MaterialDesc glow{{1, 0.8f, 0.1f, 1}};
+    glow.emissive = true;
+    s.add(MeshShape::Marker, {x * 0.7f, 0, z + 12}, Vec3::one(), glow);
+  }
+  renderer_->set_detail_levels(false);
+  const PixelImage full = draw(s, {});
+  const int64_t full_triangles = renderer_->last_opaque_triangles();
+  renderer_->set_detail_levels(true);
+  const PixelImage coarse = draw(s, {});
+  const int64_t coarse_triangles = renderer_->last_opaque_triangles();
+  write_png(RW_TEST_OUTPUT_DIR "/detail_levels.png", coarse, nullptr);  // to look at
+  EXPECT_EQ(renderer_->last_drawn_instances(), 33);
+  EXPECT_LT(coarse_triangles * 10, full_triangles * 8) << "the distant ones drop a fifth or more";
+  int differ = 0;
+  double diff = 0;
+  for (int y = 0; y < full.height; ++y)
+    for (int x = 0; x < full.width; ++x) {
+      int d = 0;
+      for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(full.pixel(x, y)[k] - coarse.pixel(x, y)[k]));
+      differ += d > 24;
+      diff += d;
+    }
+  const int pixels = full.width * full.height;
+  EXPECT_LT(differ, pixels / 500) << "only a few outline pixels change";
+  EXPECT_LT(diff / pixels, 0.5) << "and the shading stays the same";
+}
+
 TEST_F(GlRendererTest, ScreenshotOfTheSampleLevelIsWritten) {
   renderer_.reset();  // before its context goes
   window_.reset();
