@@ -31,15 +31,19 @@ const std::array<std::string_view, N>& names() {
   return table;
 }
 
-/// The ground's mesh, built from its object's Heightmap once per change of the grid.
+/// The ground's mesh, built from its Heightmap once per change of the grid.
+const std::shared_ptr<const void>& grid_mesh(Heightmap& grid) {
+  if (!grid.built || grid.built_version != grid.version()) {
+    grid.built = std::make_shared<const render::MeshData>(render::build_heightmap_mesh(grid));
+    grid.built_version = grid.version();
+  }
+  return grid.built;
+}
+
 std::shared_ptr<const render::MeshData> heightmap_mesh(GameObject& object) {
   Heightmap* grid = object.get_component<Heightmap>();
   if (!grid) return nullptr;
-  if (!grid->built || grid->built_version != grid->version()) {
-    grid->built = std::make_shared<const render::MeshData>(render::build_heightmap_mesh(*grid));
-    grid->built_version = grid->version();
-  }
-  return std::static_pointer_cast<const render::MeshData>(grid->built);
+  return std::static_pointer_cast<const render::MeshData>(grid_mesh(*grid));
 }
 
 }  // namespace
@@ -173,6 +177,7 @@ void RenderListCache::remake(uint32_t i, render::MeshInstance& m) {
   e.material = r.material().get();
   e.secondary = r.secondary_material().get();
   const bool animated = has_moving_parts(m.shape) || m.shape == MeshShape::Heightmap;
+  e.grid = m.shape == MeshShape::Heightmap ? r.game_object().get_component<Heightmap>() : nullptr;
   if (animated != e.animated) animated_stale_ = true;
   e.animated = animated;
 }
@@ -202,6 +207,12 @@ void RenderListCache::rebuild(Engine& engine, render::RenderList& out) {
   }
   std::sort(on_.begin(), on_.end());
   std::sort(below_.begin(), below_.end());
+  auto index = [](const std::vector<ObjectEntry>& by_object, std::unordered_map<const GameObject*, uint32_t>& at) {
+    at.clear();
+    for (uint32_t k = 0; k < by_object.size(); ++k) at.try_emplace(by_object[k].first, k);
+  };
+  index(on_, on_at_);
+  index(below_, below_at_);
   list_animated();
   engine_serial_ = engine.serial();
   generation_ = engine.structure_generation();
@@ -218,9 +229,21 @@ void RenderListCache::mark(uint32_t i, uint8_t dirty) {
   e.dirty |= dirty | kListed;
 }
 
-void RenderListCache::mark_all(const std::vector<ObjectEntry>& by_object, const GameObject* o, uint8_t dirty) {
-  auto it = std::lower_bound(by_object.begin(), by_object.end(), ObjectEntry{o, 0});
-  for (; it != by_object.end() && it->first == o; ++it) mark(it->second, dirty);
+void RenderListCache::mark_all(const std::vector<ObjectEntry>& by_object,
+                               const std::unordered_map<const GameObject*, uint32_t>& at, const GameObject* o,
+                               uint8_t dirty) {
+  const auto found = at.find(o);
+  if (found == at.end()) return;
+  for (size_t k = found->second; k < by_object.size() && by_object[k].first == o; ++k) mark(by_object[k].second, dirty);
+}
+
+Camera* RenderListCache::camera(Engine& engine) {
+  if (camera_serial_ != engine.serial() || camera_generation_ != engine.structure_generation()) {
+    camera_ = main_camera(engine);
+    camera_serial_ = engine.serial();
+    camera_generation_ = engine.structure_generation();
+  }
+  return camera_;
 }
 
 bool RenderListCache::update(Engine& engine, render::RenderList& out, uint64_t revision_before) {
@@ -233,8 +256,8 @@ bool RenderListCache::update(Engine& engine, render::RenderList& out, uint64_t r
   read_to_ += count;
   for (size_t k = 0; k < count; ++k) {
     const Engine::ObjectChange& c = first[k];
-    if (c.kinds & Engine::kMoved) mark_all(below_, c.object, kPose);
-    if (c.kinds & Engine::kLook) mark_all(on_, c.object, kLook);
+    if (c.kinds & Engine::kMoved) mark_all(below_, below_at_, c.object, kPose);
+    if (c.kinds & Engine::kLook) mark_all(on_, on_at_, c.object, kLook);
   }
   for (MaterialUse& u : uses_) {
     if (same_look(u.look, *u.material)) continue;
@@ -286,8 +309,26 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
     if (cache->animated_stale_) cache->list_animated();
     for (uint32_t i : cache->animated_) {
       RenderListCache::Entry& e = cache->entries_[i];
-      animate(*e.renderer, out.instances[i]);
-      if (out.based_on && !(e.dirty & RenderListCache::kListed)) out.rewritten.push_back(i);
+      render::MeshInstance& m = out.instances[i];
+      // Written again only when the part turned or the ground was rebuilt.
+      bool changed = false;
+      if (m.shape == MeshShape::Heightmap) {
+        const void* now = e.grid ? grid_mesh(*e.grid).get() : nullptr;
+        if (m.mesh.data.get() != now) {
+          m.mesh = e.grid ? std::static_pointer_cast<const render::MeshData>(e.grid->built) : nullptr;
+          changed = true;
+        }
+      }
+      if (has_moving_parts(m.shape)) {
+        const float angle = motion ? motion->part_angle(*e.renderer, m.shape, m.position,
+                                                        m.rotation * Vec3::forward(), m.scale.y, out.time_s)
+                                   : 0.0f;
+        if (std::memcmp(&angle, &m.part_angle_deg, sizeof angle) != 0) {
+          m.part_angle_deg = angle;
+          changed = true;
+        }
+      }
+      if (changed && out.based_on && !(e.dirty & RenderListCache::kListed)) out.rewritten.push_back(i);
     }
     for (uint32_t i : cache->dirty_) cache->entries_[i].dirty = 0;
     cache->dirty_.clear();
@@ -295,7 +336,7 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
     cache->revision_ = out.revision;
   }
   if (motion) motion->end_frame();
-  if (Camera* cam = main_camera(engine)) {
+  if (Camera* cam = cache ? cache->camera(engine) : main_camera(engine)) {
     const Transform& t = cam->game_object().transform();
     out.camera.position = t.position();
     out.camera.rotation = t.rotation();

@@ -22,6 +22,8 @@
 namespace rw {
 
 class UiSystem;
+class Camera;
+class Heightmap;
 
 std::optional<render::MeshShape> mesh_shape_from_name(std::string_view name);
 /// TextureKind::None for an empty or unknown name.
@@ -77,6 +79,7 @@ class RenderListCache {
     MeshRenderer* renderer = nullptr;
     const Material* material = nullptr;   // what it was drawn with
     const Material* secondary = nullptr;
+    Heightmap* grid = nullptr;  // the ground's own mesh comes from it
     bool animated = false;  // moving parts or an own mesh
     uint8_t dirty = 0;
   };
@@ -97,6 +100,8 @@ class RenderListCache {
   void use(const std::shared_ptr<Material>& m, uint32_t i);
   void mark(uint32_t i, uint8_t dirty);
   void list_animated();
+  /// The main camera, looked up again only when the engine's structure changed.
+  Camera* camera(Engine& engine);
 
   uint64_t engine_serial_ = 0;
   uint64_t generation_ = 0;
@@ -114,7 +119,12 @@ class RenderListCache {
   // pairs sorted by object, looked up by halving.
   using ObjectEntry = std::pair<const GameObject*, uint32_t>;
   std::vector<ObjectEntry> on_, below_;
-  void mark_all(const std::vector<ObjectEntry>& by_object, const GameObject* o, uint8_t dirty);
+  // Where each object's pairs start in on_ and below_: a note costs one look-up.
+  std::unordered_map<const GameObject*, uint32_t> on_at_, below_at_;
+  void mark_all(const std::vector<ObjectEntry>& by_object, const std::unordered_map<const GameObject*, uint32_t>& at,
+                const GameObject* o, uint8_t dirty);
+  Camera* camera_ = nullptr;
+  uint64_t camera_serial_ = 0, camera_generation_ = 0;
 };
 
 /// Replaces `out` with this frame's scene: every enabled MeshRenderer on an
