@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/components/camera.h"
@@ -168,6 +169,7 @@ void RenderListCache::use(const std::shared_ptr<Material>& m, uint32_t i) {
 }
 
 void RenderListCache::remake(uint32_t i, render::MeshInstance& m) {
+  ++remade_;
   Entry& e = entries_[i];
   const MeshRenderer& r = *e.renderer;
   m = drawn_as(r);
@@ -189,30 +191,101 @@ void RenderListCache::list_animated() {
   animated_stale_ = false;
 }
 
-void RenderListCache::rebuild(Engine& engine, render::RenderList& out) {
+bool RenderListCache::kept_for(const Engine& engine, const render::RenderList& out, uint64_t revision_before) const {
+  return engine_serial_ == engine.serial() && list_ == &out && revision_ == revision_before &&
+         out.instances.size() == entries_.size();
+}
+
+bool RenderListCache::take_notes(Engine& engine) {
+  const Engine::ObjectChange* first = nullptr;
+  size_t count = 0;
+  if (!engine.changes_since(read_to_, first, count)) return false;
+  read_to_ += count;
+  for (size_t k = 0; k < count; ++k) {
+    const Engine::ObjectChange& c = first[k];
+    if (c.kinds & Engine::kMoved) mark_all(below_, below_at_, c.object, kPose);
+    if (c.kinds & Engine::kLook) mark_all(on_, on_at_, c.object, kLook);
+  }
+  for (MaterialUse& u : uses_) {
+    if (same_look(u.look, *u.material)) continue;
+    u.look = *u.material;
+    for (uint32_t i : u.entries) mark(i, kLook);
+  }
+  return true;
+}
+
+void RenderListCache::rebuild(Engine& engine, render::RenderList& out, uint64_t revision_before) {
   ++rebuilds_;
   const std::vector<MeshRenderer*> renderers = engine.find_objects_of_type<MeshRenderer>();
+  // Renderers drawn last frame and still shown keep their entry and instance
+  // (what changed on them since is written again); the others are made.
+  const bool carry = kept_for(engine, out, revision_before) && take_notes(engine);
+  std::vector<Entry> was;
+  was.swap(entries_);
+  carried_.swap(out.instances);
+  if (!carry) {
+    was.clear();
+    carried_.clear();
+  }
+  std::vector<uint32_t>& now_at = now_at_;  // old index -> new one, or kGone
+  now_at.assign(was.size(), kGone);
+  kept_at_.index_renderers(was);
   entries_.assign(renderers.size(), Entry{});
-  uses_.clear();
-  use_of_.clear();
-  on_.clear();
-  below_.clear();
   out.instances.resize(renderers.size());
   for (uint32_t i = 0; i < renderers.size(); ++i) {
-    entries_[i].renderer = renderers[i];
-    remake(i, out.instances[i]);
+    const uint32_t k = kept_at_.find_renderer(renderers[i], kGone);
+    if (k != kGone) {
+      now_at[k] = i;
+      entries_[i] = std::move(was[k]);
+      out.instances[i] = std::move(carried_[k]);
+    }
+  }
+  // The materials' users as they are numbered now.
+  if (carry) {
+    size_t kept_uses = 0;
+    use_of_.clear();
+    for (MaterialUse& u : uses_) {
+      size_t n = 0;
+      for (uint32_t e : u.entries)
+        if (now_at[e] != kGone) u.entries[n++] = now_at[e];
+      u.entries.resize(n);
+      if (n == 0) continue;
+      use_of_.emplace(u.material.get(), static_cast<uint32_t>(kept_uses));
+      if (&uses_[kept_uses] != &u) uses_[kept_uses] = std::move(u);
+      ++kept_uses;
+    }
+    uses_.resize(kept_uses);
+  } else {
+    uses_.clear();
+    use_of_.clear();
+  }
+  on_.clear();
+  below_.clear();
+  for (uint32_t i = 0; i < renderers.size(); ++i) {
+    Entry& e = entries_[i];
+    render::MeshInstance& m = out.instances[i];
+    if (!e.renderer) {
+      e.renderer = renderers[i];
+      e.alive = renderers[i];
+      remake(i, m);
+    } else if (e.dirty & kLook) {
+      remake(i, m);
+    } else {
+      if (e.dirty & kPose) set_pose(m, e.renderer->game_object().transform());
+      // Its ground's grid may be another component now.
+      if (m.shape == MeshShape::Heightmap) e.grid = e.renderer->game_object().get_component<Heightmap>();
+    }
+    e.dirty = 0;
     const GameObject* o = &renderers[i]->game_object();
     on_.emplace_back(o, i);
     for (; o; o = o->parent()) below_.emplace_back(o, i);
   }
+  dirty_.clear();
+  carried_.clear();
   std::sort(on_.begin(), on_.end());
   std::sort(below_.begin(), below_.end());
-  auto index = [](const std::vector<ObjectEntry>& by_object, std::unordered_map<const GameObject*, uint32_t>& at) {
-    at.clear();
-    for (uint32_t k = 0; k < by_object.size(); ++k) at.try_emplace(by_object[k].first, k);
-  };
-  index(on_, on_at_);
-  index(below_, below_at_);
+  on_at_.index(on_);
+  below_at_.index(below_);
   list_animated();
   engine_serial_ = engine.serial();
   generation_ = engine.structure_generation();
@@ -229,12 +302,64 @@ void RenderListCache::mark(uint32_t i, uint8_t dirty) {
   e.dirty |= dirty | kListed;
 }
 
-void RenderListCache::mark_all(const std::vector<ObjectEntry>& by_object,
-                               const std::unordered_map<const GameObject*, uint32_t>& at, const GameObject* o,
+namespace {
+
+size_t slot_of(const void* p, size_t mask) {
+  // Objects are allocated apart: the low bits say little, a multiply spreads them.
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+}  // namespace
+
+void RenderListCache::StartOf::index(const std::vector<ObjectEntry>& by_object) {
+  size_t n = 16;
+  while (n < by_object.size() * 2) n *= 2;
+  slots.assign(n, ObjectEntry{nullptr, 0});
+  for (uint32_t k = 0; k < by_object.size(); ++k) {
+    if (k > 0 && by_object[k - 1].first == by_object[k].first) continue;
+    size_t s = slot_of(by_object[k].first, n - 1);
+    while (slots[s].first) s = (s + 1) & (n - 1);
+    slots[s] = {by_object[k].first, k};
+  }
+}
+
+uint32_t RenderListCache::StartOf::find(const GameObject* o, uint32_t none) const {
+  if (slots.empty() || !o) return none;
+  const size_t mask = slots.size() - 1;
+  for (size_t s = slot_of(o, mask);; s = (s + 1) & mask) {
+    if (slots[s].first == o) return slots[s].second;
+    if (!slots[s].first) return none;
+  }
+}
+
+void RenderListCache::RendererIndex::index_renderers(const std::vector<Entry>& entries) {
+  size_t n = 16;
+  while (n < entries.size() * 2) n *= 2;
+  slots.assign(n, {nullptr, 0});
+  for (uint32_t k = 0; k < entries.size(); ++k) {
+    // A renderer destroyed since is not found, even when another now has its address.
+    const MeshRenderer* r = entries[k].alive.get();
+    if (!r) continue;
+    size_t s = slot_of(r, n - 1);
+    while (slots[s].first) s = (s + 1) & (n - 1);
+    slots[s] = {r, k};
+  }
+}
+
+uint32_t RenderListCache::RendererIndex::find_renderer(const MeshRenderer* r, uint32_t none) const {
+  if (slots.empty()) return none;
+  const size_t mask = slots.size() - 1;
+  for (size_t s = slot_of(r, mask);; s = (s + 1) & mask) {
+    if (slots[s].first == r) return slots[s].second;
+    if (!slots[s].first) return none;
+  }
+}
+
+void RenderListCache::mark_all(const std::vector<ObjectEntry>& by_object, const StartOf& at, const GameObject* o,
                                uint8_t dirty) {
-  const auto found = at.find(o);
-  if (found == at.end()) return;
-  for (size_t k = found->second; k < by_object.size() && by_object[k].first == o; ++k) mark(by_object[k].second, dirty);
+  const uint32_t none = static_cast<uint32_t>(by_object.size());
+  for (size_t k = at.find(o, none); k < by_object.size() && by_object[k].first == o; ++k)
+    mark(by_object[k].second, dirty);
 }
 
 Camera* RenderListCache::camera(Engine& engine) {
@@ -247,23 +372,8 @@ Camera* RenderListCache::camera(Engine& engine) {
 }
 
 bool RenderListCache::update(Engine& engine, render::RenderList& out, uint64_t revision_before) {
-  if (engine_serial_ != engine.serial() || generation_ != engine.structure_generation() || list_ != &out ||
-      revision_ != revision_before || out.instances.size() != entries_.size())
-    return false;
-  const Engine::ObjectChange* first = nullptr;
-  size_t count = 0;
-  if (!engine.changes_since(read_to_, first, count)) return false;
-  read_to_ += count;
-  for (size_t k = 0; k < count; ++k) {
-    const Engine::ObjectChange& c = first[k];
-    if (c.kinds & Engine::kMoved) mark_all(below_, below_at_, c.object, kPose);
-    if (c.kinds & Engine::kLook) mark_all(on_, on_at_, c.object, kLook);
-  }
-  for (MaterialUse& u : uses_) {
-    if (same_look(u.look, *u.material)) continue;
-    u.look = *u.material;
-    for (uint32_t i : u.entries) mark(i, kLook);
-  }
+  if (generation_ != engine.structure_generation() || !kept_for(engine, out, revision_before)) return false;
+  if (!take_notes(engine)) return false;
   for (uint32_t i : dirty_) {
     Entry& e = entries_[i];
     render::MeshInstance& m = out.instances[i];
@@ -303,7 +413,7 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
     if (cache->update(engine, out, before)) {
       out.based_on = before;
     } else {
-      cache->rebuild(engine, out);
+      cache->rebuild(engine, out, before);
       out.rewritten.clear();
     }
     if (cache->animated_stale_) cache->list_animated();

@@ -69,14 +69,19 @@ class RenderListCache {
  public:
   /// Renderers kept: those of the last list built with the cache.
   size_t size() const { return entries_.size(); }
-  /// Lists built with the cache from scratch (every instance made afresh).
+  /// Lists laid out anew with the cache (based on no list before): the first,
+  /// and one after each structure change.
   uint64_t rebuilds() const { return rebuilds_; }
+  /// Instances made from their renderers in full; the others were kept or
+  /// had only their pose written again.
+  uint64_t remade() const { return remade_; }
 
  private:
   friend void build_render_list(Engine&, render::RenderList&, PropMotion*, RenderListCache*);
   enum Dirty : uint8_t { kPose = 1, kLook = 2, kListed = 4 };
   struct Entry {
     MeshRenderer* renderer = nullptr;
+    Ref<MeshRenderer> alive;  // empty once the renderer is destroyed
     const Material* material = nullptr;   // what it was drawn with
     const Material* secondary = nullptr;
     Heightmap* grid = nullptr;  // the ground's own mesh comes from it
@@ -90,8 +95,15 @@ class RenderListCache {
     std::vector<uint32_t> entries;
   };
 
-  /// Makes every entry and instance of `out` afresh.
-  void rebuild(Engine& engine, render::RenderList& out);
+  /// Lays `out` out again over the renderers shown now: those it held, when
+  /// it is the list kept, keep their instances (written again where they
+  /// changed); the others are made afresh.
+  void rebuild(Engine& engine, render::RenderList& out, uint64_t revision_before);
+  /// Whether `out` is the list last built with the cache, untouched since.
+  bool kept_for(const Engine& engine, const render::RenderList& out, uint64_t revision_before) const;
+  /// Marks the entries that the engine's notes and the materials' looks say
+  /// changed; false when the notes were dropped.
+  bool take_notes(Engine& engine);
   /// Writes again what changed since the last list; false when it cannot
   /// tell (the list must be built afresh).
   bool update(Engine& engine, render::RenderList& out, uint64_t revision_before);
@@ -109,6 +121,7 @@ class RenderListCache {
   uint64_t revision_ = 0;                     // that list's revision then
   uint64_t read_to_ = 0;                      // the engine's change notes read so far
   uint64_t rebuilds_ = 0;
+  uint64_t remade_ = 0;
   std::vector<Entry> entries_;
   std::vector<uint32_t> animated_;
   bool animated_stale_ = false;
@@ -119,10 +132,26 @@ class RenderListCache {
   // pairs sorted by object, looked up by halving.
   using ObjectEntry = std::pair<const GameObject*, uint32_t>;
   std::vector<ObjectEntry> on_, below_;
-  // Where each object's pairs start in on_ and below_: a note costs one look-up.
-  std::unordered_map<const GameObject*, uint32_t> on_at_, below_at_;
-  void mark_all(const std::vector<ObjectEntry>& by_object, const std::unordered_map<const GameObject*, uint32_t>& at,
-                const GameObject* o, uint8_t dirty);
+  /// Where each object's pairs start in a sorted list: open addressing over
+  /// a power of two slots, so that a note costs a probe or two.
+  struct StartOf {
+    std::vector<ObjectEntry> slots;  // (object, first pair); null objects are free
+    void index(const std::vector<ObjectEntry>& by_object);
+    /// The object's first pair, or the list's size when it has none.
+    uint32_t find(const GameObject* o, uint32_t none) const;
+  };
+  StartOf on_at_, below_at_;
+  /// Last list's entries by renderer, while a list is laid out again.
+  struct RendererIndex {
+    std::vector<std::pair<const MeshRenderer*, uint32_t>> slots;
+    void index_renderers(const std::vector<Entry>& entries);
+    uint32_t find_renderer(const MeshRenderer* r, uint32_t none) const;
+  };
+  static constexpr uint32_t kGone = ~0u;
+  RendererIndex kept_at_;
+  std::vector<uint32_t> now_at_;
+  std::vector<render::MeshInstance> carried_;
+  void mark_all(const std::vector<ObjectEntry>& by_object, const StartOf& at, const GameObject* o, uint8_t dirty);
   Camera* camera_ = nullptr;
   uint64_t camera_serial_ = 0, camera_generation_ = 0;
 };

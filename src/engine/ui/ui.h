@@ -310,7 +310,7 @@ class UiSystem {
   };
   void plan_walk() const;
   mutable std::vector<Step> steps_;
-  mutable std::vector<int> planned_orders_;  // each node's order when planned
+  mutable std::vector<int> planned_orders_;  // each step's node's order when planned
   mutable uint64_t planned_generation_ = 0;
   mutable std::vector<ScreenRect> step_rects_;
   mutable std::vector<Entry> collected_;

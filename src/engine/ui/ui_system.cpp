@@ -174,9 +174,8 @@ std::vector<UiSystem::Entry> UiSystem::collect() const {
 void UiSystem::plan_walk() const {
   planned_generation_ = tree_generation_;
   steps_.clear();
-  planned_orders_.resize(nodes_.size());
+  planned_orders_.clear();
   auto order = [this](size_t i) { return nodes_[i].widgets.empty() ? 0 : nodes_[i].widgets.front().first->order; };
-  for (size_t i = 0; i < nodes_.size(); ++i) planned_orders_[i] = order(i);
   // Depth first in drawing order. Most siblings come in order already and are
   // walked where they are; the others are sorted into a list of the level's own.
   struct Open {
@@ -209,6 +208,7 @@ void UiSystem::plan_walk() const {
     }
     const size_t i = top.list()[top.next++];
     steps_.push_back({static_cast<uint32_t>(i), top.step});
+    planned_orders_.push_back(order(i));
     if (!nodes_[i].children.empty()) open.push_back(level(nodes_[i].children, static_cast<int32_t>(steps_.size() - 1)));
   }
 }
@@ -216,9 +216,12 @@ void UiSystem::plan_walk() const {
 void UiSystem::collect_into(std::vector<Entry>& out) const {
   refresh_tree();
   out.clear();
-  bool planned = planned_generation_ == tree_generation_ && planned_orders_.size() == nodes_.size();
-  for (size_t i = 0; planned && i < nodes_.size(); ++i)
-    planned = planned_orders_[i] == (nodes_[i].widgets.empty() ? 0 : nodes_[i].widgets.front().first->order);
+  // Only the walked nodes' orders sort siblings: the others are never drawn.
+  bool planned = planned_generation_ == tree_generation_;
+  for (size_t k = 0; planned && k < steps_.size(); ++k) {
+    const Node& n = nodes_[steps_[k].node];
+    planned = planned_orders_[k] == (n.widgets.empty() ? 0 : n.widgets.front().first->order);
+  }
   if (!planned) plan_walk();
   const ScreenRect screen = screen_rect();
   step_rects_.resize(steps_.size());
