@@ -374,11 +374,29 @@ Camera* RenderListCache::camera(Engine& engine) {
 bool RenderListCache::update(Engine& engine, render::RenderList& out, uint64_t revision_before) {
   if (generation_ != engine.structure_generation() || !kept_for(engine, out, revision_before)) return false;
   if (!take_notes(engine)) return false;
+  // Parts of one moved prop share a parent: its pose is asked for once.
+  const GameObject* parent = nullptr;
+  Transform::Pose parent_pose{};
   for (uint32_t i : dirty_) {
     Entry& e = entries_[i];
     render::MeshInstance& m = out.instances[i];
-    if (e.dirty & kLook) remake(i, m);
-    else set_pose(m, e.renderer->game_object().transform());
+    if (e.dirty & kLook) {
+      remake(i, m);
+    } else {
+      const GameObject& o = e.renderer->game_object();
+      if (const GameObject* p = o.parent()) {
+        if (p != parent) {
+          parent = p;
+          parent_pose = p->transform().world_pose();
+        }
+        const Transform::Pose pose = o.transform().world_pose_under(parent_pose);
+        m.position = pose.position;
+        m.rotation = pose.rotation;
+        m.scale = pose.scale;
+      } else {
+        set_pose(m, o.transform());
+      }
+    }
     out.rewritten.push_back(i);
   }
   return true;
