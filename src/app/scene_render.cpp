@@ -191,6 +191,42 @@ void RenderListCache::list_animated() {
   animated_stale_ = false;
 }
 
+namespace {
+
+size_t slot_of(const void* p, size_t mask) {
+  // Objects are allocated apart: the low bits say little, a multiply spreads them.
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+}  // namespace
+
+void RenderListCache::ByObject::index() {
+  size_t n = 16;
+  while (n < pairs_.size() * 2) n *= 2;
+  slots_.assign(n, {nullptr, kEnd});
+  links_.resize(pairs_.size());
+  // Linked from the last added on: each chain reads in the order added.
+  for (size_t k = pairs_.size(); k-- > 0;) {
+    const GameObject* o = pairs_[k].first;
+    size_t s = slot_of(o, n - 1);
+    while (slots_[s].first && slots_[s].first != o) s = (s + 1) & (n - 1);
+    links_[k] = {pairs_[k].second, slots_[s].second};
+    slots_[s] = {o, static_cast<uint32_t>(k)};
+  }
+}
+
+template <class F>
+void RenderListCache::ByObject::each(const GameObject* o, F&& f) const {
+  if (slots_.empty() || !o) return;
+  const size_t mask = slots_.size() - 1;
+  size_t s = slot_of(o, mask);
+  while (slots_[s].first != o) {
+    if (!slots_[s].first) return;
+    s = (s + 1) & mask;
+  }
+  for (uint32_t k = slots_[s].second; k != kEnd; k = links_[k].second) f(links_[k].first);
+}
+
 bool RenderListCache::kept_for(const Engine& engine, const render::RenderList& out, uint64_t revision_before) const {
   return engine_serial_ == engine.serial() && list_ == &out && revision_ == revision_before &&
          out.instances.size() == entries_.size();
@@ -203,8 +239,8 @@ bool RenderListCache::take_notes(Engine& engine) {
   read_to_ += count;
   for (size_t k = 0; k < count; ++k) {
     const Engine::ObjectChange& c = first[k];
-    if (c.kinds & Engine::kMoved) mark_all(below_, below_at_, c.object, kPose);
-    if (c.kinds & Engine::kLook) mark_all(on_, on_at_, c.object, kLook);
+    if (c.kinds & Engine::kMoved) below_.each(c.object, [&](uint32_t i) { mark(i, kPose); });
+    if (c.kinds & Engine::kLook) on_.each(c.object, [&](uint32_t i) { mark(i, kLook); });
   }
   for (MaterialUse& u : uses_) {
     if (same_look(u.look, *u.material)) continue;
@@ -277,15 +313,13 @@ void RenderListCache::rebuild(Engine& engine, render::RenderList& out, uint64_t 
     }
     e.dirty = 0;
     const GameObject* o = &renderers[i]->game_object();
-    on_.emplace_back(o, i);
-    for (; o; o = o->parent()) below_.emplace_back(o, i);
+    on_.add(o, i);
+    for (; o; o = o->parent()) below_.add(o, i);
   }
   dirty_.clear();
   carried_.clear();
-  std::sort(on_.begin(), on_.end());
-  std::sort(below_.begin(), below_.end());
-  on_at_.index(on_);
-  below_at_.index(below_);
+  on_.index();
+  below_.index();
   list_animated();
   engine_serial_ = engine.serial();
   generation_ = engine.structure_generation();
@@ -300,36 +334,6 @@ void RenderListCache::mark(uint32_t i, uint8_t dirty) {
   Entry& e = entries_[i];
   if (!(e.dirty & kListed)) dirty_.push_back(i);
   e.dirty |= dirty | kListed;
-}
-
-namespace {
-
-size_t slot_of(const void* p, size_t mask) {
-  // Objects are allocated apart: the low bits say little, a multiply spreads them.
-  return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
-}
-
-}  // namespace
-
-void RenderListCache::StartOf::index(const std::vector<ObjectEntry>& by_object) {
-  size_t n = 16;
-  while (n < by_object.size() * 2) n *= 2;
-  slots.assign(n, ObjectEntry{nullptr, 0});
-  for (uint32_t k = 0; k < by_object.size(); ++k) {
-    if (k > 0 && by_object[k - 1].first == by_object[k].first) continue;
-    size_t s = slot_of(by_object[k].first, n - 1);
-    while (slots[s].first) s = (s + 1) & (n - 1);
-    slots[s] = {by_object[k].first, k};
-  }
-}
-
-uint32_t RenderListCache::StartOf::find(const GameObject* o, uint32_t none) const {
-  if (slots.empty() || !o) return none;
-  const size_t mask = slots.size() - 1;
-  for (size_t s = slot_of(o, mask);; s = (s + 1) & mask) {
-    if (slots[s].first == o) return slots[s].second;
-    if (!slots[s].first) return none;
-  }
 }
 
 void RenderListCache::RendererIndex::index_renderers(const std::vector<Entry>& entries) {
@@ -353,13 +357,6 @@ uint32_t RenderListCache::RendererIndex::find_renderer(const MeshRenderer* r, ui
     if (slots[s].first == r) return slots[s].second;
     if (!slots[s].first) return none;
   }
-}
-
-void RenderListCache::mark_all(const std::vector<ObjectEntry>& by_object, const StartOf& at, const GameObject* o,
-                               uint8_t dirty) {
-  const uint32_t none = static_cast<uint32_t>(by_object.size());
-  for (size_t k = at.find(o, none); k < by_object.size() && by_object[k].first == o; ++k)
-    mark(by_object[k].second, dirty);
 }
 
 Camera* RenderListCache::camera(Engine& engine) {

@@ -128,19 +128,25 @@ class RenderListCache {
   std::vector<uint32_t> dirty_;
   std::vector<MaterialUse> uses_;
   std::unordered_map<const Material*, uint32_t> use_of_;
-  // The entries on each object, and those at or below it: (object, entry)
-  // pairs sorted by object, looked up by halving.
-  using ObjectEntry = std::pair<const GameObject*, uint32_t>;
-  std::vector<ObjectEntry> on_, below_;
-  /// Where each object's pairs start in a sorted list: open addressing over
-  /// a power of two slots, so that a note costs a probe or two.
-  struct StartOf {
-    std::vector<ObjectEntry> slots;  // (object, first pair); null objects are free
-    void index(const std::vector<ObjectEntry>& by_object);
-    /// The object's first pair, or the list's size when it has none.
-    uint32_t find(const GameObject* o, uint32_t none) const;
+  /// The entries on each object, or at and below it: a table of objects by
+  /// open addressing over a power of two slots, each with a chain of its
+  /// entries in ascending order, so that a note costs a probe or two.
+  class ByObject {
+   public:
+    void clear() { pairs_.clear(); }
+    void add(const GameObject* o, uint32_t entry) { pairs_.emplace_back(o, entry); }
+    /// Makes the table from the pairs added since clear().
+    void index();
+    template <class F>
+    void each(const GameObject* o, F&& f) const;
+
+   private:
+    static constexpr uint32_t kEnd = ~0u;
+    std::vector<std::pair<const GameObject*, uint32_t>> pairs_;  // as added
+    std::vector<std::pair<const GameObject*, uint32_t>> slots_;  // (object, first link); null is free
+    std::vector<std::pair<uint32_t, uint32_t>> links_;           // (entry, next link)
   };
-  StartOf on_at_, below_at_;
+  ByObject on_, below_;
   /// Last list's entries by renderer, while a list is laid out again.
   struct RendererIndex {
     std::vector<std::pair<const MeshRenderer*, uint32_t>> slots;
@@ -151,7 +157,6 @@ class RenderListCache {
   RendererIndex kept_at_;
   std::vector<uint32_t> now_at_;
   std::vector<render::MeshInstance> carried_;
-  void mark_all(const std::vector<ObjectEntry>& by_object, const StartOf& at, const GameObject* o, uint8_t dirty);
   Camera* camera_ = nullptr;
   uint64_t camera_serial_ = 0, camera_generation_ = 0;
 };

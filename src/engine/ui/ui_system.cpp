@@ -137,10 +137,25 @@ void UiSystem::refresh_tree() const {
     nodes_.push_back(std::move(n));
     return nodes_.size() - 1;
   };
+  // The game world's roots hold no widget anywhere below: they are passed
+  // over without making their nodes (the walk below would prune them).
+  std::vector<const GameObject*> scan;
+  auto any_widget_below = [&](const GameObject* root) {
+    scan.assign(1, root);
+    while (!scan.empty()) {
+      const GameObject* o = scan.back();
+      scan.pop_back();
+      for (const auto& c : o->components())
+        if (widget_type(*c)) return true;
+      for (const GameObject* child : o->children())
+        if (shown(child)) scan.push_back(child);
+    }
+    return false;
+  };
   // With a stack of its own: the tree comes from scene data.
   std::vector<size_t> pending;
   for (GameObject* o : engine_.objects())
-    if (!o->parent() && shown(o)) {
+    if (!o->parent() && shown(o) && any_widget_below(o)) {
       roots_.push_back(add(o));
       pending.push_back(roots_.back());
     }
