@@ -61,10 +61,12 @@ class PropMotion {
 /// reads differently (each material in use is read once a frame), or whose
 /// transform or one above it moved (the engine's change notes); props that
 /// never move cost nothing. Moving parts and own meshes are looked at every
-/// frame. Built afresh when the engine's structure changed (objects or
-/// renderers added, destroyed, shown, hidden, re-parented; a scene load),
-/// when the list is another one, or when the engine's notes were dropped.
-/// A cache serves one engine.
+/// frame and written again when they turned or were rebuilt. Laid out anew
+/// when the engine's structure changed (objects or renderers added,
+/// destroyed, shown, hidden, re-parented; a scene load): the renderers still
+/// shown keep their instances, with what changed on them written again, and
+/// only the others are made. Made afresh when the list is another one or
+/// when the engine's notes were dropped. A cache serves one engine.
 class RenderListCache {
  public:
   /// Renderers kept: those of the last list built with the cache.
