@@ -7,9 +7,36 @@
 
 namespace rw {
 
+namespace {
+
+/// What a look-up found for one state of an engine's structure (its serial and
+/// generation): emitters and the objects they are on change only with it.
+template <class T>
+struct KeptForStructure {
+  uint64_t serial = 0, generation = 0;
+  const GameObject* root = nullptr;
+  std::vector<T*> found;
+  bool holds(const Engine& engine, const GameObject* r) const {
+    return serial == engine.serial() && generation == engine.structure_generation() && root == r;
+  }
+  void keep(const Engine& engine, const GameObject* r) {
+    serial = engine.serial();
+    generation = engine.structure_generation();
+    root = r;
+  }
+};
+
+}  // namespace
+
 void collect_particles(Engine& engine, render::RenderList& out) {
   out.particles.clear();
-  for (ParticleEmitter* e : engine.find_objects_of_type<ParticleEmitter>()) {
+  // Asked every frame; the emitters change only with the structure.
+  thread_local KeptForStructure<ParticleEmitter> emitters;
+  if (!emitters.holds(engine, nullptr)) {
+    emitters.found = engine.find_objects_of_type<ParticleEmitter>();
+    emitters.keep(engine, nullptr);
+  }
+  for (ParticleEmitter* e : emitters.found) {
     const float life = std::max(e->lifetime, 1e-3f);
     for (const ParticleEmitter::Particle& p : e->particles()) {
       const float t = std::clamp(p.age_s / life, 0.0f, 1.0f);
@@ -23,17 +50,24 @@ void collect_particles(Engine& engine, render::RenderList& out) {
 
 namespace {
 
-void set_exhaust_rate(GameObject& o, float rate) {
+void find_exhausts(const GameObject& o, std::vector<ParticleEmitter*>& out) {
   if (o.name() == "Exhaust")
-    if (auto* e = o.get_component<ParticleEmitter>()) e->rate = rate;
-  for (GameObject* child : o.children()) set_exhaust_rate(*child, rate);
+    if (auto* e = o.get_component<ParticleEmitter>()) out.push_back(e);
+  for (const GameObject* child : o.children()) find_exhausts(*child, out);
 }
 
 }  // namespace
 
 void follow_throttle(GameObject& vehicle, float throttle) {
   const float t = std::clamp(std::fabs(throttle), 0.0f, 1.0f);
-  set_exhaust_rate(vehicle, kExhaustIdleRate + (kExhaustFullRate - kExhaustIdleRate) * t);
+  // The walk below the vehicle is redone only when names, objects or components changed.
+  thread_local KeptForStructure<ParticleEmitter> exhausts;
+  if (!exhausts.holds(vehicle.engine(), &vehicle)) {
+    exhausts.found.clear();
+    find_exhausts(vehicle, exhausts.found);
+    exhausts.keep(vehicle.engine(), &vehicle);
+  }
+  for (ParticleEmitter* e : exhausts.found) e->rate = kExhaustIdleRate + (kExhaustFullRate - kExhaustIdleRate) * t;
 }
 
 }  // namespace rw

@@ -4,7 +4,9 @@
 // Every enabled ParticleEmitter on an active object adds its live particles:
 // each grows from the emitter's size to twice that and fades out over its
 // lifetime. Pure translation (no GL). follow_throttle lets a vehicle's
-// exhaust puff harder as it accelerates.
+// exhaust puff harder as it accelerates. Both are called every frame: what
+// they look up (the emitters, a vehicle's exhausts) is kept, per thread, for
+// as long as the engine's structure stays as it was.
 #pragma once
 
 #include "engine/engine.h"

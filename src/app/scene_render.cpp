@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/components/camera.h"
@@ -31,15 +32,19 @@ const std::array<std::string_view, N>& names() {
   return table;
 }
 
-/// The ground's mesh, built from its object's Heightmap once per change of the grid.
+/// The ground's mesh, built from its Heightmap once per change of the grid.
+const std::shared_ptr<const void>& grid_mesh(Heightmap& grid) {
+  if (!grid.built || grid.built_version != grid.version()) {
+    grid.built = std::make_shared<const render::MeshData>(render::build_heightmap_mesh(grid));
+    grid.built_version = grid.version();
+  }
+  return grid.built;
+}
+
 std::shared_ptr<const render::MeshData> heightmap_mesh(GameObject& object) {
   Heightmap* grid = object.get_component<Heightmap>();
   if (!grid) return nullptr;
-  if (!grid->built || grid->built_version != grid->version()) {
-    grid->built = std::make_shared<const render::MeshData>(render::build_heightmap_mesh(*grid));
-    grid->built_version = grid->version();
-  }
-  return std::static_pointer_cast<const render::MeshData>(grid->built);
+  return std::static_pointer_cast<const render::MeshData>(grid_mesh(*grid));
 }
 
 }  // namespace
@@ -164,6 +169,7 @@ void RenderListCache::use(const std::shared_ptr<Material>& m, uint32_t i) {
 }
 
 void RenderListCache::remake(uint32_t i, render::MeshInstance& m) {
+  ++remade_;
   Entry& e = entries_[i];
   const MeshRenderer& r = *e.renderer;
   m = drawn_as(r);
@@ -173,6 +179,7 @@ void RenderListCache::remake(uint32_t i, render::MeshInstance& m) {
   e.material = r.material().get();
   e.secondary = r.secondary_material().get();
   const bool animated = has_moving_parts(m.shape) || m.shape == MeshShape::Heightmap;
+  e.grid = m.shape == MeshShape::Heightmap ? r.game_object().get_component<Heightmap>() : nullptr;
   if (animated != e.animated) animated_stale_ = true;
   e.animated = animated;
 }
@@ -184,24 +191,135 @@ void RenderListCache::list_animated() {
   animated_stale_ = false;
 }
 
-void RenderListCache::rebuild(Engine& engine, render::RenderList& out) {
+namespace {
+
+size_t slot_of(const void* p, size_t mask) {
+  // Objects are allocated apart: the low bits say little, a multiply spreads them.
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+
+}  // namespace
+
+void RenderListCache::ByObject::index() {
+  size_t n = 16;
+  while (n < pairs_.size() * 2) n *= 2;
+  slots_.assign(n, {nullptr, kEnd});
+  links_.resize(pairs_.size());
+  // Linked from the last added on: each chain reads in the order added.
+  for (size_t k = pairs_.size(); k-- > 0;) {
+    const GameObject* o = pairs_[k].first;
+    size_t s = slot_of(o, n - 1);
+    while (slots_[s].first && slots_[s].first != o) s = (s + 1) & (n - 1);
+    links_[k] = {pairs_[k].second, slots_[s].second};
+    slots_[s] = {o, static_cast<uint32_t>(k)};
+  }
+}
+
+template <class F>
+void RenderListCache::ByObject::each(const GameObject* o, F&& f) const {
+  if (slots_.empty() || !o) return;
+  const size_t mask = slots_.size() - 1;
+  size_t s = slot_of(o, mask);
+  while (slots_[s].first != o) {
+    if (!slots_[s].first) return;
+    s = (s + 1) & mask;
+  }
+  for (uint32_t k = slots_[s].second; k != kEnd; k = links_[k].second) f(links_[k].first);
+}
+
+bool RenderListCache::kept_for(const Engine& engine, const render::RenderList& out, uint64_t revision_before) const {
+  return engine_serial_ == engine.serial() && list_ == &out && revision_ == revision_before &&
+         out.instances.size() == entries_.size();
+}
+
+bool RenderListCache::take_notes(Engine& engine) {
+  const Engine::ObjectChange* first = nullptr;
+  size_t count = 0;
+  if (!engine.changes_since(read_to_, first, count)) return false;
+  read_to_ += count;
+  for (size_t k = 0; k < count; ++k) {
+    const Engine::ObjectChange& c = first[k];
+    if (c.kinds & Engine::kMoved) below_.each(c.object, [&](uint32_t i) { mark(i, kPose); });
+    if (c.kinds & Engine::kLook) on_.each(c.object, [&](uint32_t i) { mark(i, kLook); });
+  }
+  for (MaterialUse& u : uses_) {
+    if (same_look(u.look, *u.material)) continue;
+    u.look = *u.material;
+    for (uint32_t i : u.entries) mark(i, kLook);
+  }
+  return true;
+}
+
+void RenderListCache::rebuild(Engine& engine, render::RenderList& out, uint64_t revision_before) {
   ++rebuilds_;
   const std::vector<MeshRenderer*> renderers = engine.find_objects_of_type<MeshRenderer>();
+  // Renderers drawn last frame and still shown keep their entry and instance
+  // (what changed on them since is written again); the others are made.
+  const bool carry = kept_for(engine, out, revision_before) && take_notes(engine);
+  std::vector<Entry> was;
+  was.swap(entries_);
+  carried_.swap(out.instances);
+  if (!carry) {
+    was.clear();
+    carried_.clear();
+  }
+  std::vector<uint32_t>& now_at = now_at_;  // old index -> new one, or kGone
+  now_at.assign(was.size(), kGone);
+  kept_at_.index_renderers(was);
   entries_.assign(renderers.size(), Entry{});
-  uses_.clear();
-  use_of_.clear();
-  on_.clear();
-  below_.clear();
   out.instances.resize(renderers.size());
   for (uint32_t i = 0; i < renderers.size(); ++i) {
-    entries_[i].renderer = renderers[i];
-    remake(i, out.instances[i]);
-    const GameObject* o = &renderers[i]->game_object();
-    on_.emplace_back(o, i);
-    for (; o; o = o->parent()) below_.emplace_back(o, i);
+    const uint32_t k = kept_at_.find_renderer(renderers[i], kGone);
+    if (k != kGone) {
+      now_at[k] = i;
+      entries_[i] = std::move(was[k]);
+      out.instances[i] = std::move(carried_[k]);
+    }
   }
-  std::sort(on_.begin(), on_.end());
-  std::sort(below_.begin(), below_.end());
+  // The materials' users as they are numbered now.
+  if (carry) {
+    size_t kept_uses = 0;
+    use_of_.clear();
+    for (MaterialUse& u : uses_) {
+      size_t n = 0;
+      for (uint32_t e : u.entries)
+        if (now_at[e] != kGone) u.entries[n++] = now_at[e];
+      u.entries.resize(n);
+      if (n == 0) continue;
+      use_of_.emplace(u.material.get(), static_cast<uint32_t>(kept_uses));
+      if (&uses_[kept_uses] != &u) uses_[kept_uses] = std::move(u);
+      ++kept_uses;
+    }
+    uses_.resize(kept_uses);
+  } else {
+    uses_.clear();
+    use_of_.clear();
+  }
+  on_.clear();
+  below_.clear();
+  for (uint32_t i = 0; i < renderers.size(); ++i) {
+    Entry& e = entries_[i];
+    render::MeshInstance& m = out.instances[i];
+    if (!e.renderer) {
+      e.renderer = renderers[i];
+      e.alive = renderers[i];
+      remake(i, m);
+    } else if (e.dirty & kLook) {
+      remake(i, m);
+    } else {
+      if (e.dirty & kPose) set_pose(m, e.renderer->game_object().transform());
+      // Its ground's grid may be another component now.
+      if (m.shape == MeshShape::Heightmap) e.grid = e.renderer->game_object().get_component<Heightmap>();
+    }
+    e.dirty = 0;
+    const GameObject* o = &renderers[i]->game_object();
+    on_.add(o, i);
+    for (; o; o = o->parent()) below_.add(o, i);
+  }
+  dirty_.clear();
+  carried_.clear();
+  on_.index();
+  below_.index();
   list_animated();
   engine_serial_ = engine.serial();
   generation_ = engine.structure_generation();
@@ -218,34 +336,64 @@ void RenderListCache::mark(uint32_t i, uint8_t dirty) {
   e.dirty |= dirty | kListed;
 }
 
-void RenderListCache::mark_all(const std::vector<ObjectEntry>& by_object, const GameObject* o, uint8_t dirty) {
-  auto it = std::lower_bound(by_object.begin(), by_object.end(), ObjectEntry{o, 0});
-  for (; it != by_object.end() && it->first == o; ++it) mark(it->second, dirty);
+void RenderListCache::RendererIndex::index_renderers(const std::vector<Entry>& entries) {
+  size_t n = 16;
+  while (n < entries.size() * 2) n *= 2;
+  slots.assign(n, {nullptr, 0});
+  for (uint32_t k = 0; k < entries.size(); ++k) {
+    // A renderer destroyed since is not found, even when another now has its address.
+    const MeshRenderer* r = entries[k].alive.get();
+    if (!r) continue;
+    size_t s = slot_of(r, n - 1);
+    while (slots[s].first) s = (s + 1) & (n - 1);
+    slots[s] = {r, k};
+  }
+}
+
+uint32_t RenderListCache::RendererIndex::find_renderer(const MeshRenderer* r, uint32_t none) const {
+  if (slots.empty()) return none;
+  const size_t mask = slots.size() - 1;
+  for (size_t s = slot_of(r, mask);; s = (s + 1) & mask) {
+    if (slots[s].first == r) return slots[s].second;
+    if (!slots[s].first) return none;
+  }
+}
+
+Camera* RenderListCache::camera(Engine& engine) {
+  if (camera_serial_ != engine.serial() || camera_generation_ != engine.structure_generation()) {
+    camera_ = main_camera(engine);
+    camera_serial_ = engine.serial();
+    camera_generation_ = engine.structure_generation();
+  }
+  return camera_;
 }
 
 bool RenderListCache::update(Engine& engine, render::RenderList& out, uint64_t revision_before) {
-  if (engine_serial_ != engine.serial() || generation_ != engine.structure_generation() || list_ != &out ||
-      revision_ != revision_before || out.instances.size() != entries_.size())
-    return false;
-  const Engine::ObjectChange* first = nullptr;
-  size_t count = 0;
-  if (!engine.changes_since(read_to_, first, count)) return false;
-  read_to_ += count;
-  for (size_t k = 0; k < count; ++k) {
-    const Engine::ObjectChange& c = first[k];
-    if (c.kinds & Engine::kMoved) mark_all(below_, c.object, kPose);
-    if (c.kinds & Engine::kLook) mark_all(on_, c.object, kLook);
-  }
-  for (MaterialUse& u : uses_) {
-    if (same_look(u.look, *u.material)) continue;
-    u.look = *u.material;
-    for (uint32_t i : u.entries) mark(i, kLook);
-  }
+  if (generation_ != engine.structure_generation() || !kept_for(engine, out, revision_before)) return false;
+  if (!take_notes(engine)) return false;
+  // Parts of one moved prop share a parent: its pose is asked for once.
+  const GameObject* parent = nullptr;
+  Transform::Pose parent_pose{};
   for (uint32_t i : dirty_) {
     Entry& e = entries_[i];
     render::MeshInstance& m = out.instances[i];
-    if (e.dirty & kLook) remake(i, m);
-    else set_pose(m, e.renderer->game_object().transform());
+    if (e.dirty & kLook) {
+      remake(i, m);
+    } else {
+      const GameObject& o = e.renderer->game_object();
+      if (const GameObject* p = o.parent()) {
+        if (p != parent) {
+          parent = p;
+          parent_pose = p->transform().world_pose();
+        }
+        const Transform::Pose pose = o.transform().world_pose_under(parent_pose);
+        m.position = pose.position;
+        m.rotation = pose.rotation;
+        m.scale = pose.scale;
+      } else {
+        set_pose(m, o.transform());
+      }
+    }
     out.rewritten.push_back(i);
   }
   return true;
@@ -280,14 +428,32 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
     if (cache->update(engine, out, before)) {
       out.based_on = before;
     } else {
-      cache->rebuild(engine, out);
+      cache->rebuild(engine, out, before);
       out.rewritten.clear();
     }
     if (cache->animated_stale_) cache->list_animated();
     for (uint32_t i : cache->animated_) {
       RenderListCache::Entry& e = cache->entries_[i];
-      animate(*e.renderer, out.instances[i]);
-      if (out.based_on && !(e.dirty & RenderListCache::kListed)) out.rewritten.push_back(i);
+      render::MeshInstance& m = out.instances[i];
+      // Written again only when the part turned or the ground was rebuilt.
+      bool changed = false;
+      if (m.shape == MeshShape::Heightmap) {
+        const void* now = e.grid ? grid_mesh(*e.grid).get() : nullptr;
+        if (m.mesh.data.get() != now) {
+          m.mesh = e.grid ? std::static_pointer_cast<const render::MeshData>(e.grid->built) : nullptr;
+          changed = true;
+        }
+      }
+      if (has_moving_parts(m.shape)) {
+        const float angle = motion ? motion->part_angle(*e.renderer, m.shape, m.position,
+                                                        m.rotation * Vec3::forward(), m.scale.y, out.time_s)
+                                   : 0.0f;
+        if (std::memcmp(&angle, &m.part_angle_deg, sizeof angle) != 0) {
+          m.part_angle_deg = angle;
+          changed = true;
+        }
+      }
+      if (changed && out.based_on && !(e.dirty & RenderListCache::kListed)) out.rewritten.push_back(i);
     }
     for (uint32_t i : cache->dirty_) cache->entries_[i].dirty = 0;
     cache->dirty_.clear();
@@ -295,7 +461,7 @@ void build_render_list(Engine& engine, render::RenderList& out, PropMotion* moti
     cache->revision_ = out.revision;
   }
   if (motion) motion->end_frame();
-  if (Camera* cam = main_camera(engine)) {
+  if (Camera* cam = cache ? cache->camera(engine) : main_camera(engine)) {
     const Transform& t = cam->game_object().transform();
     out.camera.position = t.position();
     out.camera.rotation = t.rotation();

@@ -22,6 +22,8 @@
 namespace rw {
 
 class UiSystem;
+class Camera;
+class Heightmap;
 
 std::optional<render::MeshShape> mesh_shape_from_name(std::string_view name);
 /// TextureKind::None for an empty or unknown name.
@@ -59,24 +61,32 @@ class PropMotion {
 /// reads differently (each material in use is read once a frame), or whose
 /// transform or one above it moved (the engine's change notes); props that
 /// never move cost nothing. Moving parts and own meshes are looked at every
-/// frame. Built afresh when the engine's structure changed (objects or
-/// renderers added, destroyed, shown, hidden, re-parented; a scene load),
-/// when the list is another one, or when the engine's notes were dropped.
-/// A cache serves one engine.
+/// frame and written again when they turned or were rebuilt. Laid out anew
+/// when the engine's structure changed (objects or renderers added,
+/// destroyed, shown, hidden, re-parented; a scene load): the renderers still
+/// shown keep their instances, with what changed on them written again, and
+/// only the others are made. Made afresh when the list is another one or
+/// when the engine's notes were dropped. A cache serves one engine.
 class RenderListCache {
  public:
   /// Renderers kept: those of the last list built with the cache.
   size_t size() const { return entries_.size(); }
-  /// Lists built with the cache from scratch (every instance made afresh).
+  /// Lists laid out anew with the cache (based on no list before): the first,
+  /// and one after each structure change.
   uint64_t rebuilds() const { return rebuilds_; }
+  /// Instances made from their renderers in full; the others were kept or
+  /// had only their pose written again.
+  uint64_t remade() const { return remade_; }
 
  private:
   friend void build_render_list(Engine&, render::RenderList&, PropMotion*, RenderListCache*);
   enum Dirty : uint8_t { kPose = 1, kLook = 2, kListed = 4 };
   struct Entry {
     MeshRenderer* renderer = nullptr;
+    Ref<MeshRenderer> alive;  // empty once the renderer is destroyed
     const Material* material = nullptr;   // what it was drawn with
     const Material* secondary = nullptr;
+    Heightmap* grid = nullptr;  // the ground's own mesh comes from it
     bool animated = false;  // moving parts or an own mesh
     uint8_t dirty = 0;
   };
@@ -87,8 +97,15 @@ class RenderListCache {
     std::vector<uint32_t> entries;
   };
 
-  /// Makes every entry and instance of `out` afresh.
-  void rebuild(Engine& engine, render::RenderList& out);
+  /// Lays `out` out again over the renderers shown now: those it held, when
+  /// it is the list kept, keep their instances (written again where they
+  /// changed); the others are made afresh.
+  void rebuild(Engine& engine, render::RenderList& out, uint64_t revision_before);
+  /// Whether `out` is the list last built with the cache, untouched since.
+  bool kept_for(const Engine& engine, const render::RenderList& out, uint64_t revision_before) const;
+  /// Marks the entries that the engine's notes and the materials' looks say
+  /// changed; false when the notes were dropped.
+  bool take_notes(Engine& engine);
   /// Writes again what changed since the last list; false when it cannot
   /// tell (the list must be built afresh).
   bool update(Engine& engine, render::RenderList& out, uint64_t revision_before);
@@ -97,6 +114,8 @@ class RenderListCache {
   void use(const std::shared_ptr<Material>& m, uint32_t i);
   void mark(uint32_t i, uint8_t dirty);
   void list_animated();
+  /// The main camera, looked up again only when the engine's structure changed.
+  Camera* camera(Engine& engine);
 
   uint64_t engine_serial_ = 0;
   uint64_t generation_ = 0;
@@ -104,17 +123,44 @@ class RenderListCache {
   uint64_t revision_ = 0;                     // that list's revision then
   uint64_t read_to_ = 0;                      // the engine's change notes read so far
   uint64_t rebuilds_ = 0;
+  uint64_t remade_ = 0;
   std::vector<Entry> entries_;
   std::vector<uint32_t> animated_;
   bool animated_stale_ = false;
   std::vector<uint32_t> dirty_;
   std::vector<MaterialUse> uses_;
   std::unordered_map<const Material*, uint32_t> use_of_;
-  // The entries on each object, and those at or below it: (object, entry)
-  // pairs sorted by object, looked up by halving.
-  using ObjectEntry = std::pair<const GameObject*, uint32_t>;
-  std::vector<ObjectEntry> on_, below_;
-  void mark_all(const std::vector<ObjectEntry>& by_object, const GameObject* o, uint8_t dirty);
+  /// The entries on each object, or at and below it: a table of objects by
+  /// open addressing over a power of two slots, each with a chain of its
+  /// entries in ascending order, so that a note costs a probe or two.
+  class ByObject {
+   public:
+    void clear() { pairs_.clear(); }
+    void add(const GameObject* o, uint32_t entry) { pairs_.emplace_back(o, entry); }
+    /// Makes the table from the pairs added since clear().
+    void index();
+    template <class F>
+    void each(const GameObject* o, F&& f) const;
+
+   private:
+    static constexpr uint32_t kEnd = ~0u;
+    std::vector<std::pair<const GameObject*, uint32_t>> pairs_;  // as added
+    std::vector<std::pair<const GameObject*, uint32_t>> slots_;  // (object, first link); null is free
+    std::vector<std::pair<uint32_t, uint32_t>> links_;           // (entry, next link)
+  };
+  ByObject on_, below_;
+  /// Last list's entries by renderer, while a list is laid out again.
+  struct RendererIndex {
+    std::vector<std::pair<const MeshRenderer*, uint32_t>> slots;
+    void index_renderers(const std::vector<Entry>& entries);
+    uint32_t find_renderer(const MeshRenderer* r, uint32_t none) const;
+  };
+  static constexpr uint32_t kGone = ~0u;
+  RendererIndex kept_at_;
+  std::vector<uint32_t> now_at_;
+  std::vector<render::MeshInstance> carried_;
+  Camera* camera_ = nullptr;
+  uint64_t camera_serial_ = 0, camera_generation_ = 0;
 };
 
 /// Replaces `out` with this frame's scene: every enabled MeshRenderer on an

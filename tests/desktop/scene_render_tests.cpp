@@ -251,6 +251,88 @@ TEST_F(SceneRender, AKeptListWritesAgainOnlyTheInstancesOfWhatChanged) {
   EXPECT_EQ(kept.rebuilds(), 2u);
 }
 
+TEST_F(SceneRender, AStructureChangeMakesOnlyTheNewRenderersAndKeepsWhatTheOthersChanged) {
+  GameObject* vehicle = engine.create_object("Vehicle");
+  MeshRenderer* body = renderer("Body", "Box", material({1, 0, 0, 1}), vehicle);
+  auto stone = material({0.5f, 0.5f, 0.5f, 1});
+  std::vector<MeshRenderer*> props;
+  for (int i = 0; i < 20; ++i) props.push_back(renderer("Prop", "Box", stone));
+  RenderListCache kept;
+  PropMotion motion, fresh_motion;
+  render::RenderList list;
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    uint64_t remade;  // instances made in full for it
+  };
+  const Case cases[] = {
+      {"a renderer added", [&] { renderer("Cone", "Cone", stone); }, 1},
+      {"a prop hidden", [&] { props[3]->game_object().set_active(false); }, 0},
+      {"it is shown again", [&] { props[3]->game_object().set_active(true); }, 1},
+      {"the vehicle moved as a renderer was added", [&] {
+         vehicle->transform().set_local_position({4, 0, 1});
+         renderer("Sign", "Marker", nullptr);
+       }, 1},
+      {"the body restyled as a prop went", [&] {
+         body->set_shape("Cylinder");
+         engine.destroy(&props[0]->game_object());
+       }, 1},
+      {"the props' material recoloured as one was disabled", [&] {
+         stone->color = {0, 0, 1, 1};
+         props[5]->set_enabled(false);
+       }, 19},  // the cone's too
+      // A new renderer may take a destroyed one's memory: it is made, not kept.
+      {"a prop destroyed and another made", [&] {
+         engine.destroy(&props[1]->game_object());
+         engine.step(1.0f / 60);
+         renderer("Newcomer", "Ramp", material({0, 1, 0, 1}));
+       }, 1},
+  };
+  build_render_list(engine, list, &motion, &kept);
+  for (const Case& c : cases) {
+    c.change();
+    engine.step(1.0f / 60);
+    const uint64_t remade_before = kept.remade();
+    build_render_list(engine, list, &motion, &kept);
+    EXPECT_EQ(kept.remade() - remade_before, c.remade) << c.what;
+    render::RenderList fresh;
+    build_render_list(engine, fresh, &fresh_motion);
+    ASSERT_EQ(list.instances.size(), fresh.instances.size()) << c.what;
+    for (size_t i = 0; i < fresh.instances.size(); ++i)
+      EXPECT_TRUE(list.instances[i] == fresh.instances[i]) << c.what << ": instance " << i;
+  }
+}
+
+TEST_F(SceneRender, MovingPartsAreWrittenAgainOnlyWhenTheyTurn) {
+  MeshRenderer* roller = renderer("Roller", "Roller");
+  renderer("Mixer", "ConcreteTruck");
+  renderer("Crate", "Box");
+  RenderListCache kept;
+  PropMotion motion;
+  render::RenderList list;
+  build_render_list(engine, list, &motion, &kept);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::vector<uint32_t> rewritten;
+  };
+  const Case cases[] = {
+      {"time stands still", [] {}, {}},
+      {"time moves: the drum turns", [&] { engine.step(0.5f); }, {1}},
+      {"the roller rolls as time moves", [&] {
+         roller->game_object().transform().set_local_position({0, 0, 1});
+         engine.step(0.5f);
+       }, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    build_render_list(engine, list, &motion, &kept);
+    std::vector<uint32_t> got = list.rewritten;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.rewritten) << c.what;
+  }
+}
+
 TEST_F(SceneRender, HiddenObjectsAndDisabledRenderersAreNotDrawn) {
   renderer("Road", "Box");
   MeshRenderer* off = renderer("Switched off", "Cone");
@@ -451,6 +533,48 @@ TEST_F(SceneRender, ExhaustsPuffWithTheThrottleEitherWayAndOtherEmittersKeepThei
     EXPECT_FLOAT_EQ(exhaust->rate, c.rate) << "throttle " << c.throttle;
     EXPECT_FLOAT_EQ(spray->rate, 77);
   }
+}
+
+TEST_F(SceneRender, ExhaustsFoundAgainWhenTheVehicleChanges) {
+  GameObject* truck = engine.create_object("Truck");
+  GameObject* pipe = engine.create_object("Pipe", truck);
+  auto* first = pipe->add_component<ParticleEmitter>();
+  first->rate = 1;
+  follow_throttle(*truck, 1);
+  EXPECT_FLOAT_EQ(first->rate, 1) << "not named Exhaust";
+  pipe->set_name("Exhaust");
+  follow_throttle(*truck, 1);
+  EXPECT_FLOAT_EQ(first->rate, kExhaustFullRate) << "renamed";
+  auto* second = engine.create_object("Exhaust", truck)->add_component<ParticleEmitter>();
+  follow_throttle(*truck, 0);
+  EXPECT_FLOAT_EQ(first->rate, kExhaustIdleRate);
+  EXPECT_FLOAT_EQ(second->rate, kExhaustIdleRate) << "added";
+  GameObject* other = engine.create_object("Other");
+  auto* theirs = engine.create_object("Exhaust", other)->add_component<ParticleEmitter>();
+  theirs->rate = 5;
+  follow_throttle(*other, 1);
+  follow_throttle(*truck, 0.5f);
+  EXPECT_FLOAT_EQ(theirs->rate, kExhaustFullRate) << "another vehicle";
+  EXPECT_FLOAT_EQ(second->rate, (kExhaustIdleRate + kExhaustFullRate) / 2);
+}
+
+TEST_F(SceneRender, AnEmitterAddedOrShownBetweenFramesIsListed) {
+  render::RenderList list;
+  collect_particles(engine, list);
+  EXPECT_TRUE(list.particles.empty());
+  GameObject* o = engine.create_object("Dust");
+  auto* p = o->add_component<ParticleEmitter>();
+  p->rate = 0;
+  p->burst(3);
+  collect_particles(engine, list);
+  EXPECT_EQ(list.particles.size(), 3u) << "added";
+  o->set_active(false);
+  collect_particles(engine, list);
+  EXPECT_TRUE(list.particles.empty()) << "hidden";
+  o->set_active(true);
+  p->burst(2);  // hiding cleared its particles
+  collect_particles(engine, list);
+  EXPECT_EQ(list.particles.size(), 2u) << "shown again";
 }
 
 TEST_F(SceneRender, UiItemsAreDrawnInOrderWithTheFadeOnTop) {

@@ -36,6 +36,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/assets.h"
@@ -292,10 +294,25 @@ class UiSystem {
   };
   /// Rebuilds the tree when the engine's structure changed since the last walk.
   void refresh_tree() const;
+  /// Whether a component's concrete type is a widget, cast for once per type.
+  bool widget_type(const Component& c) const;
+  mutable std::unordered_map<const std::type_info*, bool> widget_types_;
   /// Shown widgets in draw order with resolved rects.
   std::vector<Entry> collect() const;
   /// collect() into `out`, whose room is kept (the draw items' walk every frame).
   void collect_into(std::vector<Entry>& out) const;
+  /// The tree's nodes in drawing order, each with the step whose rect it lays
+  /// out in (-1: the screen); walked again only when the tree or a sibling
+  /// order changed.
+  struct Step {
+    uint32_t node;
+    int32_t parent;
+  };
+  void plan_walk() const;
+  mutable std::vector<Step> steps_;
+  mutable std::vector<int> planned_orders_;  // each step's node's order when planned
+  mutable uint64_t planned_generation_ = 0;
+  mutable std::vector<ScreenRect> step_rects_;
   mutable std::vector<Entry> collected_;
   static Widget* hit_test_in(const std::vector<Entry>& entries, Vec2 px);
   /// What a shown widget draws as, appended to `items`.
@@ -315,6 +332,8 @@ class UiSystem {
     friend bool operator==(const Look&, const Look&) = default;
   };
   static void read_look(const Entry& e, Look& out);
+  /// Whether read_look(e) would read as `kept`, without copying it out.
+  static bool looks_as(const Entry& e, const Look& kept);
   struct KeptEntry {
     Look look;
     size_t first = 0, count = 0;  // its items in kept_items_

@@ -105,6 +105,13 @@ ScreenRect UiSystem::rect_of(const Widget& widget) const {
   return r;
 }
 
+bool UiSystem::widget_type(const Component& c) const {
+  const std::type_info& type = typeid(c);
+  auto [it, fresh] = widget_types_.try_emplace(&type, false);
+  if (fresh) it->second = dynamic_cast<const Widget*>(&c) != nullptr;
+  return it->second;
+}
+
 void UiSystem::refresh_tree() const {
   if (tree_generation_ == engine_.structure_generation()) return;
   tree_generation_ = engine_.structure_generation();
@@ -113,7 +120,10 @@ void UiSystem::refresh_tree() const {
   auto shown = [](const GameObject* o) { return o->active_in_hierarchy() && !o->destroy_pending(); };
   auto add = [this](GameObject* o) {
     Node n{o, {}, false, {}};
-    for (Widget* w : o->get_components<Widget>()) {
+    // Most objects are the game world's: none of their components is a widget.
+    const auto& components = o->components();
+    const bool any = std::any_of(components.begin(), components.end(), [&](const auto& c) { return widget_type(*c); });
+    for (Widget* w : any ? o->get_components<Widget>() : std::vector<Widget*>{}) {
       Kind k = Kind::Other;
       if (dynamic_cast<Panel*>(w)) k = Kind::Panel;
       else if (dynamic_cast<Image*>(w)) k = Kind::Image;
@@ -127,10 +137,25 @@ void UiSystem::refresh_tree() const {
     nodes_.push_back(std::move(n));
     return nodes_.size() - 1;
   };
+  // The game world's roots hold no widget anywhere below: they are passed
+  // over without making their nodes (the walk below would prune them).
+  std::vector<const GameObject*> scan;
+  auto any_widget_below = [&](const GameObject* root) {
+    scan.assign(1, root);
+    while (!scan.empty()) {
+      const GameObject* o = scan.back();
+      scan.pop_back();
+      for (const auto& c : o->components())
+        if (widget_type(*c)) return true;
+      for (const GameObject* child : o->children())
+        if (shown(child)) scan.push_back(child);
+    }
+    return false;
+  };
   // With a stack of its own: the tree comes from scene data.
   std::vector<size_t> pending;
   for (GameObject* o : engine_.objects())
-    if (!o->parent() && shown(o)) {
+    if (!o->parent() && shown(o) && any_widget_below(o)) {
       roots_.push_back(add(o));
       pending.push_back(roots_.back());
     }
@@ -161,10 +186,10 @@ std::vector<UiSystem::Entry> UiSystem::collect() const {
   return out;
 }
 
-void UiSystem::collect_into(std::vector<Entry>& out) const {
-  refresh_tree();
-  out.clear();
-  const ScreenRect screen = screen_rect();
+void UiSystem::plan_walk() const {
+  planned_generation_ = tree_generation_;
+  steps_.clear();
+  planned_orders_.clear();
   auto order = [this](size_t i) { return nodes_[i].widgets.empty() ? 0 : nodes_[i].widgets.front().first->order; };
   // Depth first in drawing order. Most siblings come in order already and are
   // walked where they are; the others are sorted into a list of the level's own.
@@ -172,37 +197,57 @@ void UiSystem::collect_into(std::vector<Entry>& out) const {
     const std::vector<size_t>* children;
     std::vector<size_t> sorted;
     size_t next;
-    ScreenRect rect;
+    int32_t step;
     const std::vector<size_t>& list() const { return children ? *children : sorted; }
   };
-  auto level = [&](const std::vector<size_t>& ids, ScreenRect rect) {
+  auto level = [&](const std::vector<size_t>& ids, int32_t step) {
     bool in_order = true;
     for (size_t k = 1; k < ids.size() && in_order; ++k) in_order = order(ids[k - 1]) <= order(ids[k]);
-    if (in_order) return Open{&ids, {}, 0, rect};
+    if (in_order) return Open{&ids, {}, 0, step};
     std::vector<std::pair<int, size_t>> keyed;
     keyed.reserve(ids.size());
     for (size_t i : ids) keyed.emplace_back(order(i), i);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    Open o{nullptr, {}, 0, rect};
+    Open o{nullptr, {}, 0, step};
     o.sorted.reserve(keyed.size());
     for (const auto& k : keyed) o.sorted.push_back(k.second);
     return o;
   };
   std::vector<Open> open;
-  open.push_back(level(roots_, screen));
+  open.push_back(level(roots_, -1));
   while (!open.empty()) {
     Open& top = open.back();
     if (top.next == top.list().size()) {
       open.pop_back();
       continue;
     }
-    const Node& n = nodes_[top.list()[top.next++]];
-    const ScreenRect r = n.widgets.empty() ? top.rect
-                         : n.canvas        ? screen
-                                           : resolve_rect(n.widgets.front().first->rect, top.rect);
+    const size_t i = top.list()[top.next++];
+    steps_.push_back({static_cast<uint32_t>(i), top.step});
+    planned_orders_.push_back(order(i));
+    if (!nodes_[i].children.empty()) open.push_back(level(nodes_[i].children, static_cast<int32_t>(steps_.size() - 1)));
+  }
+}
+
+void UiSystem::collect_into(std::vector<Entry>& out) const {
+  refresh_tree();
+  out.clear();
+  // Only the walked nodes' orders sort siblings: the others are never drawn.
+  bool planned = planned_generation_ == tree_generation_;
+  for (size_t k = 0; planned && k < steps_.size(); ++k) {
+    const Node& n = nodes_[steps_[k].node];
+    planned = planned_orders_[k] == (n.widgets.empty() ? 0 : n.widgets.front().first->order);
+  }
+  if (!planned) plan_walk();
+  const ScreenRect screen = screen_rect();
+  step_rects_.resize(steps_.size());
+  for (size_t k = 0; k < steps_.size(); ++k) {
+    const Step& s = steps_[k];
+    const Node& n = nodes_[s.node];
+    const ScreenRect& up = s.parent < 0 ? screen : step_rects_[s.parent];
+    const ScreenRect r = n.widgets.empty() ? up : n.canvas ? screen : resolve_rect(n.widgets.front().first->rect, up);
+    step_rects_[k] = r;
     for (const auto& [w, kind] : n.widgets)
       if (w->shown()) out.push_back({w, r, kind});
-    if (!n.children.empty()) open.push_back(level(n.children, r));
   }
 }
 
@@ -469,6 +514,48 @@ void UiSystem::read_look(const Entry& e, Look& out) {
   }
 }
 
+bool UiSystem::looks_as(const Entry& e, const Look& k) {
+  const Widget* w = e.widget;
+  if (k.widget != w || k.kind != e.kind || !(k.rect == e.rect)) return false;
+  const Vec3 s = w->game_object().transform().local_scale();
+  if (!(k.scale_x == s.x) || !(k.scale_y == s.y)) return false;
+  // As read_look reads each kind: what it leaves unset must be as it leaves it.
+  auto rest = [&](Color color, Color second, float number, int flags, const Sprite* sprite) {
+    return k.color == color && k.second_color == second && k.number == number && k.flags == flags &&
+           k.sprite == sprite;
+  };
+  switch (e.kind) {
+    case Kind::Panel:
+      return rest(static_cast<const Panel*>(w)->color, {}, 0, 0, nullptr) && k.words.empty();
+    case Kind::Image: {
+      auto* img = static_cast<const Image*>(w);
+      if (!rest(img->color, img->sprite ? img->sprite->color : Color{}, img->fill_amount, 0, img->sprite.get()))
+        return false;
+      return img->sprite ? k.words == img->sprite->image : k.words.empty();
+    }
+    case Kind::Slider: {
+      auto* sl = static_cast<const Slider*>(w);
+      return rest(sl->fill_color, sl->back_color, sl->value, 0, nullptr) && k.words.empty();
+    }
+    case Kind::Button: {
+      auto* b = static_cast<const Button*>(w);
+      return rest(b->color, {}, 0, b->interactable ? 1 : 0, nullptr) && k.words.empty();
+    }
+    case Kind::Text: {
+      auto* t = static_cast<const Text*>(w);
+      return rest(t->color, {}, t->font_size, static_cast<int>(t->alignment) * 2 + (t->bold ? 1 : 0), nullptr) &&
+             k.words == t->text;
+    }
+    case Kind::Icon: {
+      auto* i = static_cast<const Icon*>(w);
+      return rest(i->color, {}, 0, 0, nullptr) && k.words == i->icon;
+    }
+    case Kind::Other:
+      return rest({}, {}, 0, 0, nullptr) && k.words.empty();
+  }
+  return false;
+}
+
 namespace {
 
 // One clock for every UiSystem (main thread only), so that a stamp is never
@@ -491,8 +578,7 @@ const std::vector<UiDrawItem>& UiSystem::kept_draw_items() const {
     size_t at = 0, i = 0;
     for (; i < entries.size(); ++i) {
       const KeptEntry& kept = kept_entries_[i];
-      read_look(entries[i], look_now_);
-      if (!kept.look.widget || kept.first != at || !(kept.look == look_now_)) break;
+      if (!kept.look.widget || kept.first != at || !looks_as(entries[i], kept.look)) break;
       at += kept.count;
     }
     if (i == entries.size() && at == kept_items_.size()) return kept_items_;

@@ -59,4 +59,23 @@ INSTANTIATE_TEST_SUITE_P(
              "Late"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class WidgetsInTheWorld : public UiFixture {};
+
+TEST_F(WidgetsInTheWorld, AWidgetGivenToAnObjectDeepInTheWorldIsFoundOnceItIsThere) {
+  // The walk passes over roots with no widget below them; they are looked at again after each change.
+  GameObject* truck = engine.create_object("Truck", engine.create_object("World"));
+  GameObject* arm = engine.create_object("Arm", truck);
+  EXPECT_EQ(ui.hit_test({150, 150}), nullptr);
+  Button* late = arm->add_component<Button>();
+  late->rect = place(100, 100, 200, 100);
+  EXPECT_EQ(ui.hit_test({150, 150}), late);
+  truck->set_active(false);
+  EXPECT_EQ(ui.hit_test({150, 150}), nullptr);
+  truck->set_active(true);
+  EXPECT_EQ(ui.hit_test({150, 150}), late);
+  engine.destroy(late);
+  engine.step(1.0f / 60);
+  EXPECT_EQ(ui.hit_test({150, 150}), nullptr);
+}
+
 }  // namespace
