@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <map>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 
 #include "engine/field_readers.h"
@@ -220,6 +221,34 @@ struct FlatObject {
   GameObject* object = nullptr;
 };
 
+/// What a build that succeeded found in a document, so that building it again
+/// only makes the objects: each object's values read, each component's class
+/// and the field for each member of its fields. Points into the document.
+struct ObjectPlan {
+  struct Object {
+    std::string id;
+    std::string name;  // as created
+    int parent = -1;   // position in `objects`
+    std::string tag;
+    int layer = 0;
+    bool active = true;
+    Vec3 position{}, rotation{}, scale{1, 1, 1};
+  };
+  struct Component {
+    size_t object;  // position in `objects`
+    const ClassInfo* info;
+    const std::string* cls;
+    int enabled = -1;  // -1: as the class makes it
+    const json* fields_doc = nullptr;  // its "fields", if given
+    size_t first_field = 0;            // in `fields`
+    size_t field_count = 0;
+  };
+  std::vector<Object> objects;
+  std::vector<Component> components;  // in the order they are added
+  std::vector<ResolvedField> fields;
+  std::unordered_map<std::string, size_t> index_of;  // id -> position in `objects`
+};
+
 class SceneBuilder : public LoadContext {
  public:
   SceneBuilder(Engine& engine, std::string source, int scene_count)
@@ -236,6 +265,10 @@ class SceneBuilder : public LoadContext {
   const std::vector<FlatObject>& objects() const { return flat_; }
 
   GameObject* object_by_id(const std::string& id) override {
+    if (plan_) {
+      auto it = plan_->index_of.find(id);
+      return it == plan_->index_of.end() ? nullptr : made_[it->second];
+    }
     auto it = ids_.find(id);
     return it == ids_.end() ? nullptr : it->second;
   }
@@ -243,9 +276,9 @@ class SceneBuilder : public LoadContext {
   std::shared_ptr<AudioClip> clip(const std::string& id) override { return find(clips_, id); }
   std::shared_ptr<Sprite> sprite(const std::string& id) override { return find(sprites_, id); }
 
-  /// With `kept`, the objects as listed by an earlier build of the same
-  /// document, which found them sound: they are not listed and checked again.
-  bool build(const json& doc, std::string& error, const std::vector<FlatObject>* kept = nullptr) {
+  /// With `kept`, what an earlier build of the same document found: only the
+  /// assets and the objects are made again.
+  bool build(const json& doc, std::string& error, const ObjectPlan* kept = nullptr) {
     try {
       if (!doc.is_object()) fail("a scene file holds an object with \"objects\"");
       for (auto it = doc.begin(); it != doc.end(); ++it)
@@ -254,11 +287,11 @@ class SceneBuilder : public LoadContext {
       if (doc.contains("assets")) read_assets(doc["assets"]);
       if (!doc.contains("objects") || !doc["objects"].is_array()) fail("\"objects\" must be a list");
       if (kept) {
-        flat_ = *kept;
-      } else {
-        flatten(doc["objects"]);
-        check_hierarchy();
+        build_from(*kept);
+        return true;
       }
+      flatten(doc["objects"]);
+      check_hierarchy();
       create_objects();
       add_components();
       return true;
@@ -472,6 +505,7 @@ class SceneBuilder : public LoadContext {
       g->transform().set_local_position(pos);
       g->transform().set_local_euler_angles(rot);
       g->transform().set_local_scale(scl);
+      planned_.objects.push_back({f.id, f.name, -1, std::move(tag), layer, active, pos, rot, scl});
     }
     for (auto& f : flat_) {
       if (f.parent_id.empty()) continue;
@@ -510,12 +544,16 @@ class SceneBuilder : public LoadContext {
         const ClassInfo* info = Registry::global().find(cls);
         if (!info) fail("unknown class \"" + cls + "\"");
         Component* comp = f.object->add_component(*info);
+        int planned_enabled = -1;
         if (c.contains("enabled")) {
           bool enabled = true;
           read_value(enabled, c["enabled"], *this);
           comp->set_enabled(enabled);
+          planned_enabled = enabled ? 1 : 0;
         }
-        pending.push_back({comp, info, c.contains("fields") ? &c["fields"] : nullptr, &f, &cls});
+        const json* fields = c.contains("fields") ? &c["fields"] : nullptr;
+        planned_.components.push_back({static_cast<size_t>(&f - flat_.data()), info, &cls, planned_enabled, fields});
+        pending.push_back({comp, info, fields, &f, &cls});
       }
     }
     // Fields last, so that references to any component of the scene resolve.
@@ -527,6 +565,69 @@ class SceneBuilder : public LoadContext {
     where_text("");
   }
 
+  /// Builds again what `plan` found in the document. Only a field's reader
+  /// can still refuse (a scene-list position checked against another list).
+  void build_from(const ObjectPlan& plan) {
+    plan_ = &plan;
+    made_.resize(plan.objects.size());
+    for (size_t i = 0; i < plan.objects.size(); ++i) {
+      const ObjectPlan::Object& o = plan.objects[i];
+      where_object(o.name, o.id);
+      GameObject* g = engine_.create_object(o.name);
+      made_[i] = g;
+      g->set_tag(o.tag);
+      g->set_layer(o.layer);
+      g->set_active(o.active);
+      g->transform().set_local_position(o.position);
+      g->transform().set_local_euler_angles(o.rotation);
+      g->transform().set_local_scale(o.scale);
+    }
+    for (size_t i = 0; i < plan.objects.size(); ++i) {
+      const ObjectPlan::Object& o = plan.objects[i];
+      if (o.parent < 0) continue;
+      where_object(o.name, o.id);
+      GameObject* p = made_[o.parent];
+      made_[i]->set_parent(p, false);
+      if (made_[i]->parent() != p) fail("field \"parent\": would make a cycle");
+    }
+    std::vector<Component*> added(plan.components.size());
+    for (size_t i = 0; i < plan.components.size(); ++i) {
+      const ObjectPlan::Component& c = plan.components[i];
+      const ObjectPlan::Object& o = plan.objects[c.object];
+      where_object(o.name, o.id, c.cls);
+      added[i] = made_[c.object]->add_component(*c.info);
+      if (c.enabled >= 0) added[i]->set_enabled(c.enabled == 1);
+    }
+    for (size_t i = 0; i < plan.components.size(); ++i) {
+      const ObjectPlan::Component& c = plan.components[i];
+      if (!c.fields_doc) continue;
+      const ObjectPlan::Object& o = plan.objects[c.object];
+      where_object(o.name, o.id, c.cls);
+      read_resolved_fields(added[i], plan.fields.data() + c.first_field, c.field_count, *this);
+    }
+    where_text("");
+  }
+
+ public:
+  /// After a build that succeeded without a plan: what it found, to build from next time.
+  std::shared_ptr<ObjectPlan> make_plan() {
+    auto plan = std::make_shared<ObjectPlan>(std::move(planned_));
+    for (size_t i = 0; i < flat_.size(); ++i) {
+      plan->index_of.emplace(flat_[i].id, i);
+      if (!flat_[i].parent_id.empty()) plan->objects[i].parent = static_cast<int>(index_of_.at(flat_[i].parent_id));
+    }
+    // Every member named a field, or the build would have failed.
+    for (ObjectPlan::Component& c : plan->components) {
+      if (!c.fields_doc) continue;
+      c.first_field = plan->fields.size();
+      for (auto it = c.fields_doc->begin(); it != c.fields_doc->end(); ++it)
+        plan->fields.push_back({&it.key(), &it.value(), find_field(c.info->fields, it.key())});
+      c.field_count = plan->fields.size() - c.first_field;
+    }
+    return plan;
+  }
+
+ private:
   /// Where reading stands, for messages: spelt out only when one is made.
   struct Where {
     const std::string* name = nullptr;  // an object's, with its id
@@ -557,6 +658,9 @@ class SceneBuilder : public LoadContext {
   int scene_count_;
   std::vector<std::string> warnings_;
   std::map<std::string, GameObject*> ids_;
+  ObjectPlan planned_;                     // what this build finds, for the next
+  const ObjectPlan* plan_ = nullptr;       // what an earlier build found
+  std::vector<GameObject*> made_;          // the objects made from plan_
   std::map<std::string, size_t> index_of_;  // id -> position in flat_
   std::map<std::string, std::shared_ptr<Material>> materials_;
   std::map<std::string, std::shared_ptr<AudioClip>> clips_;
@@ -567,25 +671,16 @@ std::string build_error_text(const std::string& source, const std::exception& e)
   return source + ": " + untagged(e.what());
 }
 
-/// The objects of a document as a build that succeeded listed them.
-struct ObjectPlan {
-  std::vector<FlatObject> objects;
-};
-
 bool build_with(Engine& engine, const json& doc, const std::string& source, int scene_count, std::string& error,
                 std::vector<std::string>* warnings, std::shared_ptr<const ObjectPlan>* plan = nullptr) {
   SceneBuilder builder(engine, source, scene_count);
-  bool ok = builder.build(doc, error, plan && *plan ? &(*plan)->objects : nullptr);
+  const std::shared_ptr<const ObjectPlan> kept = plan ? *plan : nullptr;
+  bool ok = builder.build(doc, error, kept.get());
   for (const auto& w : builder.warnings()) {
     if (warnings) warnings->push_back(w);
     else log_warning(w);
   }
-  if (ok && plan && !*plan) {
-    auto listed = std::make_shared<ObjectPlan>();
-    listed->objects = builder.objects();
-    for (FlatObject& f : listed->objects) f.object = nullptr;
-    *plan = std::move(listed);
-  }
+  if (ok && plan && !kept) *plan = builder.make_plan();
   return ok;
 }
 

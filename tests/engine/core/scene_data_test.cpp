@@ -576,3 +576,41 @@ TEST(SceneData, AFileSceneLoadedAgainIsBuiltAlikeAndAChangedFileIsReadAfresh) {
     EXPECT_EQ(describe_scene(e), first) << c.what << ": mended, it builds as at first";
   }
 }
+
+TEST(SceneData, AFileSceneBuiltAgainFromWhatWasKeptWarnsAgainAndLinksItsNewObjects) {
+  register_test_classes();
+  TempFolder dir;
+  const auto file = dir.path / "scene.json";
+  json doc = good_scene();
+  doc["objects"][1]["components"][0]["enabled"] = false;
+  doc["objects"].push_back(limited_scene({{"Volume", 1.5}})["objects"][0]);
+  write_text(file, doc.dump());
+  Engine e;
+  e.add_scene({"Start", [](Engine& en) { return en.create_object("Start") != nullptr; }, nullptr});
+  e.add_scene(make_file_scene("T", file));
+  const std::string warning = file.string() +
+                              ": object \"L\" (id \"l\"): component \"Limited\": field \"Volume\": 1.5 is outside "
+                              "the editor's range 0 to 1";
+  for (int load = 0; load < 3; ++load) {
+    LogCapture log;
+    ASSERT_TRUE(e.load_scene_now(1)) << load;
+    EXPECT_EQ(log.texts(LogLevel::Warning), std::vector<std::string>{warning}) << load;
+    GameObject* holder = e.find("Holder");
+    GameObject* pointer = e.find("Pointer");
+    ASSERT_TRUE(holder && pointer) << load;
+    auto* h = holder->get_component<Holder>();
+    auto* p = pointer->get_component<Pointer>();
+    // References reach the objects of this load, not those of the one before.
+    EXPECT_EQ(h->Other.get(), pointer) << load;
+    EXPECT_EQ(p->Target.get(), h) << load;
+    EXPECT_FALSE(p->enabled()) << load;
+    ASSERT_EQ(h->Entries.size(), 2u) << load;
+    GameObject* marker = h->Entries[0].Marker.get();
+    ASSERT_NE(marker, nullptr) << load;
+    EXPECT_EQ(marker->name(), "Marker") << load;
+    EXPECT_EQ(marker->parent(), holder) << load;
+    EXPECT_FALSE(marker->active_self()) << load;
+    EXPECT_EQ(holder->tag(), "GameController") << load;
+    e.load_scene_now(0);
+  }
+}
