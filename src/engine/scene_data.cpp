@@ -1,5 +1,8 @@
 #include "engine/scene_data.h"
 
+#include <clocale>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <unordered_map>
@@ -182,7 +185,8 @@ class DocumentBuilder {
       return &top.back();
     }
     key_pending_ = false;
-    json& slot = top[key_];
+    // As top[key_] = v, a repeated key keeping its place, without copying the key.
+    json& slot = top.get_ref<json::object_t&>().try_emplace(std::move(key_)).first->second;
     slot = std::move(v);
     return &slot;
   }
@@ -201,6 +205,248 @@ class DocumentBuilder {
   int error_id_ = 0;
   std::string error_;
   std::string token_;
+};
+
+/// Reads plain JSON into a DocumentBuilder several times faster than the
+/// library's lexer, which spends most of a scene load's parse on each
+/// character. It takes only what that lexer takes, alike: at anything else
+/// (a \u escape, a number too long to be sure of, bad syntax) it gives up and
+/// the library reads the text from the start, so refusals keep its words.
+class QuickReader {
+ public:
+  QuickReader(std::string_view text, DocumentBuilder& out) : p_(text.data()), end_(text.data() + text.size()), out_(out) {
+    const std::lconv* loc = std::localeconv();
+    decimal_point_ = loc->decimal_point == nullptr ? '.' : *loc->decimal_point;
+  }
+
+  /// True when the whole text was one value, read into the builder.
+  bool read() {
+    std::vector<bool> open;  // true: an object
+    for (;;) {
+      skip_space();
+      if (p_ == end_) return false;
+      const char c = *p_;
+      bool closed_at_once = false;
+      if (c == '{' || c == '[') {
+        ++p_;
+        if (c == '{') out_.start_object(std::size_t(-1));
+        else out_.start_array(std::size_t(-1));
+        skip_space();
+        if (p_ != end_ && *p_ == (c == '{' ? '}' : ']')) {
+          ++p_;
+          if (c == '{') out_.end_object();
+          else out_.end_array();
+          closed_at_once = true;
+        } else {
+          open.push_back(c == '{');
+          if (c == '{' && !key()) return false;
+          continue;
+        }
+      }
+      if (!closed_at_once && !scalar()) return false;
+      // After a value: a separator, or the ends of the containers it closes.
+      for (;;) {
+        skip_space();
+        if (open.empty()) return p_ == end_;
+        if (p_ == end_) return false;
+        if (*p_ == ',') {
+          ++p_;
+          if (open.back() && !key()) return false;
+          break;
+        }
+        if (*p_ != (open.back() ? '}' : ']')) return false;
+        ++p_;
+        if (open.back()) out_.end_object();
+        else out_.end_array();
+        open.pop_back();
+      }
+    }
+  }
+
+ private:
+  void skip_space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool key() {
+    skip_space();
+    if (p_ == end_ || *p_ != '"' || !string()) return false;
+    out_.key(text_);
+    skip_space();
+    if (p_ == end_ || *p_ != ':') return false;
+    ++p_;
+    return true;
+  }
+
+  bool literal(const char* word, size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;
+    p_ += n;
+    return true;
+  }
+
+  bool scalar() {
+    switch (*p_) {
+      case '"':
+        if (!string()) return false;
+        out_.string(text_);
+        return true;
+      case 't':
+        return literal("true", 4) && out_.boolean(true);
+      case 'f':
+        return literal("false", 5) && out_.boolean(false);
+      case 'n':
+        return literal("null", 4) && out_.null();
+      default:
+        return number();
+    }
+  }
+
+  /// A string from its opening quote; UTF-8 checked as the library checks it.
+  bool string() {
+    ++p_;
+    text_.clear();
+    const char* run = p_;  // bytes copied as they stand
+    while (p_ != end_) {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        text_.append(run, p_);
+        ++p_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        text_.append(run, p_);
+        if (++p_ == end_) return false;
+        switch (*p_) {
+          case '"': text_ += '"'; break;
+          case '\\': text_ += '\\'; break;
+          case '/': text_ += '/'; break;
+          case 'b': text_ += '\b'; break;
+          case 'f': text_ += '\f'; break;
+          case 'n': text_ += '\n'; break;
+          case 'r': text_ += '\r'; break;
+          case 't': text_ += '\t'; break;
+          default: return false;  // \u and anything else: the library's
+        }
+        run = ++p_;
+        continue;
+      }
+      if (c < 0x80) {
+        ++p_;
+        continue;
+      }
+      // Lead byte, then the range of the second byte; the rest are 80..BF.
+      unsigned char lo = 0x80, hi = 0xBF;
+      int more = 0;
+      if (c >= 0xC2 && c <= 0xDF) more = 1;
+      else if (c == 0xE0) more = 2, lo = 0xA0;
+      else if (c == 0xED) more = 2, hi = 0x9F;
+      else if (c >= 0xE1 && c <= 0xEF) more = 2;
+      else if (c == 0xF0) more = 3, lo = 0x90;
+      else if (c >= 0xF1 && c <= 0xF3) more = 3;
+      else if (c == 0xF4) more = 3, hi = 0x8F;
+      else return false;
+      if (end_ - p_ <= more) return false;
+      for (int i = 1; i <= more; ++i) {
+        const auto b = static_cast<unsigned char>(p_[i]);
+        if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return false;
+      }
+      p_ += more + 1;
+    }
+    return false;
+  }
+
+  bool number() {
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    auto digit = [&] { return p_ != end_ && *p_ >= '0' && *p_ <= '9'; };
+    if (!digit()) return false;
+    if (*p_ == '0') ++p_;
+    else while (digit()) ++p_;
+    const char* int_end = p_;
+    bool whole = true;
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      if (!digit()) return false;
+      while (digit()) ++p_;
+      whole = false;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digit()) return false;
+      while (digit()) ++p_;
+      whole = false;
+    }
+    if (whole) {
+      const char* d = start + (negative ? 1 : 0);
+      if (int_end - d > 18) return false;  // might not fit: the library decides
+      std::uint64_t v = 0;
+      for (; d != int_end; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+      if (negative) return out_.number_integer(-static_cast<json::number_integer_t>(v));
+      return out_.number_unsigned(v);
+    }
+    if (exact_decimal(start, int_end, negative)) return true;
+    // The library's way: its own copy of the text, the locale's decimal point, strtod.
+    const size_t n = static_cast<size_t>(p_ - start);
+    char buffer[64];
+    if (n >= sizeof buffer) return false;
+    std::memcpy(buffer, start, n);
+    buffer[n] = '\0';
+    for (size_t i = 0; i < n; ++i)
+      if (buffer[i] == '.') buffer[i] = decimal_point_;
+    char* stop = nullptr;
+    const double v = std::strtod(buffer, &stop);
+    if (stop != buffer + n || !std::isfinite(v)) return false;
+    return out_.number_float(v, empty_);
+  }
+
+  /// A number of at most 15 digits times a power of ten up to 1e22: both are
+  /// doubles exactly, so one multiplication or division rounds it as strtod
+  /// does. False for any other number, which strtod then reads.
+  bool exact_decimal(const char* start, const char* int_end, bool negative) {
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t digits = 0;
+    int count = 0;  // digits taken, leading zeros not counted
+    int scale = 0;  // the power of ten the digits are multiplied by
+    auto take = [&](char c) {
+      if (count == 0 && c == '0') return;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      ++count;
+    };
+    const char* q = start + (negative ? 1 : 0);
+    for (; q != int_end; ++q) take(*q);
+    if (q != p_ && *q == '.')
+      for (++q; q != p_ && *q >= '0' && *q <= '9'; ++q) {
+        take(*q);
+        --scale;
+      }
+    if (count > 15) return false;
+    if (q != p_) {  // an exponent
+      ++q;
+      bool minus = false;
+      if (*q == '+' || *q == '-') minus = *q++ == '-';
+      int e = 0;
+      for (; q != p_; ++q) {
+        e = e * 10 + (*q - '0');
+        if (e > 400) return false;
+      }
+      scale += minus ? -e : e;
+    }
+    if (scale < -22 || scale > 22) return false;
+    double v = static_cast<double>(digits);
+    v = scale < 0 ? v / kTens[-scale] : v * kTens[scale];
+    return out_.number_float(negative ? -v : v, empty_);
+  }
+
+  const char* p_;
+  const char* end_;
+  DocumentBuilder& out_;
+  std::string text_;
+  const json::string_t empty_;
+  char decimal_point_ = '.';
 };
 
 /// nlohmann's "[json.exception.parse_error.101] message" without the tag.
@@ -738,6 +984,14 @@ bool read_scene_file(const std::filesystem::path& file, std::string& out, std::s
 
 bool parse_scene_text(std::string_view text, const std::string& source, json& out, std::string& error) {
   try {
+    {
+      json quick;
+      DocumentBuilder builder(quick);
+      if (QuickReader(text, builder).read()) {
+        out = std::move(quick);
+        return true;
+      }
+    }
     json doc;
     DocumentBuilder builder(doc);
     if (json::sax_parse(text.begin(), text.end(), &builder)) {
