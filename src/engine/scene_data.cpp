@@ -515,8 +515,8 @@ class SceneBuilder : public LoadContext {
       auto it = plan_->index_of.find(id);
       return it == plan_->index_of.end() ? nullptr : made_[it->second];
     }
-    auto it = ids_.find(id);
-    return it == ids_.end() ? nullptr : it->second;
+    auto it = index_of_.find(id);
+    return it == index_of_.end() ? nullptr : flat_[it->second].object;
   }
   std::shared_ptr<Material> material(const std::string& id) override { return find(materials_, id); }
   std::shared_ptr<AudioClip> clip(const std::string& id) override { return find(clips_, id); }
@@ -638,44 +638,60 @@ class SceneBuilder : public LoadContext {
       }
       const json& o = (*top.list)[top.next++];
       const std::string parent_id = top.parent_id;
-      const std::string& id = read_entry(o, parent_id);
+      const json* children = nullptr;
+      const std::string& id = read_entry(o, parent_id, children);
       if (static_cast<int>(open.size()) > kMaxSceneDepth)
         fail("nested deeper than " + std::to_string(kMaxSceneDepth) + " levels");
-      if (o.contains("children")) {
-        if (!o["children"].is_array()) fail("\"children\" must be a list");
-        open.push_back({&o["children"], 0, id});
+      if (children) {
+        if (!children->is_array()) fail("\"children\" must be a list");
+        open.push_back({children, 0, id});
       }
     }
   }
 
-  const std::string& read_entry(const json& o, const std::string& parent_id) {
+  const std::string& read_entry(const json& o, const std::string& parent_id, const json*& children) {
     if (!o.is_object()) fail("each entry of \"objects\" is an object");
-    static const char* keys[] = {"id", "name", "tag", "layer", "active", "parent", "position",
-                                 "rotation", "scale", "components", "children"};
-    const std::string* id_text = text_member(o, "id");
-    const std::string* name_text = text_member(o, "name");
-    std::string id = id_text ? *id_text : "";
-    std::string name = name_text ? *name_text : id;
+    static constexpr std::string_view keys[] = {"id",       "name",     "tag",   "layer",      "active",  "parent",
+                                                "position", "rotation", "scale", "components", "children"};
+    // One walk over the members finds those read here and the first unknown one.
+    const json* id_value = nullptr;
+    const json* name_value = nullptr;
+    const json* parent_value = nullptr;
+    const std::string* unknown = nullptr;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      const std::string& k = it.key();
+      bool known = false;
+      for (std::string_view key : keys) known = known || k == key;
+      if (!known) {
+        if (!unknown) unknown = &k;
+      } else if (k == "id") {
+        id_value = &it.value();
+      } else if (k == "name") {
+        name_value = &it.value();
+      } else if (k == "parent") {
+        parent_value = &it.value();
+      } else if (k == "children") {
+        children = &it.value();
+      }
+    }
+    const std::string* id_text = id_value && id_value->is_string() ? id_value->get_ptr<const std::string*>() : nullptr;
+    const std::string* name_text =
+        name_value && name_value->is_string() ? name_value->get_ptr<const std::string*>() : nullptr;
     static const std::string none;
     where_object(name_text ? *name_text : id_text ? *id_text : none, id_text ? *id_text : none);
-    for (auto it = o.begin(); it != o.end(); ++it) {
-      bool known = false;
-      for (const char* k : keys) known = known || it.key() == k;
-      if (!known) fail("unknown key \"" + it.key() + "\"");
-    }
-    if (id.empty()) fail("every object needs a text \"id\"");
-    if (o.contains("name") && !name_text) fail("field \"name\": expected a text, got " + detail::json_type_name(o["name"]));
-    if (index_of_.count(id)) fail("id \"" + id + "\" is used twice");
-    index_of_.insert({id, flat_.size()});
+    if (unknown) fail("unknown key \"" + *unknown + "\"");
+    if (!id_text || id_text->empty()) fail("every object needs a text \"id\"");
+    if (name_value && !name_text) fail("field \"name\": expected a text, got " + detail::json_type_name(*name_value));
+    if (!index_of_.emplace(*id_text, flat_.size()).second) fail("id \"" + *id_text + "\" is used twice");
     std::string parent = parent_id;
     bool linked = false;
-    if (o.contains("parent") && !o["parent"].is_null()) {
-      if (!o["parent"].is_string()) fail("\"parent\" must be an object id");
+    if (parent_value && !parent_value->is_null()) {
+      if (!parent_value->is_string()) fail("\"parent\" must be an object id");
       if (!parent_id.empty()) fail("a nested object takes its parent from where it stands");
-      parent = o["parent"].get<std::string>();
+      parent = parent_value->get<std::string>();
       linked = true;
     }
-    flat_.push_back({&o, id, name, parent, linked});
+    flat_.push_back({&o, *id_text, name_text ? *name_text : *id_text, std::move(parent), linked});
     return flat_.back().id;
   }
 
@@ -724,7 +740,6 @@ class SceneBuilder : public LoadContext {
       where_object(f.name, f.id);
       GameObject* g = engine_.create_object(f.name);
       f.object = g;
-      ids_[f.id] = g;
       auto get = [&](const char* key, auto& out) {
         const auto it = o.find(key);
         if (it == o.end()) return;
@@ -903,11 +918,10 @@ class SceneBuilder : public LoadContext {
   std::vector<FlatObject> flat_;
   int scene_count_;
   std::vector<std::string> warnings_;
-  std::map<std::string, GameObject*> ids_;
   ObjectPlan planned_;                     // what this build finds, for the next
   const ObjectPlan* plan_ = nullptr;       // what an earlier build found
   std::vector<GameObject*> made_;          // the objects made from plan_
-  std::map<std::string, size_t> index_of_;  // id -> position in flat_
+  std::unordered_map<std::string, size_t> index_of_;  // id -> position in flat_
   std::map<std::string, std::shared_ptr<Material>> materials_;
   std::map<std::string, std::shared_ptr<AudioClip>> clips_;
   std::map<std::string, std::shared_ptr<Sprite>> sprites_;
