@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <unordered_map>
 #include <nlohmann/json.hpp>
 
@@ -551,7 +550,7 @@ class SceneBuilder : public LoadContext {
 
  private:
   template <class T>
-  static std::shared_ptr<T> find(const std::map<std::string, std::shared_ptr<T>>& m, const std::string& id) {
+  static std::shared_ptr<T> find(const std::unordered_map<std::string, std::shared_ptr<T>>& m, const std::string& id) {
     auto it = m.find(id);
     return it == m.end() ? nullptr : it->second;
   }
@@ -740,25 +739,34 @@ class SceneBuilder : public LoadContext {
       where_object(f.name, f.id);
       GameObject* g = engine_.create_object(f.name);
       f.object = g;
-      auto get = [&](const char* key, auto& out) {
-        const auto it = o.find(key);
-        if (it == o.end()) return;
+      // The members are found in one walk and read in a fixed order, which
+      // decides the error when several are bad.
+      enum { kTag, kLayer, kActive, kPosition, kRotation, kScale, kCount };
+      static constexpr const char* kKeys[kCount] = {"tag", "layer", "active", "position", "rotation", "scale"};
+      const json* member[kCount] = {};
+      for (auto it = o.begin(); it != o.end(); ++it) {
+        const std::string& k = it.key();
+        for (int i = 0; i < kCount; ++i)
+          if (k == std::string_view(kKeys[i])) member[i] = &it.value();
+      }
+      auto get = [&](int which, auto& out) {
+        if (!member[which]) return;
         try {
-          read_value(out, *it, *this);
+          read_value(out, *member[which], *this);
         } catch (const SceneDataError& e) {
-          throw SceneDataError(detail::with_context(key, e.what()));
+          throw SceneDataError(detail::with_context(kKeys[which], e.what()));
         }
       };
       std::string tag = "Untagged";
       int layer = 0;
       bool active = true;
       Vec3 pos{}, rot{}, scl{1, 1, 1};
-      get("tag", tag);
-      get("layer", layer);
-      get("active", active);
-      get("position", pos);
-      get("rotation", rot);
-      get("scale", scl);
+      get(kTag, tag);
+      get(kLayer, layer);
+      get(kActive, active);
+      get(kPosition, pos);
+      get(kRotation, rot);
+      get(kScale, scl);
       if (layer < 0 || layer > 31) fail("field \"layer\": layers are 0 to 31");
       g->set_tag(tag);
       g->set_layer(layer);
@@ -922,9 +930,9 @@ class SceneBuilder : public LoadContext {
   const ObjectPlan* plan_ = nullptr;       // what an earlier build found
   std::vector<GameObject*> made_;          // the objects made from plan_
   std::unordered_map<std::string, size_t> index_of_;  // id -> position in flat_
-  std::map<std::string, std::shared_ptr<Material>> materials_;
-  std::map<std::string, std::shared_ptr<AudioClip>> clips_;
-  std::map<std::string, std::shared_ptr<Sprite>> sprites_;
+  std::unordered_map<std::string, std::shared_ptr<Material>> materials_;
+  std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
+  std::unordered_map<std::string, std::shared_ptr<Sprite>> sprites_;
 };
 
 std::string build_error_text(const std::string& source, const std::exception& e) {
