@@ -136,7 +136,10 @@ class DocumentBuilder {
     return true;
   }
   bool start_array(std::size_t) {
-    open_.push_back(place(json::array()));
+    json* list = place(json::array());
+    // Room for a vector or a colour at once: most lists in scenes are one.
+    list->get_ref<json::array_t&>().reserve(4);
+    open_.push_back(list);
     return true;
   }
   bool end_array() {
