@@ -460,6 +460,23 @@ std::string untagged(const std::string& what) {
   return what;
 }
 
+/// The members an object of a scene may have.
+enum class ObjectKey { Id, Name, Tag, Layer, Active, Parent, Position, Rotation, Scale, Components, Children, Unknown };
+
+ObjectKey object_key(std::string_view k) {
+  using K = ObjectKey;
+  switch (k.size()) {
+    case 2: return k == "id" ? K::Id : K::Unknown;
+    case 3: return k == "tag" ? K::Tag : K::Unknown;
+    case 4: return k == "name" ? K::Name : K::Unknown;
+    case 5: return k == "layer" ? K::Layer : k == "scale" ? K::Scale : K::Unknown;
+    case 6: return k == "active" ? K::Active : k == "parent" ? K::Parent : K::Unknown;
+    case 8: return k == "position" ? K::Position : k == "rotation" ? K::Rotation : k == "children" ? K::Children : K::Unknown;
+    case 10: return k == "components" ? K::Components : K::Unknown;
+    default: return K::Unknown;
+  }
+}
+
 struct FlatObject {
   const json* data;
   std::string id;
@@ -653,27 +670,21 @@ class SceneBuilder : public LoadContext {
 
   const std::string& read_entry(const json& o, const std::string& parent_id, const json*& children) {
     if (!o.is_object()) fail("each entry of \"objects\" is an object");
-    static constexpr std::string_view keys[] = {"id",       "name",     "tag",   "layer",      "active",  "parent",
-                                                "position", "rotation", "scale", "components", "children"};
     // One walk over the members finds those read here and the first unknown one.
     const json* id_value = nullptr;
     const json* name_value = nullptr;
     const json* parent_value = nullptr;
     const std::string* unknown = nullptr;
     for (auto it = o.begin(); it != o.end(); ++it) {
-      const std::string& k = it.key();
-      bool known = false;
-      for (std::string_view key : keys) known = known || k == key;
-      if (!known) {
-        if (!unknown) unknown = &k;
-      } else if (k == "id") {
-        id_value = &it.value();
-      } else if (k == "name") {
-        name_value = &it.value();
-      } else if (k == "parent") {
-        parent_value = &it.value();
-      } else if (k == "children") {
-        children = &it.value();
+      switch (object_key(it.key())) {
+        case ObjectKey::Unknown:
+          if (!unknown) unknown = &it.key();
+          break;
+        case ObjectKey::Id: id_value = &it.value(); break;
+        case ObjectKey::Name: name_value = &it.value(); break;
+        case ObjectKey::Parent: parent_value = &it.value(); break;
+        case ObjectKey::Children: children = &it.value(); break;
+        default: break;
       }
     }
     const std::string* id_text = id_value && id_value->is_string() ? id_value->get_ptr<const std::string*>() : nullptr;
@@ -737,6 +748,7 @@ class SceneBuilder : public LoadContext {
   }
 
   void create_objects() {
+    planned_.objects.reserve(flat_.size());
     for (auto& f : flat_) {
       const json& o = *f.data;
       where_object(f.name, f.id);
@@ -748,9 +760,15 @@ class SceneBuilder : public LoadContext {
       static constexpr const char* kKeys[kCount] = {"tag", "layer", "active", "position", "rotation", "scale"};
       const json* member[kCount] = {};
       for (auto it = o.begin(); it != o.end(); ++it) {
-        const std::string& k = it.key();
-        for (int i = 0; i < kCount; ++i)
-          if (k == std::string_view(kKeys[i])) member[i] = &it.value();
+        switch (object_key(it.key())) {
+          case ObjectKey::Tag: member[kTag] = &it.value(); break;
+          case ObjectKey::Layer: member[kLayer] = &it.value(); break;
+          case ObjectKey::Active: member[kActive] = &it.value(); break;
+          case ObjectKey::Position: member[kPosition] = &it.value(); break;
+          case ObjectKey::Rotation: member[kRotation] = &it.value(); break;
+          case ObjectKey::Scale: member[kScale] = &it.value(); break;
+          default: break;
+        }
       }
       auto get = [&](int which, auto& out) {
         if (!member[which]) return;

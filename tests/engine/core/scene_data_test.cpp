@@ -199,6 +199,28 @@ TEST(SceneData, BadDataIsRefusedWithAnErrorNamingFileObjectAndField) {
        "t.json: object \"Pointer\" (id \"p\"): field \"parent\": no object with id \"ghost\""},
       {"parent of itself", [](json& d) { d["objects"][1]["parent"] = "p"; },
        "t.json: object \"Pointer\" (id \"p\"): field \"parent\": the parent links make a cycle"},
+      {"unknown key on an object", [](json& d) { d["objects"][1]["colour"] = 1; },
+       "t.json: object \"Pointer\" (id \"p\"): unknown key \"colour\""},
+      {"id that is not a text", [](json& d) { d["objects"][1]["id"] = 5; },
+       "t.json: object \"Pointer\": every object needs a text \"id\""},
+      {"unknown key before a missing id",
+       [](json& d) {
+         d["objects"][1].erase("id");
+         d["objects"][1]["x"] = 1;
+       },
+       "t.json: object \"Pointer\": unknown key \"x\""},
+      {"two bad values: the first in reading order",
+       [](json& d) {
+         d["objects"][1]["position"] = "up";
+         d["objects"][1]["active"] = 3;
+       },
+       "t.json: object \"Pointer\" (id \"p\"): field \"active\": expected true or false, got a number"},
+      {"children that are not a list", [](json& d) { d["objects"][1]["children"] = 3; },
+       "t.json: object \"Pointer\" (id \"p\"): \"children\" must be a list"},
+      {"parent that is not a text", [](json& d) { d["objects"][1]["parent"] = 5; },
+       "t.json: object \"Pointer\" (id \"p\"): \"parent\" must be an object id"},
+      {"parent on a nested object", [](json& d) { d["objects"][0]["children"][0]["parent"] = "p"; },
+       "t.json: object \"Marker\" (id \"m1\"): a nested object takes its parent from where it stands"},
       {"parent cycle through a nested object",
        [](json& d) {
          d["objects"][0]["parent"] = "q";  // h -> q -> m1 -> h, m1 nested in h
