@@ -123,7 +123,7 @@ class DocumentBuilder {
   bool string(json::string_t& v) { return put(std::move(v)); }
   bool binary(json::binary_t& v) { return put(json::binary(std::move(v))); }
   bool start_object(std::size_t) {
-    open_.push_back(place(json::object()));
+    open_.push_back(place(json(json::value_t::object)));
     return true;
   }
   bool key(json::string_t& k) {
@@ -136,7 +136,7 @@ class DocumentBuilder {
     return true;
   }
   bool start_array(std::size_t) {
-    json* list = place(json::array());
+    json* list = place(json(json::value_t::array));
     // Room for a vector or a colour at once: most lists in scenes are one.
     list->get_ref<json::array_t&>().reserve(4);
     open_.push_back(list);
