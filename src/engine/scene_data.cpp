@@ -526,8 +526,6 @@ class SceneBuilder : public LoadContext {
   }
   int scene_count() const override { return scene_count_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
-  /// The objects as listed, each with the object made for it.
-  const std::vector<FlatObject>& objects() const { return flat_; }
 
   GameObject* object_by_id(const std::string& id) override {
     if (plan_) {
