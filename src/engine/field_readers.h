@@ -68,6 +68,19 @@ std::string with_context(const std::string& where, const std::string& message);
 void read_fields(void* target, const std::vector<FieldInfo>& fields, const nlohmann::json& j,
                  LoadContext& ctx, const std::string& type_name);
 
+/// The field that read_fields reads `key` with, or null.
+const FieldInfo* find_field(const std::vector<FieldInfo>& fields, const std::string& key);
+
+/// A member of a fields object with the field that reads it, looked up once.
+struct ResolvedField {
+  const std::string* key;
+  const nlohmann::json* value;
+  const FieldInfo* field;
+};
+/// Reads members whose fields were found beforehand, in their order; errors
+/// and warnings read as read_fields gives them.
+void read_resolved_fields(void* target, const ResolvedField* first, size_t count, LoadContext& ctx);
+
 template <class T>
 const std::vector<FieldInfo>& record_fields() {
   static const std::vector<FieldInfo> fields = [] {

@@ -82,24 +82,40 @@ std::vector<std::string> Registry::names() const {
   return out;
 }
 
+const FieldInfo* find_field(const std::vector<FieldInfo>& fields, const std::string& key) {
+  // The last of equal names wins, as it always has.
+  for (auto f = fields.rbegin(); f != fields.rend(); ++f)
+    if (f->name == key) return &*f;
+  return nullptr;
+}
+
+namespace {
+void read_one(void* target, const FieldInfo& field, const std::string& key, const nlohmann::json& value,
+              LoadContext& ctx) {
+  try {
+    detail::PathStep step(ctx, key);
+    field.read(target, value, ctx);
+  } catch (const SceneDataError& e) {
+    throw SceneDataError(detail::with_context(key, e.what()));
+  } catch (const std::exception& e) {
+    // A library error inside a reader still names its field.
+    throw SceneDataError(detail::with_context(key, e.what()));
+  }
+}
+}  // namespace
+
 void read_fields(void* target, const std::vector<FieldInfo>& fields, const nlohmann::json& j,
                  LoadContext& ctx, const std::string& type_name) {
   if (!j.is_object()) ctx.fail("expected an object of fields for " + type_name + ", got " + detail::json_type_name(j));
   for (auto it = j.begin(); it != j.end(); ++it) {
-    const FieldInfo* field = nullptr;
-    for (const auto& f : fields)
-      if (f.name == it.key()) field = &f;
+    const FieldInfo* field = find_field(fields, it.key());
     if (!field) ctx.fail("field \"" + it.key() + "\": no such field in " + type_name);
-    try {
-      detail::PathStep step(ctx, it.key());
-      field->read(target, it.value(), ctx);
-    } catch (const SceneDataError& e) {
-      throw SceneDataError(detail::with_context(it.key(), e.what()));
-    } catch (const std::exception& e) {
-      // A library error inside a reader still names its field.
-      throw SceneDataError(detail::with_context(it.key(), e.what()));
-    }
+    read_one(target, *field, it.key(), it.value(), ctx);
   }
+}
+
+void read_resolved_fields(void* target, const ResolvedField* first, size_t count, LoadContext& ctx) {
+  for (const ResolvedField* f = first; f != first + count; ++f) read_one(target, *f->field, *f->key, *f->value, ctx);
 }
 
 namespace detail {

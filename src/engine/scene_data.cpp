@@ -1,7 +1,10 @@
 #include "engine/scene_data.h"
 
+#include <clocale>
+#include <cmath>
+#include <cstring>
 #include <fstream>
-#include <map>
+#include <unordered_map>
 #include <nlohmann/json.hpp>
 
 #include "engine/field_readers.h"
@@ -120,7 +123,7 @@ class DocumentBuilder {
   bool string(json::string_t& v) { return put(std::move(v)); }
   bool binary(json::binary_t& v) { return put(json::binary(std::move(v))); }
   bool start_object(std::size_t) {
-    open_.push_back(place(json::object()));
+    open_.push_back(place(json(json::value_t::object)));
     return true;
   }
   bool key(json::string_t& k) {
@@ -133,7 +136,10 @@ class DocumentBuilder {
     return true;
   }
   bool start_array(std::size_t) {
-    open_.push_back(place(json::array()));
+    json* list = place(json(json::value_t::array));
+    // Room for a vector or a colour at once: most lists in scenes are one.
+    list->get_ref<json::array_t&>().reserve(4);
+    open_.push_back(list);
     return true;
   }
   bool end_array() {
@@ -181,7 +187,8 @@ class DocumentBuilder {
       return &top.back();
     }
     key_pending_ = false;
-    json& slot = top[key_];
+    // As top[key_] = v, a repeated key keeping its place, without copying the key.
+    json& slot = top.get_ref<json::object_t&>().try_emplace(std::move(key_)).first->second;
     slot = std::move(v);
     return &slot;
   }
@@ -202,6 +209,248 @@ class DocumentBuilder {
   std::string token_;
 };
 
+/// Reads plain JSON into a DocumentBuilder several times faster than the
+/// library's lexer, which spends most of a scene load's parse on each
+/// character. It takes only what that lexer takes, alike: at anything else
+/// (a \u escape, a number too long to be sure of, bad syntax) it gives up and
+/// the library reads the text from the start, so refusals keep its words.
+class QuickReader {
+ public:
+  QuickReader(std::string_view text, DocumentBuilder& out) : p_(text.data()), end_(text.data() + text.size()), out_(out) {
+    const std::lconv* loc = std::localeconv();
+    decimal_point_ = loc->decimal_point == nullptr ? '.' : *loc->decimal_point;
+  }
+
+  /// True when the whole text was one value, read into the builder.
+  bool read() {
+    std::vector<bool> open;  // true: an object
+    for (;;) {
+      skip_space();
+      if (p_ == end_) return false;
+      const char c = *p_;
+      bool closed_at_once = false;
+      if (c == '{' || c == '[') {
+        ++p_;
+        if (c == '{') out_.start_object(std::size_t(-1));
+        else out_.start_array(std::size_t(-1));
+        skip_space();
+        if (p_ != end_ && *p_ == (c == '{' ? '}' : ']')) {
+          ++p_;
+          if (c == '{') out_.end_object();
+          else out_.end_array();
+          closed_at_once = true;
+        } else {
+          open.push_back(c == '{');
+          if (c == '{' && !key()) return false;
+          continue;
+        }
+      }
+      if (!closed_at_once && !scalar()) return false;
+      // After a value: a separator, or the ends of the containers it closes.
+      for (;;) {
+        skip_space();
+        if (open.empty()) return p_ == end_;
+        if (p_ == end_) return false;
+        if (*p_ == ',') {
+          ++p_;
+          if (open.back() && !key()) return false;
+          break;
+        }
+        if (*p_ != (open.back() ? '}' : ']')) return false;
+        ++p_;
+        if (open.back()) out_.end_object();
+        else out_.end_array();
+        open.pop_back();
+      }
+    }
+  }
+
+ private:
+  void skip_space() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool key() {
+    skip_space();
+    if (p_ == end_ || *p_ != '"' || !string()) return false;
+    out_.key(text_);
+    skip_space();
+    if (p_ == end_ || *p_ != ':') return false;
+    ++p_;
+    return true;
+  }
+
+  bool literal(const char* word, size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;
+    p_ += n;
+    return true;
+  }
+
+  bool scalar() {
+    switch (*p_) {
+      case '"':
+        if (!string()) return false;
+        out_.string(text_);
+        return true;
+      case 't':
+        return literal("true", 4) && out_.boolean(true);
+      case 'f':
+        return literal("false", 5) && out_.boolean(false);
+      case 'n':
+        return literal("null", 4) && out_.null();
+      default:
+        return number();
+    }
+  }
+
+  /// A string from its opening quote; UTF-8 checked as the library checks it.
+  bool string() {
+    ++p_;
+    text_.clear();
+    const char* run = p_;  // bytes copied as they stand
+    while (p_ != end_) {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        text_.append(run, p_);
+        ++p_;
+        return true;
+      }
+      if (c < 0x20) return false;
+      if (c == '\\') {
+        text_.append(run, p_);
+        if (++p_ == end_) return false;
+        switch (*p_) {
+          case '"': text_ += '"'; break;
+          case '\\': text_ += '\\'; break;
+          case '/': text_ += '/'; break;
+          case 'b': text_ += '\b'; break;
+          case 'f': text_ += '\f'; break;
+          case 'n': text_ += '\n'; break;
+          case 'r': text_ += '\r'; break;
+          case 't': text_ += '\t'; break;
+          default: return false;  // \u and anything else: the library's
+        }
+        run = ++p_;
+        continue;
+      }
+      if (c < 0x80) {
+        ++p_;
+        continue;
+      }
+      // Lead byte, then the range of the second byte; the rest are 80..BF.
+      unsigned char lo = 0x80, hi = 0xBF;
+      int more = 0;
+      if (c >= 0xC2 && c <= 0xDF) more = 1;
+      else if (c == 0xE0) more = 2, lo = 0xA0;
+      else if (c == 0xED) more = 2, hi = 0x9F;
+      else if (c >= 0xE1 && c <= 0xEF) more = 2;
+      else if (c == 0xF0) more = 3, lo = 0x90;
+      else if (c >= 0xF1 && c <= 0xF3) more = 3;
+      else if (c == 0xF4) more = 3, hi = 0x8F;
+      else return false;
+      if (end_ - p_ <= more) return false;
+      for (int i = 1; i <= more; ++i) {
+        const auto b = static_cast<unsigned char>(p_[i]);
+        if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return false;
+      }
+      p_ += more + 1;
+    }
+    return false;
+  }
+
+  bool number() {
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    auto digit = [&] { return p_ != end_ && *p_ >= '0' && *p_ <= '9'; };
+    if (!digit()) return false;
+    if (*p_ == '0') ++p_;
+    else while (digit()) ++p_;
+    const char* int_end = p_;
+    bool whole = true;
+    if (p_ != end_ && *p_ == '.') {
+      ++p_;
+      if (!digit()) return false;
+      while (digit()) ++p_;
+      whole = false;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      ++p_;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (!digit()) return false;
+      while (digit()) ++p_;
+      whole = false;
+    }
+    if (whole) {
+      const char* d = start + (negative ? 1 : 0);
+      if (int_end - d > 18) return false;  // might not fit: the library decides
+      std::uint64_t v = 0;
+      for (; d != int_end; ++d) v = v * 10 + static_cast<std::uint64_t>(*d - '0');
+      if (negative) return out_.number_integer(-static_cast<json::number_integer_t>(v));
+      return out_.number_unsigned(v);
+    }
+    if (exact_decimal(start, int_end, negative)) return true;
+    // The library's way: its own copy of the text, the locale's decimal point, strtod.
+    const size_t n = static_cast<size_t>(p_ - start);
+    char buffer[64];
+    if (n >= sizeof buffer) return false;
+    std::memcpy(buffer, start, n);
+    buffer[n] = '\0';
+    for (size_t i = 0; i < n; ++i)
+      if (buffer[i] == '.') buffer[i] = decimal_point_;
+    char* stop = nullptr;
+    const double v = std::strtod(buffer, &stop);
+    if (stop != buffer + n || !std::isfinite(v)) return false;
+    return out_.number_float(v, empty_);
+  }
+
+  /// A number of at most 15 digits times a power of ten up to 1e22: both are
+  /// doubles exactly, so one multiplication or division rounds it as strtod
+  /// does. False for any other number, which strtod then reads.
+  bool exact_decimal(const char* start, const char* int_end, bool negative) {
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint64_t digits = 0;
+    int count = 0;  // digits taken, leading zeros not counted
+    int scale = 0;  // the power of ten the digits are multiplied by
+    auto take = [&](char c) {
+      if (count == 0 && c == '0') return;
+      digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+      ++count;
+    };
+    const char* q = start + (negative ? 1 : 0);
+    for (; q != int_end; ++q) take(*q);
+    if (q != p_ && *q == '.')
+      for (++q; q != p_ && *q >= '0' && *q <= '9'; ++q) {
+        take(*q);
+        --scale;
+      }
+    if (count > 15) return false;
+    if (q != p_) {  // an exponent
+      ++q;
+      bool minus = false;
+      if (*q == '+' || *q == '-') minus = *q++ == '-';
+      int e = 0;
+      for (; q != p_; ++q) {
+        e = e * 10 + (*q - '0');
+        if (e > 400) return false;
+      }
+      scale += minus ? -e : e;
+    }
+    if (scale < -22 || scale > 22) return false;
+    double v = static_cast<double>(digits);
+    v = scale < 0 ? v / kTens[-scale] : v * kTens[scale];
+    return out_.number_float(negative ? -v : v, empty_);
+  }
+
+  const char* p_;
+  const char* end_;
+  DocumentBuilder& out_;
+  std::string text_;
+  const json::string_t empty_;
+  char decimal_point_ = '.';
+};
+
 /// nlohmann's "[json.exception.parse_error.101] message" without the tag.
 std::string untagged(const std::string& what) {
   if (what.rfind("[json.exception.", 0) == 0) {
@@ -211,6 +460,23 @@ std::string untagged(const std::string& what) {
   return what;
 }
 
+/// The members an object of a scene may have.
+enum class ObjectKey { Id, Name, Tag, Layer, Active, Parent, Position, Rotation, Scale, Components, Children, Unknown };
+
+ObjectKey object_key(std::string_view k) {
+  using K = ObjectKey;
+  switch (k.size()) {
+    case 2: return k == "id" ? K::Id : K::Unknown;
+    case 3: return k == "tag" ? K::Tag : K::Unknown;
+    case 4: return k == "name" ? K::Name : K::Unknown;
+    case 5: return k == "layer" ? K::Layer : k == "scale" ? K::Scale : K::Unknown;
+    case 6: return k == "active" ? K::Active : k == "parent" ? K::Parent : K::Unknown;
+    case 8: return k == "position" ? K::Position : k == "rotation" ? K::Rotation : k == "children" ? K::Children : K::Unknown;
+    case 10: return k == "components" ? K::Components : K::Unknown;
+    default: return K::Unknown;
+  }
+}
+
 struct FlatObject {
   const json* data;
   std::string id;
@@ -218,6 +484,34 @@ struct FlatObject {
   std::string parent_id;
   bool linked = false;  // the parent comes from a "parent" field, not from nesting
   GameObject* object = nullptr;
+};
+
+/// What a build that succeeded found in a document, so that building it again
+/// only makes the objects: each object's values read, each component's class
+/// and the field for each member of its fields. Points into the document.
+struct ObjectPlan {
+  struct Object {
+    std::string id;
+    std::string name;  // as created
+    int parent = -1;   // position in `objects`
+    std::string tag;
+    int layer = 0;
+    bool active = true;
+    Vec3 position{}, rotation{}, scale{1, 1, 1};
+  };
+  struct Component {
+    size_t object;  // position in `objects`
+    const ClassInfo* info;
+    const std::string* cls;
+    int enabled = -1;  // -1: as the class makes it
+    const json* fields_doc = nullptr;  // its "fields", if given
+    size_t first_field = 0;            // in `fields`
+    size_t field_count = 0;
+  };
+  std::vector<Object> objects;
+  std::vector<Component> components;  // in the order they are added
+  std::vector<ResolvedField> fields;
+  std::unordered_map<std::string, size_t> index_of;  // id -> position in `objects`
 };
 
 class SceneBuilder : public LoadContext {
@@ -232,20 +526,22 @@ class SceneBuilder : public LoadContext {
   }
   int scene_count() const override { return scene_count_; }
   const std::vector<std::string>& warnings() const { return warnings_; }
-  /// The objects as listed, each with the object made for it.
-  const std::vector<FlatObject>& objects() const { return flat_; }
 
   GameObject* object_by_id(const std::string& id) override {
-    auto it = ids_.find(id);
-    return it == ids_.end() ? nullptr : it->second;
+    if (plan_) {
+      auto it = plan_->index_of.find(id);
+      return it == plan_->index_of.end() ? nullptr : made_[it->second];
+    }
+    auto it = index_of_.find(id);
+    return it == index_of_.end() ? nullptr : flat_[it->second].object;
   }
   std::shared_ptr<Material> material(const std::string& id) override { return find(materials_, id); }
   std::shared_ptr<AudioClip> clip(const std::string& id) override { return find(clips_, id); }
   std::shared_ptr<Sprite> sprite(const std::string& id) override { return find(sprites_, id); }
 
-  /// With `kept`, the objects as listed by an earlier build of the same
-  /// document, which found them sound: they are not listed and checked again.
-  bool build(const json& doc, std::string& error, const std::vector<FlatObject>* kept = nullptr) {
+  /// With `kept`, what an earlier build of the same document found: only the
+  /// assets and the objects are made again.
+  bool build(const json& doc, std::string& error, const ObjectPlan* kept = nullptr) {
     try {
       if (!doc.is_object()) fail("a scene file holds an object with \"objects\"");
       for (auto it = doc.begin(); it != doc.end(); ++it)
@@ -254,11 +550,11 @@ class SceneBuilder : public LoadContext {
       if (doc.contains("assets")) read_assets(doc["assets"]);
       if (!doc.contains("objects") || !doc["objects"].is_array()) fail("\"objects\" must be a list");
       if (kept) {
-        flat_ = *kept;
-      } else {
-        flatten(doc["objects"]);
-        check_hierarchy();
+        build_from(*kept);
+        return true;
       }
+      flatten(doc["objects"]);
+      check_hierarchy();
       create_objects();
       add_components();
       return true;
@@ -272,7 +568,7 @@ class SceneBuilder : public LoadContext {
 
  private:
   template <class T>
-  static std::shared_ptr<T> find(const std::map<std::string, std::shared_ptr<T>>& m, const std::string& id) {
+  static std::shared_ptr<T> find(const std::unordered_map<std::string, std::shared_ptr<T>>& m, const std::string& id) {
     auto it = m.find(id);
     return it == m.end() ? nullptr : it->second;
   }
@@ -359,44 +655,54 @@ class SceneBuilder : public LoadContext {
       }
       const json& o = (*top.list)[top.next++];
       const std::string parent_id = top.parent_id;
-      const std::string& id = read_entry(o, parent_id);
+      const json* children = nullptr;
+      const std::string& id = read_entry(o, parent_id, children);
       if (static_cast<int>(open.size()) > kMaxSceneDepth)
         fail("nested deeper than " + std::to_string(kMaxSceneDepth) + " levels");
-      if (o.contains("children")) {
-        if (!o["children"].is_array()) fail("\"children\" must be a list");
-        open.push_back({&o["children"], 0, id});
+      if (children) {
+        if (!children->is_array()) fail("\"children\" must be a list");
+        open.push_back({children, 0, id});
       }
     }
   }
 
-  const std::string& read_entry(const json& o, const std::string& parent_id) {
+  const std::string& read_entry(const json& o, const std::string& parent_id, const json*& children) {
     if (!o.is_object()) fail("each entry of \"objects\" is an object");
-    static const char* keys[] = {"id", "name", "tag", "layer", "active", "parent", "position",
-                                 "rotation", "scale", "components", "children"};
-    const std::string* id_text = text_member(o, "id");
-    const std::string* name_text = text_member(o, "name");
-    std::string id = id_text ? *id_text : "";
-    std::string name = name_text ? *name_text : id;
+    // One walk over the members finds those read here and the first unknown one.
+    const json* id_value = nullptr;
+    const json* name_value = nullptr;
+    const json* parent_value = nullptr;
+    const std::string* unknown = nullptr;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+      switch (object_key(it.key())) {
+        case ObjectKey::Unknown:
+          if (!unknown) unknown = &it.key();
+          break;
+        case ObjectKey::Id: id_value = &it.value(); break;
+        case ObjectKey::Name: name_value = &it.value(); break;
+        case ObjectKey::Parent: parent_value = &it.value(); break;
+        case ObjectKey::Children: children = &it.value(); break;
+        default: break;
+      }
+    }
+    const std::string* id_text = id_value && id_value->is_string() ? id_value->get_ptr<const std::string*>() : nullptr;
+    const std::string* name_text =
+        name_value && name_value->is_string() ? name_value->get_ptr<const std::string*>() : nullptr;
     static const std::string none;
     where_object(name_text ? *name_text : id_text ? *id_text : none, id_text ? *id_text : none);
-    for (auto it = o.begin(); it != o.end(); ++it) {
-      bool known = false;
-      for (const char* k : keys) known = known || it.key() == k;
-      if (!known) fail("unknown key \"" + it.key() + "\"");
-    }
-    if (id.empty()) fail("every object needs a text \"id\"");
-    if (o.contains("name") && !name_text) fail("field \"name\": expected a text, got " + detail::json_type_name(o["name"]));
-    if (index_of_.count(id)) fail("id \"" + id + "\" is used twice");
-    index_of_.insert({id, flat_.size()});
+    if (unknown) fail("unknown key \"" + *unknown + "\"");
+    if (!id_text || id_text->empty()) fail("every object needs a text \"id\"");
+    if (name_value && !name_text) fail("field \"name\": expected a text, got " + detail::json_type_name(*name_value));
+    if (!index_of_.emplace(*id_text, flat_.size()).second) fail("id \"" + *id_text + "\" is used twice");
     std::string parent = parent_id;
     bool linked = false;
-    if (o.contains("parent") && !o["parent"].is_null()) {
-      if (!o["parent"].is_string()) fail("\"parent\" must be an object id");
+    if (parent_value && !parent_value->is_null()) {
+      if (!parent_value->is_string()) fail("\"parent\" must be an object id");
       if (!parent_id.empty()) fail("a nested object takes its parent from where it stands");
-      parent = o["parent"].get<std::string>();
+      parent = parent_value->get<std::string>();
       linked = true;
     }
-    flat_.push_back({&o, id, name, parent, linked});
+    flat_.push_back({&o, *id_text, name_text ? *name_text : *id_text, std::move(parent), linked});
     return flat_.back().id;
   }
 
@@ -440,31 +746,46 @@ class SceneBuilder : public LoadContext {
   }
 
   void create_objects() {
+    planned_.objects.reserve(flat_.size());
     for (auto& f : flat_) {
       const json& o = *f.data;
       where_object(f.name, f.id);
       GameObject* g = engine_.create_object(f.name);
       f.object = g;
-      ids_[f.id] = g;
-      auto get = [&](const char* key, auto& out) {
-        const auto it = o.find(key);
-        if (it == o.end()) return;
+      // The members are found in one walk and read in a fixed order, which
+      // decides the error when several are bad.
+      enum { kTag, kLayer, kActive, kPosition, kRotation, kScale, kCount };
+      static constexpr const char* kKeys[kCount] = {"tag", "layer", "active", "position", "rotation", "scale"};
+      const json* member[kCount] = {};
+      for (auto it = o.begin(); it != o.end(); ++it) {
+        switch (object_key(it.key())) {
+          case ObjectKey::Tag: member[kTag] = &it.value(); break;
+          case ObjectKey::Layer: member[kLayer] = &it.value(); break;
+          case ObjectKey::Active: member[kActive] = &it.value(); break;
+          case ObjectKey::Position: member[kPosition] = &it.value(); break;
+          case ObjectKey::Rotation: member[kRotation] = &it.value(); break;
+          case ObjectKey::Scale: member[kScale] = &it.value(); break;
+          default: break;
+        }
+      }
+      auto get = [&](int which, auto& out) {
+        if (!member[which]) return;
         try {
-          read_value(out, *it, *this);
+          read_value(out, *member[which], *this);
         } catch (const SceneDataError& e) {
-          throw SceneDataError(detail::with_context(key, e.what()));
+          throw SceneDataError(detail::with_context(kKeys[which], e.what()));
         }
       };
       std::string tag = "Untagged";
       int layer = 0;
       bool active = true;
       Vec3 pos{}, rot{}, scl{1, 1, 1};
-      get("tag", tag);
-      get("layer", layer);
-      get("active", active);
-      get("position", pos);
-      get("rotation", rot);
-      get("scale", scl);
+      get(kTag, tag);
+      get(kLayer, layer);
+      get(kActive, active);
+      get(kPosition, pos);
+      get(kRotation, rot);
+      get(kScale, scl);
       if (layer < 0 || layer > 31) fail("field \"layer\": layers are 0 to 31");
       g->set_tag(tag);
       g->set_layer(layer);
@@ -472,6 +793,7 @@ class SceneBuilder : public LoadContext {
       g->transform().set_local_position(pos);
       g->transform().set_local_euler_angles(rot);
       g->transform().set_local_scale(scl);
+      planned_.objects.push_back({f.id, f.name, -1, std::move(tag), layer, active, pos, rot, scl});
     }
     for (auto& f : flat_) {
       if (f.parent_id.empty()) continue;
@@ -510,12 +832,16 @@ class SceneBuilder : public LoadContext {
         const ClassInfo* info = Registry::global().find(cls);
         if (!info) fail("unknown class \"" + cls + "\"");
         Component* comp = f.object->add_component(*info);
+        int planned_enabled = -1;
         if (c.contains("enabled")) {
           bool enabled = true;
           read_value(enabled, c["enabled"], *this);
           comp->set_enabled(enabled);
+          planned_enabled = enabled ? 1 : 0;
         }
-        pending.push_back({comp, info, c.contains("fields") ? &c["fields"] : nullptr, &f, &cls});
+        const json* fields = c.contains("fields") ? &c["fields"] : nullptr;
+        planned_.components.push_back({static_cast<size_t>(&f - flat_.data()), info, &cls, planned_enabled, fields});
+        pending.push_back({comp, info, fields, &f, &cls});
       }
     }
     // Fields last, so that references to any component of the scene resolve.
@@ -527,6 +853,69 @@ class SceneBuilder : public LoadContext {
     where_text("");
   }
 
+  /// Builds again what `plan` found in the document. Only a field's reader
+  /// can still refuse (a scene-list position checked against another list).
+  void build_from(const ObjectPlan& plan) {
+    plan_ = &plan;
+    made_.resize(plan.objects.size());
+    for (size_t i = 0; i < plan.objects.size(); ++i) {
+      const ObjectPlan::Object& o = plan.objects[i];
+      where_object(o.name, o.id);
+      GameObject* g = engine_.create_object(o.name);
+      made_[i] = g;
+      g->set_tag(o.tag);
+      g->set_layer(o.layer);
+      g->set_active(o.active);
+      g->transform().set_local_position(o.position);
+      g->transform().set_local_euler_angles(o.rotation);
+      g->transform().set_local_scale(o.scale);
+    }
+    for (size_t i = 0; i < plan.objects.size(); ++i) {
+      const ObjectPlan::Object& o = plan.objects[i];
+      if (o.parent < 0) continue;
+      where_object(o.name, o.id);
+      GameObject* p = made_[o.parent];
+      made_[i]->set_parent(p, false);
+      if (made_[i]->parent() != p) fail("field \"parent\": would make a cycle");
+    }
+    std::vector<Component*> added(plan.components.size());
+    for (size_t i = 0; i < plan.components.size(); ++i) {
+      const ObjectPlan::Component& c = plan.components[i];
+      const ObjectPlan::Object& o = plan.objects[c.object];
+      where_object(o.name, o.id, c.cls);
+      added[i] = made_[c.object]->add_component(*c.info);
+      if (c.enabled >= 0) added[i]->set_enabled(c.enabled == 1);
+    }
+    for (size_t i = 0; i < plan.components.size(); ++i) {
+      const ObjectPlan::Component& c = plan.components[i];
+      if (!c.fields_doc) continue;
+      const ObjectPlan::Object& o = plan.objects[c.object];
+      where_object(o.name, o.id, c.cls);
+      read_resolved_fields(added[i], plan.fields.data() + c.first_field, c.field_count, *this);
+    }
+    where_text("");
+  }
+
+ public:
+  /// After a build that succeeded without a plan: what it found, to build from next time.
+  std::shared_ptr<ObjectPlan> make_plan() {
+    auto plan = std::make_shared<ObjectPlan>(std::move(planned_));
+    for (size_t i = 0; i < flat_.size(); ++i) {
+      plan->index_of.emplace(flat_[i].id, i);
+      if (!flat_[i].parent_id.empty()) plan->objects[i].parent = static_cast<int>(index_of_.at(flat_[i].parent_id));
+    }
+    // Every member named a field, or the build would have failed.
+    for (ObjectPlan::Component& c : plan->components) {
+      if (!c.fields_doc) continue;
+      c.first_field = plan->fields.size();
+      for (auto it = c.fields_doc->begin(); it != c.fields_doc->end(); ++it)
+        plan->fields.push_back({&it.key(), &it.value(), find_field(c.info->fields, it.key())});
+      c.field_count = plan->fields.size() - c.first_field;
+    }
+    return plan;
+  }
+
+ private:
   /// Where reading stands, for messages: spelt out only when one is made.
   struct Where {
     const std::string* name = nullptr;  // an object's, with its id
@@ -556,36 +945,29 @@ class SceneBuilder : public LoadContext {
   std::vector<FlatObject> flat_;
   int scene_count_;
   std::vector<std::string> warnings_;
-  std::map<std::string, GameObject*> ids_;
-  std::map<std::string, size_t> index_of_;  // id -> position in flat_
-  std::map<std::string, std::shared_ptr<Material>> materials_;
-  std::map<std::string, std::shared_ptr<AudioClip>> clips_;
-  std::map<std::string, std::shared_ptr<Sprite>> sprites_;
+  ObjectPlan planned_;                     // what this build finds, for the next
+  const ObjectPlan* plan_ = nullptr;       // what an earlier build found
+  std::vector<GameObject*> made_;          // the objects made from plan_
+  std::unordered_map<std::string, size_t> index_of_;  // id -> position in flat_
+  std::unordered_map<std::string, std::shared_ptr<Material>> materials_;
+  std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
+  std::unordered_map<std::string, std::shared_ptr<Sprite>> sprites_;
 };
 
 std::string build_error_text(const std::string& source, const std::exception& e) {
   return source + ": " + untagged(e.what());
 }
 
-/// The objects of a document as a build that succeeded listed them.
-struct ObjectPlan {
-  std::vector<FlatObject> objects;
-};
-
 bool build_with(Engine& engine, const json& doc, const std::string& source, int scene_count, std::string& error,
                 std::vector<std::string>* warnings, std::shared_ptr<const ObjectPlan>* plan = nullptr) {
   SceneBuilder builder(engine, source, scene_count);
-  bool ok = builder.build(doc, error, plan && *plan ? &(*plan)->objects : nullptr);
+  const std::shared_ptr<const ObjectPlan> kept = plan ? *plan : nullptr;
+  bool ok = builder.build(doc, error, kept.get());
   for (const auto& w : builder.warnings()) {
     if (warnings) warnings->push_back(w);
     else log_warning(w);
   }
-  if (ok && plan && !*plan) {
-    auto listed = std::make_shared<ObjectPlan>();
-    listed->objects = builder.objects();
-    for (FlatObject& f : listed->objects) f.object = nullptr;
-    *plan = std::move(listed);
-  }
+  if (ok && plan && !kept) *plan = builder.make_plan();
   return ok;
 }
 
@@ -643,6 +1025,14 @@ bool read_scene_file(const std::filesystem::path& file, std::string& out, std::s
 
 bool parse_scene_text(std::string_view text, const std::string& source, json& out, std::string& error) {
   try {
+    {
+      json quick;
+      DocumentBuilder builder(quick);
+      if (QuickReader(text, builder).read()) {
+        out = std::move(quick);
+        return true;
+      }
+    }
     json doc;
     DocumentBuilder builder(doc);
     if (json::sax_parse(text.begin(), text.end(), &builder)) {

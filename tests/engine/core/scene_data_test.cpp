@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <nlohmann/json.hpp>
@@ -196,6 +199,28 @@ TEST(SceneData, BadDataIsRefusedWithAnErrorNamingFileObjectAndField) {
        "t.json: object \"Pointer\" (id \"p\"): field \"parent\": no object with id \"ghost\""},
       {"parent of itself", [](json& d) { d["objects"][1]["parent"] = "p"; },
        "t.json: object \"Pointer\" (id \"p\"): field \"parent\": the parent links make a cycle"},
+      {"unknown key on an object", [](json& d) { d["objects"][1]["colour"] = 1; },
+       "t.json: object \"Pointer\" (id \"p\"): unknown key \"colour\""},
+      {"id that is not a text", [](json& d) { d["objects"][1]["id"] = 5; },
+       "t.json: object \"Pointer\": every object needs a text \"id\""},
+      {"unknown key before a missing id",
+       [](json& d) {
+         d["objects"][1].erase("id");
+         d["objects"][1]["x"] = 1;
+       },
+       "t.json: object \"Pointer\": unknown key \"x\""},
+      {"two bad values: the first in reading order",
+       [](json& d) {
+         d["objects"][1]["position"] = "up";
+         d["objects"][1]["active"] = 3;
+       },
+       "t.json: object \"Pointer\" (id \"p\"): field \"active\": expected true or false, got a number"},
+      {"children that are not a list", [](json& d) { d["objects"][1]["children"] = 3; },
+       "t.json: object \"Pointer\" (id \"p\"): \"children\" must be a list"},
+      {"parent that is not a text", [](json& d) { d["objects"][1]["parent"] = 5; },
+       "t.json: object \"Pointer\" (id \"p\"): \"parent\" must be an object id"},
+      {"parent on a nested object", [](json& d) { d["objects"][0]["children"][0]["parent"] = "p"; },
+       "t.json: object \"Marker\" (id \"m1\"): a nested object takes its parent from where it stands"},
       {"parent cycle through a nested object",
        [](json& d) {
          d["objects"][0]["parent"] = "q";  // h -> q -> m1 -> h, m1 nested in h
@@ -575,4 +600,121 @@ TEST(SceneData, AFileSceneLoadedAgainIsBuiltAlikeAndAChangedFileIsReadAfresh) {
     ASSERT_TRUE(load_file_scene(e, c.background)) << c.what;
     EXPECT_EQ(describe_scene(e), first) << c.what << ": mended, it builds as at first";
   }
+}
+
+TEST(SceneData, AFileSceneBuiltAgainFromWhatWasKeptWarnsAgainAndLinksItsNewObjects) {
+  register_test_classes();
+  TempFolder dir;
+  const auto file = dir.path / "scene.json";
+  json doc = good_scene();
+  doc["objects"][1]["components"][0]["enabled"] = false;
+  doc["objects"].push_back(limited_scene({{"Volume", 1.5}})["objects"][0]);
+  write_text(file, doc.dump());
+  Engine e;
+  e.add_scene({"Start", [](Engine& en) { return en.create_object("Start") != nullptr; }, nullptr});
+  e.add_scene(make_file_scene("T", file));
+  const std::string warning = file.string() +
+                              ": object \"L\" (id \"l\"): component \"Limited\": field \"Volume\": 1.5 is outside "
+                              "the editor's range 0 to 1";
+  for (int load = 0; load < 3; ++load) {
+    LogCapture log;
+    ASSERT_TRUE(e.load_scene_now(1)) << load;
+    EXPECT_EQ(log.texts(LogLevel::Warning), std::vector<std::string>{warning}) << load;
+    GameObject* holder = e.find("Holder");
+    GameObject* pointer = e.find("Pointer");
+    ASSERT_TRUE(holder && pointer) << load;
+    auto* h = holder->get_component<Holder>();
+    auto* p = pointer->get_component<Pointer>();
+    // References reach the objects of this load, not those of the one before.
+    EXPECT_EQ(h->Other.get(), pointer) << load;
+    EXPECT_EQ(p->Target.get(), h) << load;
+    EXPECT_FALSE(p->enabled()) << load;
+    ASSERT_EQ(h->Entries.size(), 2u) << load;
+    GameObject* marker = h->Entries[0].Marker.get();
+    ASSERT_NE(marker, nullptr) << load;
+    EXPECT_EQ(marker->name(), "Marker") << load;
+    EXPECT_EQ(marker->parent(), holder) << load;
+    EXPECT_FALSE(marker->active_self()) << load;
+    EXPECT_EQ(holder->tag(), "GameController") << load;
+    e.load_scene_now(0);
+  }
+}
+
+namespace {
+
+/// Same types and values throughout, numbers to the bit.
+bool same_json(const json& a, const json& b) {
+  if (a.type() != b.type()) return false;
+  if (a.is_number_float()) {
+    const double x = a.get<double>(), y = b.get<double>();
+    return std::memcmp(&x, &y, sizeof x) == 0;
+  }
+  if (a.is_array() || a.is_object()) {
+    if (a.size() != b.size()) return false;
+    for (auto i = a.begin(), j = b.begin(); i != a.end(); ++i, ++j)
+      if ((a.is_object() && i.key() != j.key()) || !same_json(*i, *j)) return false;
+    return true;
+  }
+  return a == b;
+}
+
+}  // namespace
+
+TEST(SceneData, SceneTextIsReadAsTheJsonLibraryReadsIt) {
+  std::vector<std::string> texts = {
+      R"({"objects": [], "name": "A", "b": true, "c": false, "d": null, "e": {}, "f": [[], [{}]]})",
+      " \t\r\n[1, -1, 0, -0, 18446744073709551615, 18446744073709551616, -9223372036854775808,"
+      " -9223372036854775809, 123456789012345678, 1234567890123456789]\n",
+      "[0.1, -0.0, 0.0, 1e22, 1e23, 1E+2, 2.5e-3, 25e-3, 4.9e-324, 1e-400, 0.30000000000000004,"
+      " 123456789012345.6, 1234567890123456.7, 9007199254740993.0, 1.7976931348623157e308, 0.000001234,"
+      " 100000000000000000000000.5, 3.14159265358979323846, 1.5e-22, 1.5e-23, 7e0]",
+      R"(["plain", "", "esc \" \\ \/ \b \f \n \r \t", "\u00e9\u20ac\ud83d\ude00", "caf\u00E9"])",
+      "[\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xed\x9f\xbf \xf4\x8f\xbf\xbf\"]",
+      R"({"k": 1, "k": 2, "a": {"k": [1]}, "a": 3})",  // a repeated key keeps the last value
+      "\xef\xbb\xbf{\"bom\": 1}",
+      std::string("{\"nul\": 1}\0trailing", 19),
+  };
+  // Numbers of every size and precision, as editors write them.
+  std::uint64_t seed = 12345;
+  std::string numbers = "[";
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    const double v = static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53) * std::pow(10.0, i % 40 - 20);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, i % 3 == 0 ? "%.*g" : i % 3 == 1 ? "%.*f" : "%.*e", 1 + i % 18, i % 2 ? -v : v);
+    numbers += (i ? "," : "") + std::string(buf);
+  }
+  texts.push_back(numbers + "]");
+  for (const std::string& text : texts) {
+    json doc;
+    std::string error;
+    ASSERT_TRUE(parse_scene_text(text, "t.json", doc, error)) << text << "\n" << error;
+    EXPECT_TRUE(same_json(doc, json::parse(text))) << text << "\n" << doc.dump();
+  }
+}
+
+TEST(SceneData, SceneTextTheJsonLibraryRefusesIsRefusedInItsWords) {
+  const std::string texts[] = {
+      "", "[01]", "[1.]", "[-]", "[1e]", "[.5]", "[+1]", "[tru]", "[nul]", "[1,]", "{\"a\" 1}", "{\"a\": 1,}",
+      "{a: 1}", "[\"a\x01\"]", "[\"\\x\"]", "[\"\\u12\"]", "[\"\\ud800\"]", "[\"\xc0\xaf\"]",
+      "[\"\xed\xa0\x80\"]", "[\"\xf4\x90\x80\x80\"]", "[\"\xe2\x82\"]", "[\"open", "[1] [2]", "[1]]",
+      "{\"a\": [1}", "// note\n[]",
+  };
+  for (const std::string& text : texts) {
+    json doc;
+    std::string error;
+    EXPECT_FALSE(parse_scene_text(text, "t.json", doc, error)) << text;
+    std::string library;
+    try {
+      json::parse(text);
+    } catch (const json::parse_error& e) {
+      library = std::string(e.what()).substr(std::string(e.what()).find("] ") + 2);
+    }
+    ASSERT_FALSE(library.empty()) << text;
+    EXPECT_EQ(error.rfind("t.json: syntax error: " + library, 0), 0u) << text << "\n" << error;
+  }
+  json doc;
+  std::string error;
+  EXPECT_FALSE(parse_scene_text(R"({"objects": [{"id": "h", "position": [1e999]}]})", "t.json", doc, error));
+  EXPECT_EQ(error, "t.json: object \"h\" (id \"h\"): field \"position[0]\": number too large for a double: 1e999");
 }
