@@ -13,6 +13,7 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/physics.h"
@@ -83,6 +84,7 @@ struct ColliderSlot {
   ShapeKind kind = ShapeKind::Box;
   bool attached = false;
   bool in_compound = false;
+  bool due = false;  // on this sync's list of colliders to check in full
   ShapeKey key;  // the fields the shape was built from
   btCollisionObject* standalone = nullptr;  // = object.get()
   size_t chain_length = 0;
@@ -174,7 +176,9 @@ inline bool shape_unchanged(const ColliderSlot& s) {
 
 /// Whether no transform from the collider's object up to its root changed.
 bool chain_unchanged(const ColliderSlot& s);
-void remember_chain(ColliderSlot& s);
+/// Takes the chain as it is now; returns whether its objects (not only their
+/// transforms) differ from the ones remembered before.
+bool remember_chain(ColliderSlot& s);
 
 struct VehicleSlot;
 
@@ -189,6 +193,10 @@ struct BodySlot {
   float built_mass = -1;
   Vec3 written_pos;  // object pose as written after the last step (teleport check)
   Quat written_rot;
+  // The transforms' change stamp when written_pos/rot were worked out (0: not
+  // to be trusted): while no transform up the body's chain changed since,
+  // the pose is the same and need not be worked out again.
+  uint64_t written_at = 0;
   VehicleSlot* vehicle = nullptr;
 };
 
@@ -275,6 +283,18 @@ struct WorldImpl {
 
   // keeping Bullet in line with the scene
   void sync();
+  /// Puts on `due` the standalone colliders at or below an object the
+  /// engine's change log says moved since the last sync; false when the log
+  /// no longer holds all of those changes.
+  bool take_moves();
+  void index_followers();
+  void check_collider(ColliderSlot& s, bool& rebuilt);
+  void make_due(ColliderSlot& s) {
+    if (s.due) return;
+    s.due = true;
+    due.push_back(&s);
+  }
+  void note_written(BodySlot& b, const WorldPose& p);
   void resolve();
   void attach(ColliderSlot& s, BodySlot* owner);
   void detach(ColliderSlot& s);
@@ -317,6 +337,14 @@ struct WorldImpl {
   std::vector<std::unique_ptr<BodySlot>> bodies;        // enable order
   std::vector<std::unique_ptr<VehicleSlot>> vehicles;   // enable order
   bool topology_dirty = false;
+  // Following moves through the change log: each object on the way up from a
+  // standalone collider leads to it (`followers`, grouped by object).
+  uint64_t changes_read = 0;  // the log's position at the last sync
+  bool followers_stale = true;
+  std::vector<ColliderSlot*> followers;
+  std::unordered_map<const GameObject*, std::pair<uint32_t, uint32_t>> follower_range;
+  std::vector<std::pair<const GameObject*, ColliderSlot*>> follower_links;
+  std::vector<ColliderSlot*> due;
   std::vector<Pair> contacts, scratch;
   std::vector<TriggerEvent> pending_exits, events;
   long long steps = 0;

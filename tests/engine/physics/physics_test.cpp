@@ -349,6 +349,75 @@ TEST_F(PhysicsFixture, AStaticColliderFollowsWhicheverTransformOnItsWayUpMovesBe
   }
 }
 
+TEST_F(PhysicsFixture, AStaticColliderMovedLongBeforeTheNextStepOrRayCastIsStillFollowed) {
+  GameObject* wall = add_box("Wall", {0, 0, 10}, {4, 4, 1});
+  RaycastHit hit;
+  ASSERT_TRUE(raycast(engine, {0, 0, 0}, {0, 0, 1}, 100, ~0u, hit));
+  wall->transform().set_position({0, 0, 30});
+  // Frames too short for a physics step: the engine forgets changes this old.
+  for (int i = 0; i < 5; ++i) engine.step(Engine::kFixedStep_s / 100);
+  ASSERT_EQ(world->step_count(), 0);
+  ASSERT_TRUE(raycast(engine, {0, 0, 0}, {0, 0, 1}, 100, ~0u, hit));
+  EXPECT_NEAR(hit.distance, 29.5f, 1e-3f);
+}
+
+TEST_F(PhysicsFixture, EveryStaticColliderUnderAMovedObjectFollowsItAndARemovedOneIsGone) {
+  GameObject* row = engine.create_object("Row");
+  std::vector<GameObject*> walls;
+  for (int i = 0; i < 4; ++i) {
+    GameObject* post = engine.create_object("Post" + std::to_string(i), row);
+    post->transform().set_local_position({float(i) * 10, 0, 0});
+    walls.push_back(add_box("Wall" + std::to_string(i), {float(i) * 10, 0, 10}, {4, 4, 1}, false, post));
+  }
+  run(1);
+  engine.destroy(walls[2]);
+  run(1);
+  row->transform().set_local_position({0, 0, 5});
+  for (int i = 0; i < 4; ++i) {
+    RaycastHit hit;
+    const bool found = raycast(engine, {float(i) * 10, 0, 0}, {0, 0, 1}, 100, ~0u, hit);
+    ASSERT_EQ(found, i != 2) << "wall " << i;
+    if (!found) continue;
+    EXPECT_EQ(hit.object, walls[size_t(i)]);
+    EXPECT_NEAR(hit.distance, 14.5f, 1e-3f) << "wall " << i;
+  }
+}
+
+TEST_F(PhysicsFixture, AKinematicBodyFollowsWhicheverTransformOnItsWayUpMoves) {
+  GameObject* rig = engine.create_object("Rig");
+  GameObject* arm = engine.create_object("Arm", rig);
+  GameObject* cart = engine.create_object("Cart", arm);
+  cart->transform().set_local_position({0, 0, 10});
+  cart->add_component<Rigidbody>()->set_kinematic(true);
+  cart->add_component<BoxCollider>()->size = {4, 4, 1};
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}},
+      {"the grandparent moved", [&] { rig->transform().set_local_position({0, 0, 2}); }},
+      {"the parent moved", [&] { arm->transform().set_local_position({0, 0, -3}); }},
+      {"the body moved itself", [&] { cart->transform().set_local_position({0, 0, 6}); }},
+      {"the parent moved and back", [&] {
+         arm->transform().set_local_position({0, 0, 9});
+         arm->transform().set_local_position({0, 0, -3});
+       }},
+      {"the body moved under its grandparent", [&] { cart->set_parent(rig); }},
+      {"its new parent moved", [&] { rig->transform().set_local_position({0, 0, -1}); }},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    for (int cast = 0; cast < 2; ++cast) {
+      RaycastHit hit;
+      ASSERT_TRUE(raycast(engine, {0, 0, -20}, {0, 0, 1}, 100, ~0u, hit)) << c.what;
+      EXPECT_EQ(hit.object, cart) << c.what;
+      EXPECT_NEAR(hit.distance, cart->transform().position().z + 20 - 0.5f, 1e-3f) << c.what;
+    }
+    run(1);
+  }
+}
+
 TEST_F(PhysicsFixture, ShapesOfEveryKindCollide) {
   add_box("Ground", {0, -0.5f, 0}, {40, 1, 40});
   GameObject* cap = engine.create_object("Capsule");
