@@ -63,6 +63,7 @@ struct ShapeKey {
 };
 
 struct BodySlot;
+struct WorldImpl;
 
 /// One object's local transform as last seen, up the collider's hierarchy:
 /// comparing these bitwise is much cheaper than recomputing world poses
@@ -268,6 +269,25 @@ struct TriggerEvent {
   Ref<GameObject> trigger_object, other_object, trigger_body, other_body;
 };
 
+/// Bullet's world with its per-step passes over every collision object cut
+/// down to the objects that can move: static colliders are parked asleep for
+/// good (nothing wakes a static object), so those passes do nothing for them.
+class StepWorld : public btDiscreteDynamicsWorld {
+ public:
+  StepWorld(WorldImpl& owner, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+            btCollisionConfiguration* c)
+      : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {}
+  void updateAabbs() override;
+  void saveKinematicState(btScalar dt_s) override;
+
+ private:
+  /// The objects in the world that are not parked static colliders, in the
+  /// world's order; false when they do not add up to the whole world.
+  bool collect_movers();
+  WorldImpl& owner_;
+  std::vector<btCollisionObject*> movers_;
+};
+
 struct WorldImpl {
   explicit WorldImpl(Engine& e);
   ~WorldImpl();
@@ -330,7 +350,8 @@ struct WorldImpl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  StepWorld world{*this, &dispatcher, &broadphase, &solver, &config};
+  size_t parked = 0;  // static colliders in the world (standalone, no body)
   btEmptyShape empty_shape;
 
   std::vector<std::unique_ptr<ColliderSlot>> colliders;  // sorted by id

@@ -404,6 +404,7 @@ void WorldImpl::detach(ColliderSlot& s) {
   }
   if (s.object) {
     world.removeCollisionObject(s.object.get());
+    if (!s.owner) --parked;
     s.object.reset();
     s.standalone = nullptr;
     followers_stale = true;
@@ -461,6 +462,7 @@ void WorldImpl::attach(ColliderSlot& s, BodySlot* owner) {
   s.pushed_rot = p.rot;
   remember_chain(s);
   world.addCollisionObject(o.get(), group, mask);
+  if (!owner) ++parked;
   s.object = std::move(o);
   s.standalone = s.object.get();
   followers_stale = true;
@@ -694,6 +696,42 @@ void WorldImpl::step(float dt_s) {
   for (size_t i = 0; i < vehicles.size(); ++i) vehicle_after_step(*vehicles[i]);
   derive_contacts();
   deliver_events();
+}
+
+bool StepWorld::collect_movers() {
+  movers_.clear();
+  for (const auto& b : owner_.bodies) {
+    if (b->in_world) movers_.push_back(b->body.get());
+    for (const ColliderSlot* t : b->triggers)
+      if (t->standalone) movers_.push_back(t->standalone);
+  }
+  if (movers_.size() + owner_.parked != size_t(getNumCollisionObjects())) return false;
+  std::sort(movers_.begin(), movers_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+    return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+  });
+  return true;
+}
+
+void StepWorld::updateAabbs() {
+  if (m_forceUpdateAllAabbs || !collect_movers()) {
+    btDiscreteDynamicsWorld::updateAabbs();
+    return;
+  }
+  // Bullet's pass, in its order, over what can be active.
+  for (btCollisionObject* o : movers_)
+    if (o->isActive()) updateSingleAabb(o);
+}
+
+void StepWorld::saveKinematicState(btScalar dt_s) {
+  if (!collect_movers()) {
+    btDiscreteDynamicsWorld::saveKinematicState(dt_s);
+    return;
+  }
+  // Bullet's pass over every object for its kinematic bodies (which Bullet
+  // files as static: not among its non-static bodies), each on its own.
+  for (btCollisionObject* o : movers_)
+    if (btRigidBody* body = btRigidBody::upcast(o))
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(dt_s);
 }
 
 void WorldImpl::measure_contact_impulses() {
