@@ -160,19 +160,30 @@ inline ShapeKey key_of(const ColliderSlot& s) {
 
 
 /// key_of(s) bitwise equal to s.key, without building the key for the common
-/// shapes (runs for every collider every step).
+/// shapes (runs for every collider every sync).
 inline bool shape_unchanged(const ColliderSlot& s) {
   const Collider& c = *s.collider;
+  if (s.kind == ShapeKind::Box) {
+    // Most colliders: the seven fields compared bitwise with one branch.
+    const Vec3& size = static_cast<const BoxCollider&>(c).size;
+    uint64_t now_xy, key_xy, size_xy, key_wh;
+    uint32_t now_z, key_z, size_z, key_d;
+    std::memcpy(&now_xy, &c.center.x, 8);
+    std::memcpy(&now_z, &c.center.z, 4);
+    std::memcpy(&size_xy, &size.x, 8);
+    std::memcpy(&size_z, &size.z, 4);
+    std::memcpy(&key_xy, &s.key.v[0], 8);
+    std::memcpy(&key_z, &s.key.v[2], 4);
+    std::memcpy(&key_wh, &s.key.v[3], 8);
+    std::memcpy(&key_d, &s.key.v[5], 4);
+    const uint32_t low = (now_z ^ key_z) | (size_z ^ key_d) | ((c.is_trigger ? 1u : 0u) ^ s.key.trigger);
+    return ((now_xy ^ key_xy) | (size_xy ^ key_wh) | low) == 0;
+  }
   if ((c.is_trigger ? 1u : 0u) != s.key.trigger || std::memcmp(&c.center, &s.key.v[0], sizeof(Vec3)) != 0)
     return false;
-  switch (s.kind) {
-    case ShapeKind::Box:
-      return std::memcmp(&static_cast<const BoxCollider&>(c).size, &s.key.v[3], sizeof(Vec3)) == 0;
-    case ShapeKind::Sphere:
-      return std::memcmp(&static_cast<const SphereCollider&>(c).radius, &s.key.v[3], sizeof(float)) == 0;
-    default:
-      return key_of(s).same_as(s.key);
-  }
+  if (s.kind == ShapeKind::Sphere)
+    return std::memcmp(&static_cast<const SphereCollider&>(c).radius, &s.key.v[3], sizeof(float)) == 0;
+  return key_of(s).same_as(s.key);
 }
 
 /// Whether no transform from the collider's object up to its root changed.

@@ -418,6 +418,35 @@ TEST_F(PhysicsFixture, AKinematicBodyFollowsWhicheverTransformOnItsWayUpMoves) {
   }
 }
 
+TEST_F(PhysicsFixture, EachBoxFieldChangedAtRunTimeReshapesTheColliderBeforeTheNextRay) {
+  struct Case {
+    const char* what;
+    std::function<void(BoxCollider&)> change;
+    float distance;  // negative: the ray misses
+  };
+  const Case cases[] = {
+      {"nothing", [](BoxCollider&) {}, 9.5f},
+      {"deeper", [](BoxCollider& b) { b.size.z = 3; }, 8.5f},
+      {"narrower", [](BoxCollider& b) { b.size.x = 2; }, -1},
+      {"lower", [](BoxCollider& b) { b.size.y = 1; }, -1},
+      {"centre further", [](BoxCollider& b) { b.center.z = 2; }, 11.5f},
+      {"centre aside", [](BoxCollider& b) { b.center.x = -1; }, -1},
+      {"centre below", [](BoxCollider& b) { b.center.y = -2; }, -1},
+      {"a trigger now", [](BoxCollider& b) { b.is_trigger = true; }, -1},
+  };
+  for (const Case& c : cases) {
+    GameObject* wall = add_box("Wall", {0, 0, 10}, {4, 4, 1});
+    run(1);
+    c.change(*wall->get_component<BoxCollider>());
+    RaycastHit hit;
+    const bool found = raycast(engine, {1.5f, 1, 0}, {0, 0, 1}, 100, ~0u, hit);
+    EXPECT_EQ(found, c.distance >= 0) << c.what;
+    if (found) EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.what;
+    engine.destroy(wall);
+    run(1);
+  }
+}
+
 TEST_F(PhysicsFixture, ShapesOfEveryKindCollide) {
   add_box("Ground", {0, -0.5f, 0}, {40, 1, 40});
   GameObject* cap = engine.create_object("Capsule");
