@@ -8,6 +8,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
@@ -280,23 +281,44 @@ struct TriggerEvent {
   Ref<GameObject> trigger_object, other_object, trigger_body, other_body;
 };
 
+class StepWorld;
+
+/// Bullet's islands, worked out over the objects that can move: Bullet's own
+/// passes visit every object twice a step, and leave each parked static
+/// collider with the same marks (no island, no solver body) every time.
+class MoverIslands : public btSimulationIslandManager {
+ public:
+  explicit MoverIslands(StepWorld& world) : world_(world) {}
+  void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+  void storeIslandActivationState(btCollisionWorld* world) override;
+
+ private:
+  StepWorld& world_;
+  bool by_movers_ = false;  // this step's passes go by the movers
+};
+
 /// Bullet's world with its per-step passes over every collision object cut
 /// down to the objects that can move: static colliders are parked asleep for
 /// good (nothing wakes a static object), so those passes do nothing for them.
 class StepWorld : public btDiscreteDynamicsWorld {
  public:
   StepWorld(WorldImpl& owner, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
-            btCollisionConfiguration* c)
-      : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {}
+            btCollisionConfiguration* c);
   void updateAabbs() override;
   void saveKinematicState(btScalar dt_s) override;
+  /// A static collider just parked: its island marks are set at the next step.
+  void park(btCollisionObject* o) { fresh_.push_back(o); }
+  void unpark(btCollisionObject* o);
 
  private:
+  friend class MoverIslands;
   /// The objects in the world that are not parked static colliders, in the
   /// world's order; false when they do not add up to the whole world.
   bool collect_movers();
   WorldImpl& owner_;
+  MoverIslands islands_{*this};
   std::vector<btCollisionObject*> movers_;
+  std::vector<btCollisionObject*> fresh_;  // parked since the last island pass
 };
 
 struct WorldImpl {

@@ -404,7 +404,10 @@ void WorldImpl::detach(ColliderSlot& s) {
   }
   if (s.object) {
     world.removeCollisionObject(s.object.get());
-    if (!s.owner) --parked;
+    if (!s.owner) {
+      --parked;
+      world.unpark(s.object.get());
+    }
     s.object.reset();
     s.standalone = nullptr;
     followers_stale = true;
@@ -462,7 +465,10 @@ void WorldImpl::attach(ColliderSlot& s, BodySlot* owner) {
   s.pushed_rot = p.rot;
   remember_chain(s);
   world.addCollisionObject(o.get(), group, mask);
-  if (!owner) ++parked;
+  if (!owner) {
+    ++parked;
+    world.park(o.get());
+  }
   s.object = std::move(o);
   s.standalone = s.object.get();
   followers_stale = true;
@@ -696,6 +702,66 @@ void WorldImpl::step(float dt_s) {
   for (size_t i = 0; i < vehicles.size(); ++i) vehicle_after_step(*vehicles[i]);
   derive_contacts();
   deliver_events();
+}
+
+StepWorld::StepWorld(WorldImpl& owner, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                     btCollisionConfiguration* c)
+    : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {
+  // Bullet's own island manager goes as Bullet would free it; ours is a member.
+  if (m_ownsIslandManager) {
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+  }
+  m_islandManager = &islands_;
+  m_ownsIslandManager = false;
+}
+
+void StepWorld::unpark(btCollisionObject* o) {
+  fresh_.erase(std::remove(fresh_.begin(), fresh_.end(), o), fresh_.end());
+}
+
+void MoverIslands::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {
+  by_movers_ = world == &world_ && world_.collect_movers();
+  if (!by_movers_) {
+    btSimulationIslandManager::updateActivationState(world, dispatcher);
+    return;
+  }
+  // Bullet's pass: union-find slots in world order for the dynamic objects.
+  int index = 0;
+  for (btCollisionObject* o : world_.movers_) {
+    if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+    o->setCompanionId(-1);
+    o->setHitFraction(1);
+  }
+  initUnionFind(index);
+  findUnions(dispatcher, world);
+}
+
+void MoverIslands::storeIslandActivationState(btCollisionWorld* world) {
+  if (!by_movers_) {
+    btSimulationIslandManager::storeIslandActivationState(world);
+    world_.fresh_.clear();
+    return;
+  }
+  int index = 0;
+  for (btCollisionObject* o : world_.movers_) {
+    if (!o->isStaticOrKinematicObject()) {
+      o->setIslandTag(getUnionFind().find(index));
+      getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+      o->setCompanionId(-1);
+      ++index;
+    } else {
+      o->setIslandTag(-1);
+      o->setCompanionId(-2);
+    }
+  }
+  // The marks Bullet's passes leave on a static object, once; they stay.
+  for (btCollisionObject* o : world_.fresh_) {
+    o->setHitFraction(1);
+    o->setIslandTag(-1);
+    o->setCompanionId(-2);
+  }
+  world_.fresh_.clear();
 }
 
 bool StepWorld::collect_movers() {

@@ -447,6 +447,34 @@ TEST_F(PhysicsFixture, EachBoxFieldChangedAtRunTimeReshapesTheColliderBeforeTheN
   }
 }
 
+TEST_F(PhysicsFixture, AStackAmongManyStaticCollidersSettlesAndHoldsOneMore) {
+  // Statics before, between and after the bodies in the world's order, some
+  // removed on the way: islands are found by each body's place in that order.
+  for (int i = 0; i < 6; ++i) add_box("Post" + std::to_string(i), {20.0f + 3 * float(i), 0, 0}, {1, 1, 1});
+  add_box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  std::vector<Rigidbody*> crates;
+  for (int i = 0; i < 3; ++i) {
+    crates.push_back(add_box("Crate" + std::to_string(i), {0, 0.5f + 1.05f * float(i), 0}, {1, 1, 1})
+                         ->add_component<Rigidbody>());
+    add_box("Marker" + std::to_string(i), {-20.0f - 3 * float(i), 0, 0}, {1, 1, 1});
+  }
+  run(5);
+  engine.destroy(engine.find("Post1"));
+  engine.destroy(engine.find("Marker0"));
+  run(300);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(crates[size_t(i)]->transform().position().y, 0.5f + float(i), 0.05f) << "crate " << i;
+    EXPECT_NEAR(length(crates[size_t(i)]->velocity()), 0.0f, 0.01f) << "crate " << i;
+  }
+  // A crate dropped on the resting stack lands on it and the stack holds it.
+  GameObject* drop = add_box("Drop", {0, 4.5f, 0}, {1, 1, 1});
+  drop->add_component<Rigidbody>();
+  run(200);
+  EXPECT_NEAR(drop->transform().position().y, 3.5f, 0.05f) << "rests on the stack";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(crates[size_t(i)]->transform().position().y, 0.5f + float(i), 0.05f) << "crate " << i;
+}
+
 TEST_F(PhysicsFixture, ShapesOfEveryKindCollide) {
   add_box("Ground", {0, -0.5f, 0}, {40, 1, 40});
   GameObject* cap = engine.create_object("Capsule");
