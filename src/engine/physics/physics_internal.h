@@ -162,30 +162,52 @@ inline ShapeKey key_of(const ColliderSlot& s) {
 
 /// key_of(s) bitwise equal to s.key, without building the key for the common
 /// shapes (runs for every collider every sync).
+/// The words of a box collider's shape fields, compared bitwise in one
+/// expression: most colliders are boxes, checked every sync.
+struct BoxWords {
+  uint64_t center_xy = 0, size_xy = 0;
+  uint32_t center_z = 0, size_z = 0, trigger = 0;
+};
+inline BoxWords box_words(const BoxCollider& b) {
+  BoxWords w;
+  std::memcpy(&w.center_xy, &b.center.x, 8);
+  std::memcpy(&w.center_z, &b.center.z, 4);
+  std::memcpy(&w.size_xy, &b.size.x, 8);
+  std::memcpy(&w.size_z, &b.size.z, 4);
+  w.trigger = b.is_trigger ? 1u : 0u;
+  return w;
+}
+inline BoxWords box_words(const ShapeKey& k) {
+  BoxWords w;
+  std::memcpy(&w.center_xy, &k.v[0], 8);
+  std::memcpy(&w.center_z, &k.v[2], 4);
+  std::memcpy(&w.size_xy, &k.v[3], 8);
+  std::memcpy(&w.size_z, &k.v[5], 4);
+  w.trigger = k.trigger;
+  return w;
+}
+inline bool same_words(const BoxWords& a, const BoxWords& b) {
+  const uint32_t low = (a.center_z ^ b.center_z) | (a.size_z ^ b.size_z) | (a.trigger ^ b.trigger);
+  return ((a.center_xy ^ b.center_xy) | (a.size_xy ^ b.size_xy) | low) == 0;
+}
+
 inline bool shape_unchanged(const ColliderSlot& s) {
   const Collider& c = *s.collider;
-  if (s.kind == ShapeKind::Box) {
-    // Most colliders: the seven fields compared bitwise with one branch.
-    const Vec3& size = static_cast<const BoxCollider&>(c).size;
-    uint64_t now_xy, key_xy, size_xy, key_wh;
-    uint32_t now_z, key_z, size_z, key_d;
-    std::memcpy(&now_xy, &c.center.x, 8);
-    std::memcpy(&now_z, &c.center.z, 4);
-    std::memcpy(&size_xy, &size.x, 8);
-    std::memcpy(&size_z, &size.z, 4);
-    std::memcpy(&key_xy, &s.key.v[0], 8);
-    std::memcpy(&key_z, &s.key.v[2], 4);
-    std::memcpy(&key_wh, &s.key.v[3], 8);
-    std::memcpy(&key_d, &s.key.v[5], 4);
-    const uint32_t low = (now_z ^ key_z) | (size_z ^ key_d) | ((c.is_trigger ? 1u : 0u) ^ s.key.trigger);
-    return ((now_xy ^ key_xy) | (size_xy ^ key_wh) | low) == 0;
-  }
+  if (s.kind == ShapeKind::Box) return same_words(box_words(static_cast<const BoxCollider&>(c)), box_words(s.key));
   if ((c.is_trigger ? 1u : 0u) != s.key.trigger || std::memcmp(&c.center, &s.key.v[0], sizeof(Vec3)) != 0)
     return false;
   if (s.kind == ShapeKind::Sphere)
     return std::memcmp(&static_cast<const SphereCollider&>(c).radius, &s.key.v[3], sizeof(float)) == 0;
   return key_of(s).same_as(s.key);
 }
+
+/// An attached box collider with the words its shape was built from, side by
+/// side in one array for the every-sync check.
+struct BoxWatch {
+  const BoxCollider* box;
+  ColliderSlot* slot;
+  BoxWords built;
+};
 
 /// Whether no transform from the collider's object up to its root changed.
 bool chain_unchanged(const ColliderSlot& s);
@@ -341,6 +363,7 @@ struct WorldImpl {
   /// no longer holds all of those changes.
   bool take_moves();
   void index_followers();
+  void index_watch();
   void check_collider(ColliderSlot& s, bool& rebuilt);
   void make_due(ColliderSlot& s) {
     if (s.due) return;
@@ -399,6 +422,10 @@ struct WorldImpl {
   std::unordered_map<const GameObject*, std::pair<uint32_t, uint32_t>> follower_range;
   std::vector<std::pair<const GameObject*, ColliderSlot*>> follower_links;
   std::vector<ColliderSlot*> due;
+  // The attached colliders for the shape check: boxes, and the rest.
+  bool watch_stale = true;
+  std::vector<BoxWatch> box_watch;
+  std::vector<ColliderSlot*> other_watch;
   std::vector<Pair> contacts, scratch;
   std::vector<TriggerEvent> pending_exits, events;
   long long steps = 0;

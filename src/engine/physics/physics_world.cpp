@@ -237,6 +237,7 @@ void WorldImpl::remove_body(Rigidbody& rb) {
   for (auto* s : b->children) {
     s->in_compound = false;
     s->attached = false;
+    watch_stale = true;
     s->owner = nullptr;
     s->child_index = -1;
   }
@@ -418,6 +419,7 @@ void WorldImpl::detach(ColliderSlot& s) {
   s.attached = false;
   s.owner = nullptr;
   s.child_index = -1;
+  watch_stale = true;
 }
 
 void WorldImpl::attach(ColliderSlot& s, BodySlot* owner) {
@@ -427,6 +429,7 @@ void WorldImpl::attach(ColliderSlot& s, BodySlot* owner) {
   s.scale_built = p.scale;
   s.owner = owner;
   s.attached = true;
+  watch_stale = true;
   if (!build_shape(s, p.scale, owner != nullptr)) return;  // no shape: registered, not simulated
   if (owner && !c.is_trigger) {
     auto& ch = owner->children;
@@ -631,15 +634,30 @@ void WorldImpl::check_collider(ColliderSlot& s, bool& rebuilt) {
   s.pushed_rot = p.rot;
 }
 
+void WorldImpl::index_watch() {
+  box_watch.clear();
+  other_watch.clear();
+  for (auto& sp : colliders) {
+    ColliderSlot& s = *sp;
+    if (!s.attached) continue;
+    if (s.kind == ShapeKind::Box)
+      box_watch.push_back({static_cast<const BoxCollider*>(s.collider), &s, box_words(s.key)});
+    else
+      other_watch.push_back(&s);
+  }
+  watch_stale = false;
+}
+
 void WorldImpl::sync() {
   if (topology_dirty) resolve();
   bool rebuilt = false;
   due.clear();
   // Shape fields are plain members with no change signal: compare them all.
-  for (auto& sp : colliders) {
-    ColliderSlot& s = *sp;
-    if (s.attached && !shape_unchanged(s)) make_due(s);
-  }
+  if (watch_stale) index_watch();
+  for (const BoxWatch& w : box_watch)
+    if (!same_words(box_words(*w.box), w.built)) make_due(*w.slot);
+  for (ColliderSlot* s : other_watch)
+    if (!shape_unchanged(*s)) make_due(*s);
   // Poses: only what sits at or below an object that moved.
   if (!take_moves())
     for (auto& sp : colliders)

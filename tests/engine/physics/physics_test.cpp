@@ -475,6 +475,20 @@ TEST_F(PhysicsFixture, AStackAmongManyStaticCollidersSettlesAndHoldsOneMore) {
     EXPECT_NEAR(crates[size_t(i)]->transform().position().y, 0.5f + float(i), 0.05f) << "crate " << i;
 }
 
+TEST_F(PhysicsFixture, AColliderLeftStaticByItsBodyStillReshapesWhenItsFieldsChange) {
+  GameObject* crate = add_box("Crate", {0, 0, 10}, {4, 4, 1});
+  auto* rb = crate->add_component<Rigidbody>();
+  rb->set_kinematic(true);
+  run(1);
+  rb->set_enabled(false);
+  run(1);
+  crate->get_component<BoxCollider>()->size.z = 3;
+  RaycastHit hit;
+  ASSERT_TRUE(raycast(engine, {0, 0, 0}, {0, 0, 1}, 100, ~0u, hit));
+  EXPECT_EQ(hit.object, crate);
+  EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
+}
+
 TEST_F(PhysicsFixture, ShapesOfEveryKindCollide) {
   add_box("Ground", {0, -0.5f, 0}, {40, 1, 40});
   GameObject* cap = engine.create_object("Capsule");
