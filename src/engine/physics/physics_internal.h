@@ -331,6 +331,8 @@ class StepWorld : public btDiscreteDynamicsWorld {
   /// A static collider just parked: its island marks are set at the next step.
   void park(btCollisionObject* o) { fresh_.push_back(o); }
   void unpark(btCollisionObject* o);
+  /// Notes an object added to or removed from the world.
+  void edited() { ++edits_; }
 
  private:
   friend class MoverIslands;
@@ -340,6 +342,8 @@ class StepWorld : public btDiscreteDynamicsWorld {
   WorldImpl& owner_;
   MoverIslands islands_{*this};
   std::vector<btCollisionObject*> movers_;
+  uint64_t edits_ = 0, movers_at_ = ~uint64_t(0);
+  bool movers_whole_ = false;
   std::vector<btCollisionObject*> fresh_;  // parked since the last island pass
 };
 

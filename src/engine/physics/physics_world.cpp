@@ -255,6 +255,7 @@ void WorldImpl::take_body_out(BodySlot& b) {
     b.rb->angular_velocity_ = from_bt(b.body->getAngularVelocity());
   }
   world.removeRigidBody(b.body.get());
+  world.edited();
   b.in_world = false;
   b.dirty = true;
 }
@@ -405,6 +406,7 @@ void WorldImpl::detach(ColliderSlot& s) {
   }
   if (s.object) {
     world.removeCollisionObject(s.object.get());
+    world.edited();
     if (!s.owner) {
       --parked;
       world.unpark(s.object.get());
@@ -468,6 +470,7 @@ void WorldImpl::attach(ColliderSlot& s, BodySlot* owner) {
   s.pushed_rot = p.rot;
   remember_chain(s);
   world.addCollisionObject(o.get(), group, mask);
+  world.edited();
   if (!owner) {
     ++parked;
     world.park(o.get());
@@ -514,6 +517,7 @@ void WorldImpl::rebuild_body(BodySlot& b) {
   body.setWorldTransform(frame);
   body.setInterpolationWorldTransform(frame);
   world.addRigidBody(&body, kGroupBody, empty ? 0 : (rb.kinematic_ ? kMaskKinematic : kMaskDynamic));
+  world.edited();
   if (rb.use_gravity) {
     body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(world.getGravity());
@@ -783,6 +787,11 @@ void MoverIslands::storeIslandActivationState(btCollisionWorld* world) {
 }
 
 bool StepWorld::collect_movers() {
+  // Kept while nothing came into or left the world (which also keeps each
+  // object's place in the world's order).
+  if (movers_at_ == edits_) return movers_whole_;
+  movers_at_ = edits_;
+  movers_whole_ = false;
   movers_.clear();
   for (const auto& b : owner_.bodies) {
     if (b->in_world) movers_.push_back(b->body.get());
@@ -793,6 +802,7 @@ bool StepWorld::collect_movers() {
   std::sort(movers_.begin(), movers_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
     return a->getWorldArrayIndex() < b->getWorldArrayIndex();
   });
+  movers_whole_ = true;
   return true;
 }
 
