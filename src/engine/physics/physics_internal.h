@@ -343,6 +343,7 @@ class StepWorld : public btDiscreteDynamicsWorld {
   MoverIslands islands_{*this};
   std::vector<btCollisionObject*> movers_;
   uint64_t edits_ = 0, movers_at_ = ~uint64_t(0);
+  int movers_of_ = -1;  // the world's object count when movers_ was taken
   bool movers_whole_ = false;
   std::vector<btCollisionObject*> fresh_;  // parked since the last island pass
 };

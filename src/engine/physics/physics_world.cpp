@@ -789,8 +789,9 @@ void MoverIslands::storeIslandActivationState(btCollisionWorld* world) {
 bool StepWorld::collect_movers() {
   // Kept while nothing came into or left the world (which also keeps each
   // object's place in the world's order).
-  if (movers_at_ == edits_) return movers_whole_;
+  if (movers_at_ == edits_ && movers_of_ == getNumCollisionObjects()) return movers_whole_;
   movers_at_ = edits_;
+  movers_of_ = getNumCollisionObjects();
   movers_whole_ = false;
   movers_.clear();
   for (const auto& b : owner_.bodies) {
