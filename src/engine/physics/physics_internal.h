@@ -8,11 +8,13 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/physics/physics.h"
@@ -63,6 +65,7 @@ struct ShapeKey {
 };
 
 struct BodySlot;
+struct WorldImpl;
 
 /// One object's local transform as last seen, up the collider's hierarchy:
 /// comparing these bitwise is much cheaper than recomputing world poses
@@ -84,6 +87,7 @@ struct ColliderSlot {
   ShapeKind kind = ShapeKind::Box;
   bool attached = false;
   bool in_compound = false;
+  bool due = false;  // on this sync's list of colliders to check in full
   ShapeKey key;  // the fields the shape was built from
   btCollisionObject* standalone = nullptr;  // = object.get()
   size_t chain_length = 0;
@@ -158,24 +162,59 @@ inline ShapeKey key_of(const ColliderSlot& s) {
 
 
 /// key_of(s) bitwise equal to s.key, without building the key for the common
-/// shapes (runs for every collider every step).
+/// shapes (runs for every collider every sync).
+/// The words of a box collider's shape fields, compared bitwise in one
+/// expression: most colliders are boxes, checked every sync.
+struct BoxWords {
+  uint64_t center_xy = 0, size_xy = 0;
+  uint32_t center_z = 0, size_z = 0, trigger = 0;
+};
+inline BoxWords box_words(const BoxCollider& b) {
+  BoxWords w;
+  std::memcpy(&w.center_xy, &b.center.x, 8);
+  std::memcpy(&w.center_z, &b.center.z, 4);
+  std::memcpy(&w.size_xy, &b.size.x, 8);
+  std::memcpy(&w.size_z, &b.size.z, 4);
+  w.trigger = b.is_trigger ? 1u : 0u;
+  return w;
+}
+inline BoxWords box_words(const ShapeKey& k) {
+  BoxWords w;
+  std::memcpy(&w.center_xy, &k.v[0], 8);
+  std::memcpy(&w.center_z, &k.v[2], 4);
+  std::memcpy(&w.size_xy, &k.v[3], 8);
+  std::memcpy(&w.size_z, &k.v[5], 4);
+  w.trigger = k.trigger;
+  return w;
+}
+inline bool same_words(const BoxWords& a, const BoxWords& b) {
+  const uint32_t low = (a.center_z ^ b.center_z) | (a.size_z ^ b.size_z) | (a.trigger ^ b.trigger);
+  return ((a.center_xy ^ b.center_xy) | (a.size_xy ^ b.size_xy) | low) == 0;
+}
+
 inline bool shape_unchanged(const ColliderSlot& s) {
   const Collider& c = *s.collider;
+  if (s.kind == ShapeKind::Box) return same_words(box_words(static_cast<const BoxCollider&>(c)), box_words(s.key));
   if ((c.is_trigger ? 1u : 0u) != s.key.trigger || std::memcmp(&c.center, &s.key.v[0], sizeof(Vec3)) != 0)
     return false;
-  switch (s.kind) {
-    case ShapeKind::Box:
-      return std::memcmp(&static_cast<const BoxCollider&>(c).size, &s.key.v[3], sizeof(Vec3)) == 0;
-    case ShapeKind::Sphere:
-      return std::memcmp(&static_cast<const SphereCollider&>(c).radius, &s.key.v[3], sizeof(float)) == 0;
-    default:
-      return key_of(s).same_as(s.key);
-  }
+  if (s.kind == ShapeKind::Sphere)
+    return std::memcmp(&static_cast<const SphereCollider&>(c).radius, &s.key.v[3], sizeof(float)) == 0;
+  return key_of(s).same_as(s.key);
 }
+
+/// An attached box collider with the words its shape was built from, side by
+/// side in one array for the every-sync check.
+struct BoxWatch {
+  const BoxCollider* box;
+  ColliderSlot* slot;
+  BoxWords built;
+};
 
 /// Whether no transform from the collider's object up to its root changed.
 bool chain_unchanged(const ColliderSlot& s);
-void remember_chain(ColliderSlot& s);
+/// Takes the chain as it is now; returns whether its objects (not only their
+/// transforms) differ from the ones remembered before.
+bool remember_chain(ColliderSlot& s);
 
 struct VehicleSlot;
 
@@ -190,6 +229,10 @@ struct BodySlot {
   float built_mass = -1;
   Vec3 written_pos;  // object pose as written after the last step (teleport check)
   Quat written_rot;
+  // The transforms' change stamp when written_pos/rot were worked out (0: not
+  // to be trusted): while no transform up the body's chain changed since,
+  // the pose is the same and need not be worked out again.
+  uint64_t written_at = 0;
   VehicleSlot* vehicle = nullptr;
 };
 
@@ -263,6 +306,51 @@ struct TriggerEvent {
   Ref<GameObject> trigger_object, other_object, trigger_body, other_body;
 };
 
+class StepWorld;
+
+/// Bullet's islands, worked out over the objects that can move: Bullet's own
+/// passes visit every object twice a step, and leave each parked static
+/// collider with the same marks (no island, no solver body) every time.
+class MoverIslands : public btSimulationIslandManager {
+ public:
+  explicit MoverIslands(StepWorld& world) : world_(world) {}
+  void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+  void storeIslandActivationState(btCollisionWorld* world) override;
+
+ private:
+  StepWorld& world_;
+  bool by_movers_ = false;  // this step's passes go by the movers
+};
+
+/// Bullet's world with its per-step passes over every collision object cut
+/// down to the objects that can move: static colliders are parked asleep for
+/// good (nothing wakes a static object), so those passes do nothing for them.
+class StepWorld : public btDiscreteDynamicsWorld {
+ public:
+  StepWorld(WorldImpl& owner, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+            btCollisionConfiguration* c);
+  void updateAabbs() override;
+  void saveKinematicState(btScalar dt_s) override;
+  /// A static collider just parked: its island marks are set at the next step.
+  void park(btCollisionObject* o) { fresh_.push_back(o); }
+  void unpark(btCollisionObject* o);
+  /// Notes an object added to or removed from the world.
+  void edited() { ++edits_; }
+
+ private:
+  friend class MoverIslands;
+  /// The objects in the world that are not parked static colliders, in the
+  /// world's order; false when they do not add up to the whole world.
+  bool collect_movers();
+  WorldImpl& owner_;
+  MoverIslands islands_{*this};
+  std::vector<btCollisionObject*> movers_;
+  uint64_t edits_ = 0, movers_at_ = ~uint64_t(0);
+  int movers_of_ = -1;  // the world's object count when movers_ was taken
+  bool movers_whole_ = false;
+  std::vector<btCollisionObject*> fresh_;  // parked since the last island pass
+};
+
 struct WorldImpl {
   explicit WorldImpl(Engine& e);
   ~WorldImpl();
@@ -278,6 +366,19 @@ struct WorldImpl {
 
   // keeping Bullet in line with the scene
   void sync();
+  /// Puts on `due` the standalone colliders at or below an object the
+  /// engine's change log says moved since the last sync; false when the log
+  /// no longer holds all of those changes.
+  bool take_moves();
+  void index_followers();
+  void index_watch();
+  void check_collider(ColliderSlot& s, bool& rebuilt);
+  void make_due(ColliderSlot& s) {
+    if (s.due) return;
+    s.due = true;
+    due.push_back(&s);
+  }
+  void note_written(BodySlot& b, const WorldPose& p);
   void resolve();
   void attach(ColliderSlot& s, BodySlot* owner);
   void detach(ColliderSlot& s);
@@ -313,13 +414,26 @@ struct WorldImpl {
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  StepWorld world{*this, &dispatcher, &broadphase, &solver, &config};
+  size_t parked = 0;  // static colliders in the world (standalone, no body)
   btEmptyShape empty_shape;
 
   std::vector<std::unique_ptr<ColliderSlot>> colliders;  // sorted by id
   std::vector<std::unique_ptr<BodySlot>> bodies;        // enable order
   std::vector<std::unique_ptr<VehicleSlot>> vehicles;   // enable order
   bool topology_dirty = false;
+  // Following moves through the change log: each object on the way up from a
+  // standalone collider leads to it (`followers`, grouped by object).
+  uint64_t changes_read = 0;  // the log's position at the last sync
+  bool followers_stale = true;
+  std::vector<ColliderSlot*> followers;
+  std::unordered_map<const GameObject*, std::pair<uint32_t, uint32_t>> follower_range;
+  std::vector<std::pair<const GameObject*, ColliderSlot*>> follower_links;
+  std::vector<ColliderSlot*> due;
+  // The attached colliders for the shape check: boxes, and the rest.
+  bool watch_stale = true;
+  std::vector<BoxWatch> box_watch;
+  std::vector<ColliderSlot*> other_watch;
   std::vector<Pair> contacts, scratch;
   std::vector<TriggerEvent> pending_exits, events;
   long long steps = 0;

@@ -60,7 +60,13 @@ bool detail::chain_unchanged(const ColliderSlot& s) {
   return i == s.chain_length;
 }
 
-void detail::remember_chain(ColliderSlot& s) {
+bool detail::remember_chain(ColliderSlot& s) {
+  const ChainLink* links = s.chain_length <= ColliderSlot::kInlineChain ? s.chain : s.deep_chain.data();
+  size_t i = 0;
+  bool same = true;
+  for (const GameObject* o = &s.collider->game_object(); o && same; o = o->parent(), ++i)
+    same = i < s.chain_length && links[i].object == o;
+  same = same && i == s.chain_length;
   s.chain_checked_at = Transform::change_stamp();
   s.deep_chain.clear();
   for (const GameObject* o = &s.collider->game_object(); o; o = o->parent())
@@ -70,6 +76,7 @@ void detail::remember_chain(ColliderSlot& s) {
     std::copy(s.deep_chain.begin(), s.deep_chain.end(), s.chain);
     s.deep_chain.clear();
   }
+  return !same;
 }
 
 // --- components ---------------------------------------------------------------
@@ -152,9 +159,8 @@ void Rigidbody::add_force(Vec3 f) {
 
 WorldImpl::WorldImpl(Engine& e) : engine(e) {
   world.setGravity(btVector3(0, -9.81f, 0));
-  // Statics are parked asleep and re-bounded only when sync sees them move:
-  // the per-step transform check already visits each one, so Bullet need not
-  // recompute every static bounding box every step as well.
+  // Statics are parked asleep and re-bounded only when sync sees them move,
+  // so Bullet need not recompute every static bounding box every step.
   world.setForceUpdateAllAabbs(false);
 }
 
@@ -232,6 +238,7 @@ void WorldImpl::remove_body(Rigidbody& rb) {
   for (auto* s : b->children) {
     s->in_compound = false;
     s->attached = false;
+    watch_stale = true;
     s->owner = nullptr;
     s->child_index = -1;
   }
@@ -249,6 +256,7 @@ void WorldImpl::take_body_out(BodySlot& b) {
     b.rb->angular_velocity_ = from_bt(b.body->getAngularVelocity());
   }
   world.removeRigidBody(b.body.get());
+  world.edited();
   b.in_world = false;
   b.dirty = true;
 }
@@ -399,8 +407,14 @@ void WorldImpl::detach(ColliderSlot& s) {
   }
   if (s.object) {
     world.removeCollisionObject(s.object.get());
+    world.edited();
+    if (!s.owner) {
+      --parked;
+      world.unpark(s.object.get());
+    }
     s.object.reset();
     s.standalone = nullptr;
+    followers_stale = true;
   }
   s.shape.reset();
   s.mesh.reset();
@@ -408,6 +422,7 @@ void WorldImpl::detach(ColliderSlot& s) {
   s.attached = false;
   s.owner = nullptr;
   s.child_index = -1;
+  watch_stale = true;
 }
 
 void WorldImpl::attach(ColliderSlot& s, BodySlot* owner) {
@@ -417,6 +432,7 @@ void WorldImpl::attach(ColliderSlot& s, BodySlot* owner) {
   s.scale_built = p.scale;
   s.owner = owner;
   s.attached = true;
+  watch_stale = true;
   if (!build_shape(s, p.scale, owner != nullptr)) return;  // no shape: registered, not simulated
   if (owner && !c.is_trigger) {
     auto& ch = owner->children;
@@ -455,8 +471,14 @@ void WorldImpl::attach(ColliderSlot& s, BodySlot* owner) {
   s.pushed_rot = p.rot;
   remember_chain(s);
   world.addCollisionObject(o.get(), group, mask);
+  world.edited();
+  if (!owner) {
+    ++parked;
+    world.park(o.get());
+  }
   s.object = std::move(o);
   s.standalone = s.object.get();
+  followers_stale = true;
 }
 
 void WorldImpl::rebuild_body(BodySlot& b) {
@@ -496,6 +518,7 @@ void WorldImpl::rebuild_body(BodySlot& b) {
   body.setWorldTransform(frame);
   body.setInterpolationWorldTransform(frame);
   world.addRigidBody(&body, kGroupBody, empty ? 0 : (rb.kinematic_ ? kMaskKinematic : kMaskDynamic));
+  world.edited();
   if (rb.use_gravity) {
     body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
     body.setGravity(world.getGravity());
@@ -506,8 +529,7 @@ void WorldImpl::rebuild_body(BodySlot& b) {
   body.setLinearVelocity(to_bt(rb.kinematic_ ? Vec3{} : rb.velocity_));
   body.setAngularVelocity(to_bt(rb.kinematic_ ? Vec3{} : rb.angular_velocity_));
   b.built_mass = rb.mass;
-  b.written_pos = p.pos;
-  b.written_rot = p.rot;
+  note_written(b, p);
   b.in_world = true;
   b.dirty = false;
 }
@@ -540,50 +562,119 @@ void WorldImpl::resolve() {
   topology_dirty = false;
 }
 
+void WorldImpl::note_written(BodySlot& b, const WorldPose& p) {
+  b.written_pos = p.pos;
+  b.written_rot = p.rot;
+  // A pose that is not equal to itself (NaN) is pushed again at every sync.
+  b.written_at = p.pos == p.pos && p.rot == p.rot ? Transform::change_stamp() : 0;
+}
+
+void WorldImpl::index_followers() {
+  follower_links.clear();
+  for (auto& sp : colliders) {
+    ColliderSlot& s = *sp;
+    if (!s.standalone) continue;
+    const ChainLink* links = s.chain_length <= ColliderSlot::kInlineChain ? s.chain : s.deep_chain.data();
+    for (size_t i = 0; i < s.chain_length; ++i) follower_links.push_back({links[i].object, &s});
+  }
+  std::sort(follower_links.begin(), follower_links.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? std::less<const GameObject*>()(a.first, b.first) : a.second->id < b.second->id;
+  });
+  followers.clear();
+  follower_range.clear();
+  for (size_t i = 0; i < follower_links.size(); ++i) {
+    if (i == 0 || follower_links[i].first != follower_links[i - 1].first)
+      follower_range[follower_links[i].first] = {uint32_t(i), uint32_t(i)};
+    follower_range[follower_links[i].first].second = uint32_t(i + 1);
+    followers.push_back(follower_links[i].second);
+  }
+  followers_stale = false;
+}
+
+bool WorldImpl::take_moves() {
+  const Engine::ObjectChange* first = nullptr;
+  size_t count = 0;
+  const bool whole = engine.changes_since(changes_read, first, count);
+  changes_read = engine.changes_end();
+  if (!whole) return false;
+  if (count == 0 || colliders.empty()) return true;
+  if (followers_stale) index_followers();
+  for (size_t i = 0; i < count; ++i) {
+    if (!(first[i].kinds & Engine::kMoved)) continue;
+    auto it = follower_range.find(first[i].object);
+    if (it == follower_range.end()) continue;
+    for (uint32_t k = it->second.first; k < it->second.second; ++k) make_due(*followers[k]);
+  }
+  return true;
+}
+
+void WorldImpl::check_collider(ColliderSlot& s, bool& rebuilt) {
+  if (!s.attached) return;
+  if (!shape_unchanged(s)) {
+    detach(s);
+    topology_dirty = true;
+    rebuilt = true;
+    return;
+  }
+  if (!s.standalone || s.game_object->transform().unchanged_since(s.chain_checked_at)) return;
+  if (chain_unchanged(s)) {
+    s.chain_checked_at = Transform::change_stamp();
+    return;
+  }
+  // Static colliders and triggers follow their objects.
+  WorldPose p = world_pose(s.collider->game_object());
+  if (remember_chain(s)) followers_stale = true;
+  if (!(p.scale == s.scale_built)) {
+    detach(s);
+    topology_dirty = true;
+    rebuilt = true;
+    return;
+  }
+  if (p.pos == s.pushed_pos && p.rot == s.pushed_rot) return;
+  btTransform t = collider_world(s, p);
+  s.object->setWorldTransform(t);
+  s.object->setInterpolationWorldTransform(t);
+  world.updateSingleAabb(s.object.get());
+  s.pushed_pos = p.pos;
+  s.pushed_rot = p.rot;
+}
+
+void WorldImpl::index_watch() {
+  box_watch.clear();
+  other_watch.clear();
+  for (auto& sp : colliders) {
+    ColliderSlot& s = *sp;
+    if (!s.attached) continue;
+    if (s.kind == ShapeKind::Box)
+      box_watch.push_back({static_cast<const BoxCollider*>(s.collider), &s, box_words(s.key)});
+    else
+      other_watch.push_back(&s);
+  }
+  watch_stale = false;
+}
+
 void WorldImpl::sync() {
   if (topology_dirty) resolve();
   bool rebuilt = false;
-  // Every collider is checked every step and the check is bound by memory
-  // reads: fetch slots, fields and transforms a few colliders ahead.
-  const size_t count = colliders.size();
-  for (size_t n = 0; n < count; ++n) {
-    if (n + 8 < count) __builtin_prefetch(colliders[n + 8].get());
-    if (n + 4 < count) {
-      const ColliderSlot& ahead = *colliders[n + 4];
-      __builtin_prefetch(ahead.collider);
-      __builtin_prefetch(reinterpret_cast<const char*>(ahead.collider) + 64);
-      __builtin_prefetch(&ahead.game_object->transform());  // addresses only: no loads
-      __builtin_prefetch(&ahead.game_object->children());    // beside the parent link
+  due.clear();
+  // Shape fields are plain members with no change signal: compare them all.
+  if (watch_stale) index_watch();
+  for (const BoxWatch& w : box_watch)
+    if (!same_words(box_words(*w.box), w.built)) make_due(*w.slot);
+  for (ColliderSlot* s : other_watch)
+    if (!shape_unchanged(*s)) make_due(*s);
+  // Poses: only what sits at or below an object that moved.
+  if (!take_moves())
+    for (auto& sp : colliders)
+      if (sp->standalone) make_due(*sp);
+  if (!due.empty()) {
+    // In id order, as Bullet's broadphase sees the updates.
+    std::sort(due.begin(), due.end(), [](const ColliderSlot* a, const ColliderSlot* b) { return a->id < b->id; });
+    for (ColliderSlot* s : due) {
+      s->due = false;
+      check_collider(*s, rebuilt);
     }
-    ColliderSlot& s = *colliders[n];
-    if (!s.attached) continue;
-    if (!shape_unchanged(s)) {
-      detach(s);
-      topology_dirty = true;
-      rebuilt = true;
-      continue;
-    }
-    if (!s.standalone || s.game_object->transform().unchanged_since(s.chain_checked_at)) continue;
-    if (chain_unchanged(s)) {
-      s.chain_checked_at = Transform::change_stamp();
-      continue;
-    }
-    // Static colliders and triggers follow their objects.
-    WorldPose p = world_pose(s.collider->game_object());
-    remember_chain(s);
-    if (!(p.scale == s.scale_built)) {
-      detach(s);
-      topology_dirty = true;
-      rebuilt = true;
-      continue;
-    }
-    if (p.pos == s.pushed_pos && p.rot == s.pushed_rot) continue;
-    btTransform t = collider_world(s, p);
-    s.object->setWorldTransform(t);
-    s.object->setInterpolationWorldTransform(t);
-    world.updateSingleAabb(s.object.get());
-    s.pushed_pos = p.pos;
-    s.pushed_rot = p.rot;
+    due.clear();
   }
   if (rebuilt) resolve();
   for (auto& bp : bodies) {
@@ -594,16 +685,19 @@ void WorldImpl::sync() {
       rebuild_body(b);
       continue;
     }
+    if (b.written_at != 0 && rb.transform().unchanged_since(b.written_at)) continue;
     WorldPose p = world_pose(rb.game_object());
-    if (p.pos == b.written_pos && p.rot == b.written_rot) continue;
+    if (p.pos == b.written_pos && p.rot == b.written_rot) {
+      if (p.pos == p.pos && p.rot == p.rot) b.written_at = Transform::change_stamp();
+      continue;
+    }
     // Kinematic bodies follow their transform; a dynamic body moved by hand is teleported.
     btTransform t = body_world(b, p);
     b.body->setWorldTransform(t);
     b.body->setInterpolationWorldTransform(t);
     if (!rb.kinematic_) b.body->activate(true);
     world.updateSingleAabb(b.body.get());
-    b.written_pos = p.pos;
-    b.written_rot = p.rot;
+    note_written(b, p);
   }
 }
 
@@ -617,9 +711,7 @@ void WorldImpl::pull_bodies() {
     Transform& tr = b.rb->transform();
     tr.set_position(origin);
     tr.set_rotation(q);
-    WorldPose p = world_pose(b.rb->game_object());
-    b.written_pos = p.pos;
-    b.written_rot = p.rot;
+    note_written(b, world_pose(b.rb->game_object()));
   }
 }
 
@@ -633,6 +725,109 @@ void WorldImpl::step(float dt_s) {
   for (size_t i = 0; i < vehicles.size(); ++i) vehicle_after_step(*vehicles[i]);
   derive_contacts();
   deliver_events();
+}
+
+StepWorld::StepWorld(WorldImpl& owner, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                     btCollisionConfiguration* c)
+    : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {
+  // Bullet's own island manager goes as Bullet would free it; ours is a member.
+  if (m_ownsIslandManager) {
+    m_islandManager->~btSimulationIslandManager();
+    btAlignedFree(m_islandManager);
+  }
+  m_islandManager = &islands_;
+  m_ownsIslandManager = false;
+}
+
+void StepWorld::unpark(btCollisionObject* o) {
+  fresh_.erase(std::remove(fresh_.begin(), fresh_.end(), o), fresh_.end());
+}
+
+void MoverIslands::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {
+  by_movers_ = world == &world_ && world_.collect_movers();
+  if (!by_movers_) {
+    btSimulationIslandManager::updateActivationState(world, dispatcher);
+    return;
+  }
+  // Bullet's pass: union-find slots in world order for the dynamic objects.
+  int index = 0;
+  for (btCollisionObject* o : world_.movers_) {
+    if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+    o->setCompanionId(-1);
+    o->setHitFraction(1);
+  }
+  initUnionFind(index);
+  findUnions(dispatcher, world);
+}
+
+void MoverIslands::storeIslandActivationState(btCollisionWorld* world) {
+  if (!by_movers_) {
+    btSimulationIslandManager::storeIslandActivationState(world);
+    world_.fresh_.clear();
+    return;
+  }
+  int index = 0;
+  for (btCollisionObject* o : world_.movers_) {
+    if (!o->isStaticOrKinematicObject()) {
+      o->setIslandTag(getUnionFind().find(index));
+      getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+      o->setCompanionId(-1);
+      ++index;
+    } else {
+      o->setIslandTag(-1);
+      o->setCompanionId(-2);
+    }
+  }
+  // The marks Bullet's passes leave on a static object, once; they stay.
+  for (btCollisionObject* o : world_.fresh_) {
+    o->setHitFraction(1);
+    o->setIslandTag(-1);
+    o->setCompanionId(-2);
+  }
+  world_.fresh_.clear();
+}
+
+bool StepWorld::collect_movers() {
+  // Kept while nothing came into or left the world (which also keeps each
+  // object's place in the world's order).
+  if (movers_at_ == edits_ && movers_of_ == getNumCollisionObjects()) return movers_whole_;
+  movers_at_ = edits_;
+  movers_of_ = getNumCollisionObjects();
+  movers_whole_ = false;
+  movers_.clear();
+  for (const auto& b : owner_.bodies) {
+    if (b->in_world) movers_.push_back(b->body.get());
+    for (const ColliderSlot* t : b->triggers)
+      if (t->standalone) movers_.push_back(t->standalone);
+  }
+  if (movers_.size() + owner_.parked != size_t(getNumCollisionObjects())) return false;
+  std::sort(movers_.begin(), movers_.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+    return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+  });
+  movers_whole_ = true;
+  return true;
+}
+
+void StepWorld::updateAabbs() {
+  if (m_forceUpdateAllAabbs || !collect_movers()) {
+    btDiscreteDynamicsWorld::updateAabbs();
+    return;
+  }
+  // Bullet's pass, in its order, over what can be active.
+  for (btCollisionObject* o : movers_)
+    if (o->isActive()) updateSingleAabb(o);
+}
+
+void StepWorld::saveKinematicState(btScalar dt_s) {
+  if (!collect_movers()) {
+    btDiscreteDynamicsWorld::saveKinematicState(dt_s);
+    return;
+  }
+  // Bullet's pass over every object for its kinematic bodies (which Bullet
+  // files as static: not among its non-static bodies), each on its own.
+  for (btCollisionObject* o : movers_)
+    if (btRigidBody* body = btRigidBody::upcast(o))
+      if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(dt_s);
 }
 
 void WorldImpl::measure_contact_impulses() {

@@ -349,6 +349,146 @@ TEST_F(PhysicsFixture, AStaticColliderFollowsWhicheverTransformOnItsWayUpMovesBe
   }
 }
 
+TEST_F(PhysicsFixture, AStaticColliderMovedLongBeforeTheNextStepOrRayCastIsStillFollowed) {
+  GameObject* wall = add_box("Wall", {0, 0, 10}, {4, 4, 1});
+  RaycastHit hit;
+  ASSERT_TRUE(raycast(engine, {0, 0, 0}, {0, 0, 1}, 100, ~0u, hit));
+  wall->transform().set_position({0, 0, 30});
+  // Frames too short for a physics step: the engine forgets changes this old.
+  for (int i = 0; i < 5; ++i) engine.step(Engine::kFixedStep_s / 100);
+  ASSERT_EQ(world->step_count(), 0);
+  ASSERT_TRUE(raycast(engine, {0, 0, 0}, {0, 0, 1}, 100, ~0u, hit));
+  EXPECT_NEAR(hit.distance, 29.5f, 1e-3f);
+}
+
+TEST_F(PhysicsFixture, EveryStaticColliderUnderAMovedObjectFollowsItAndARemovedOneIsGone) {
+  GameObject* row = engine.create_object("Row");
+  std::vector<GameObject*> walls;
+  for (int i = 0; i < 4; ++i) {
+    GameObject* post = engine.create_object("Post" + std::to_string(i), row);
+    post->transform().set_local_position({float(i) * 10, 0, 0});
+    walls.push_back(add_box("Wall" + std::to_string(i), {float(i) * 10, 0, 10}, {4, 4, 1}, false, post));
+  }
+  run(1);
+  engine.destroy(walls[2]);
+  run(1);
+  row->transform().set_local_position({0, 0, 5});
+  for (int i = 0; i < 4; ++i) {
+    RaycastHit hit;
+    const bool found = raycast(engine, {float(i) * 10, 0, 0}, {0, 0, 1}, 100, ~0u, hit);
+    ASSERT_EQ(found, i != 2) << "wall " << i;
+    if (!found) continue;
+    EXPECT_EQ(hit.object, walls[size_t(i)]);
+    EXPECT_NEAR(hit.distance, 14.5f, 1e-3f) << "wall " << i;
+  }
+}
+
+TEST_F(PhysicsFixture, AKinematicBodyFollowsWhicheverTransformOnItsWayUpMoves) {
+  GameObject* rig = engine.create_object("Rig");
+  GameObject* arm = engine.create_object("Arm", rig);
+  GameObject* cart = engine.create_object("Cart", arm);
+  cart->transform().set_local_position({0, 0, 10});
+  cart->add_component<Rigidbody>()->set_kinematic(true);
+  cart->add_component<BoxCollider>()->size = {4, 4, 1};
+  struct Change {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Change changes[] = {
+      {"nothing", [] {}},
+      {"the grandparent moved", [&] { rig->transform().set_local_position({0, 0, 2}); }},
+      {"the parent moved", [&] { arm->transform().set_local_position({0, 0, -3}); }},
+      {"the body moved itself", [&] { cart->transform().set_local_position({0, 0, 6}); }},
+      {"the parent moved and back", [&] {
+         arm->transform().set_local_position({0, 0, 9});
+         arm->transform().set_local_position({0, 0, -3});
+       }},
+      {"the body moved under its grandparent", [&] { cart->set_parent(rig); }},
+      {"its new parent moved", [&] { rig->transform().set_local_position({0, 0, -1}); }},
+  };
+  for (const Change& c : changes) {
+    c.apply();
+    for (int cast = 0; cast < 2; ++cast) {
+      RaycastHit hit;
+      ASSERT_TRUE(raycast(engine, {0, 0, -20}, {0, 0, 1}, 100, ~0u, hit)) << c.what;
+      EXPECT_EQ(hit.object, cart) << c.what;
+      EXPECT_NEAR(hit.distance, cart->transform().position().z + 20 - 0.5f, 1e-3f) << c.what;
+    }
+    run(1);
+  }
+}
+
+TEST_F(PhysicsFixture, EachBoxFieldChangedAtRunTimeReshapesTheColliderBeforeTheNextRay) {
+  struct Case {
+    const char* what;
+    std::function<void(BoxCollider&)> change;
+    float distance;  // negative: the ray misses
+  };
+  const Case cases[] = {
+      {"nothing", [](BoxCollider&) {}, 9.5f},
+      {"deeper", [](BoxCollider& b) { b.size.z = 3; }, 8.5f},
+      {"narrower", [](BoxCollider& b) { b.size.x = 2; }, -1},
+      {"lower", [](BoxCollider& b) { b.size.y = 1; }, -1},
+      {"centre further", [](BoxCollider& b) { b.center.z = 2; }, 11.5f},
+      {"centre aside", [](BoxCollider& b) { b.center.x = -1; }, -1},
+      {"centre below", [](BoxCollider& b) { b.center.y = -2; }, -1},
+      {"a trigger now", [](BoxCollider& b) { b.is_trigger = true; }, -1},
+  };
+  for (const Case& c : cases) {
+    GameObject* wall = add_box("Wall", {0, 0, 10}, {4, 4, 1});
+    run(1);
+    c.change(*wall->get_component<BoxCollider>());
+    RaycastHit hit;
+    const bool found = raycast(engine, {1.5f, 1, 0}, {0, 0, 1}, 100, ~0u, hit);
+    EXPECT_EQ(found, c.distance >= 0) << c.what;
+    if (found) EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.what;
+    engine.destroy(wall);
+    run(1);
+  }
+}
+
+TEST_F(PhysicsFixture, AStackAmongManyStaticCollidersSettlesAndHoldsOneMore) {
+  // Statics before, between and after the bodies in the world's order, some
+  // removed on the way: islands are found by each body's place in that order.
+  for (int i = 0; i < 6; ++i) add_box("Post" + std::to_string(i), {20.0f + 3 * float(i), 0, 0}, {1, 1, 1});
+  add_box("Ground", {0, -0.5f, 0}, {20, 1, 20});
+  std::vector<Rigidbody*> crates;
+  for (int i = 0; i < 3; ++i) {
+    crates.push_back(add_box("Crate" + std::to_string(i), {0, 0.5f + 1.05f * float(i), 0}, {1, 1, 1})
+                         ->add_component<Rigidbody>());
+    add_box("Marker" + std::to_string(i), {-20.0f - 3 * float(i), 0, 0}, {1, 1, 1});
+  }
+  run(5);
+  engine.destroy(engine.find("Post1"));
+  engine.destroy(engine.find("Marker0"));
+  run(300);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(crates[size_t(i)]->transform().position().y, 0.5f + float(i), 0.05f) << "crate " << i;
+    EXPECT_NEAR(length(crates[size_t(i)]->velocity()), 0.0f, 0.01f) << "crate " << i;
+  }
+  // A crate dropped on the resting stack lands on it and the stack holds it.
+  GameObject* drop = add_box("Drop", {0, 4.5f, 0}, {1, 1, 1});
+  drop->add_component<Rigidbody>();
+  run(200);
+  EXPECT_NEAR(drop->transform().position().y, 3.5f, 0.05f) << "rests on the stack";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(crates[size_t(i)]->transform().position().y, 0.5f + float(i), 0.05f) << "crate " << i;
+}
+
+TEST_F(PhysicsFixture, AColliderLeftStaticByItsBodyStillReshapesWhenItsFieldsChange) {
+  GameObject* crate = add_box("Crate", {0, 0, 10}, {4, 4, 1});
+  auto* rb = crate->add_component<Rigidbody>();
+  rb->set_kinematic(true);
+  run(1);
+  rb->set_enabled(false);
+  run(1);
+  crate->get_component<BoxCollider>()->size.z = 3;
+  RaycastHit hit;
+  ASSERT_TRUE(raycast(engine, {0, 0, 0}, {0, 0, 1}, 100, ~0u, hit));
+  EXPECT_EQ(hit.object, crate);
+  EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
+}
+
 TEST_F(PhysicsFixture, ShapesOfEveryKindCollide) {
   add_box("Ground", {0, -0.5f, 0}, {40, 1, 40});
   GameObject* cap = engine.create_object("Capsule");
