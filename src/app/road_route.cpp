@@ -1,7 +1,9 @@
 #include "app/road_route.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -10,6 +12,20 @@ namespace rw {
 namespace {
 
 float planar(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+bool same_bits(Vec3 a, Vec3 b) {
+  return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+         std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+         std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+}
+
+// An edge the search keeps lies about as close to the point as the hint's edge
+// does (d), and the point lies d from the hint's edge, so that edge's bounds lie
+// within about 2d of the hint's. Up to kNearbyUse_m the hint's neighbours, those
+// within kNearby_m, are all there is to look at; the gap between 2 x 12 and 30
+// leaves room for every rounding on the way.
+constexpr float kNearby_m = 30;
+constexpr float kNearbyUse_m = 12;
 
 }  // namespace
 
@@ -25,9 +41,11 @@ int RoadNetwork::node_at(Vec3 p, float join_m) {
 
 void RoadNetwork::build(Engine& engine, float join_m) {
   from_hint_ = to_hint_ = -1;
+  have_goal_ = false;
   nodes_.clear();
   edges_.clear();
   node_edges_.clear();
+  nearby_.clear();
   for (GameObject* o : engine.objects()) {
     if (o->name() != "Road" || !o->active_in_hierarchy()) continue;
     const Transform& t = o->transform();
@@ -44,6 +62,16 @@ void RoadNetwork::build(Engine& engine, float join_m) {
     node_edges_[size_t(a)].push_back(int(edges_.size() - 1));
     node_edges_[size_t(b)].push_back(int(edges_.size() - 1));
   }
+  nearby_.resize(edges_.size());
+  for (size_t i = 0; i < edges_.size(); ++i) {
+    const Edge& e = edges_[i];
+    for (size_t j = 0; j < edges_.size(); ++j) {
+      const Edge& f = edges_[j];
+      const float gx = std::max({f.min_x - e.max_x, 0.0f, e.min_x - f.max_x});
+      const float gz = std::max({f.min_z - e.max_z, 0.0f, e.min_z - f.max_z});
+      if (gx * gx + gz * gz <= kNearby_m * kNearby_m) nearby_[i].push_back(int(j));
+    }
+  }
 }
 
 RoadNetwork::Projection RoadNetwork::project_at(Vec3 p, size_t i) const {
@@ -59,18 +87,25 @@ RoadNetwork::Projection RoadNetwork::project(Vec3 p, int* hint) const {
   // An edge whose bounds lie further than the hint's point cannot be nearer;
   // the margin keeps rounding from ever leaving out one that ties.
   float reach2 = std::numeric_limits<float>::infinity();
+  const std::vector<int>* nearby = nullptr;
   if (hint && *hint >= 0 && size_t(*hint) < edges_.size()) {
     const float d = project_at(p, size_t(*hint)).distance;
     reach2 = d * d * 1.0001f + 1e-6f;
+    if (d <= kNearbyUse_m) nearby = &nearby_[size_t(*hint)];
   }
   Projection best;
-  for (size_t i = 0; i < edges_.size(); ++i) {
+  const auto consider = [&](size_t i) {
     const Edge& e = edges_[i];
     const float ox = std::max({e.min_x - p.x, 0.0f, p.x - e.max_x});
     const float oz = std::max({e.min_z - p.z, 0.0f, p.z - e.max_z});
-    if (ox * ox + oz * oz > reach2) continue;
+    if (ox * ox + oz * oz > reach2) return;
     const Projection at = project_at(p, i);
     if (best.edge < 0 || at.distance < best.distance) best = at;
+  };
+  if (nearby) {
+    for (int i : *nearby) consider(size_t(i));
+  } else {
+    for (size_t i = 0; i < edges_.size(); ++i) consider(i);
   }
   if (best.edge < 0 && !edges_.empty()) return project(p);  // rounding left out every edge: look at all
   if (hint) *hint = best.edge;
@@ -87,13 +122,26 @@ float RoadNetwork::distance_to_road(Vec3 p) const {
 }
 
 std::vector<Vec3> RoadNetwork::route(Vec3 from, Vec3 to) const {
-  if (edges_.empty()) return {};
-  const Projection start = project(from, &from_hint_), goal = project(to, &to_hint_);
-  std::vector<Vec3> out{start.point};
+  std::vector<Vec3> out;
+  route(from, to, out);
+  return out;
+}
+
+void RoadNetwork::route(Vec3 from, Vec3 to, std::vector<Vec3>& out) const {
+  out.clear();
+  if (edges_.empty()) return;
+  const Projection start = project(from, &from_hint_);
+  if (!have_goal_ || !same_bits(goal_at_, to)) {
+    goal_ = project(to, &to_hint_);
+    goal_at_ = to;
+    have_goal_ = true;
+  }
+  const Projection goal = goal_;
+  out.push_back(start.point);
   if (start.edge == goal.edge) {
     out.push_back(goal.point);
     out.push_back(to);
-    return out;
+    return;
   }
   // Dijkstra over the nodes, entered from both ends of the vehicle's segment.
   const size_t n = nodes_.size();
@@ -138,14 +186,13 @@ std::vector<Vec3> RoadNetwork::route(Vec3 from, Vec3 to) const {
   int node = via_a <= via_b ? ge.a : ge.b;
   if (!std::isfinite(std::min(via_a, via_b))) {  // not joined: straight at it
     out.push_back(to);
-    return out;
+    return;
   }
   const size_t first = out.size();
   for (; node >= 0; node = previous[size_t(node)]) out.push_back(nodes_[size_t(node)]);
   std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
   out.push_back(goal.point);
   out.push_back(to);
-  return out;
 }
 
 float route_length(const std::vector<Vec3>& route) {

@@ -28,6 +28,8 @@ class RoadNetwork {
   /// The way from `from` to `to` along the roads: points in order, the first
   /// on the road nearest `from`, the last `to` itself. Empty without roads.
   std::vector<Vec3> route(Vec3 from, Vec3 to) const;
+  /// route() into `out`, whose room is kept (the autopilot asks every frame).
+  void route(Vec3 from, Vec3 to, std::vector<Vec3>& out) const;
   /// How far `p` lies from the nearest road centre line (planar, m).
   float distance_to_road(Vec3 p) const;
 
@@ -53,9 +55,17 @@ class RoadNetwork {
   std::vector<Vec3> nodes_;
   std::vector<Edge> edges_;
   std::vector<std::vector<int>> node_edges_;
+  // Per edge, in edge order, the edges whose bounds lie within kNearby_m of
+  // its own: all a point close to that edge needs to look at.
+  std::vector<std::vector<int>> nearby_;
   // The nearest edges found last (a vehicle and its target move little from
   // frame to frame), and the search's buffers, kept between routes.
   mutable int from_hint_ = -1, to_hint_ = -1;
+  // The target's projection for the target's place last asked (a marker
+  // stands still): the same point projects the same.
+  mutable bool have_goal_ = false;
+  mutable Vec3 goal_at_;
+  mutable Projection goal_;
   mutable std::vector<float> cost_;
   mutable std::vector<int> previous_;
   mutable std::vector<std::pair<float, int>> open_;

@@ -177,3 +177,31 @@ TEST_F(Roads, ARouteFromAKeptNetworkMatchesOneFromAFreshNetworkWhereverTheEndsGo
       EXPECT_EQ(rw::point_along(kept_way, legs_m, d), rw::point_along(kept_way, d)) << l.what << " at " << d;
   }
 }
+
+TEST_F(Roads, AKeptNetworkFollowingAVehicleAcrossManyRoadsFindsTheWaysAFreshOneFinds) {
+  // Two long roads 20 m apart, joined every 100 m. The vehicle weaves from
+  // beyond one to beyond the other in small steps, so the nearest road
+  // changes hands often, at every distance off it, while the target stands
+  // still and then runs ahead of it.
+  for (float x : {0.0f, 20.0f}) {
+    std::vector<Point> line;
+    for (int z = 0; z <= 300; z += 10) line.push_back({x, 0, float(z)});
+    road(line);
+  }
+  for (float z : {0.0f, 100.0f, 200.0f, 300.0f}) road({{0, 0, z}, {10, 0, z}, {20, 0, z}});
+  network_.build(engine_);
+  std::vector<rw::Vec3> kept_way;  // filled again each step: nothing of the last way may stay
+  int steps = 0;
+  for (float z = -10; z < 310; z += 0.7f, ++steps) {
+    const float weave = std::sin(z * 0.15f);
+    const rw::Vec3 from{10 + 26 * weave, 0, z};
+    const rw::Vec3 to = z < 150 ? rw::Vec3{21, 0, 250} : rw::Vec3{-3 * weave, 0, 310 - z};
+    rw::RoadNetwork fresh;
+    fresh.build(engine_);
+    const std::vector<rw::Vec3> fresh_way = fresh.route(from, to);
+    network_.route(from, to, kept_way);
+    ASSERT_EQ(kept_way.size(), fresh_way.size()) << "at z " << z;
+    for (size_t i = 0; i < kept_way.size(); ++i) ASSERT_EQ(kept_way[i], fresh_way[i]) << "at z " << z << ": point " << i;
+  }
+  EXPECT_GT(steps, 400);
+}
