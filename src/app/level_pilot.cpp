@@ -72,6 +72,7 @@ void LevelPilot::reset() {
   patches_.clear();
   spots_.clear();
   task_buttons_.clear();
+  usable_ = Usable{};
   sprinkler_on_ = false;
   hold_s_ = stuck_s_ = reverse_s_ = reverse_steer_ = 0;
   goal_ = Goal::None;
@@ -124,14 +125,35 @@ bool LevelPilot::click_task_button(Engine& engine, UiSystem& ui) {
   return false;
 }
 
-LevelPilot::Target LevelPilot::choose_target(const Transform& vehicle) const {
+LevelPilot::Target LevelPilot::choose_target(const Engine& engine, const Transform& vehicle) const {
+  if (usable_.engine != &engine || usable_.generation != engine.structure_generation() ||
+      usable_.sprinkler_on != sprinkler_on_) {
+    usable_.engine = &engine;
+    usable_.generation = engine.structure_generation();
+    usable_.sprinkler_on = sprinkler_on_;
+    // A patch still counts while its collider is there; mud needs the water on.
+    auto unfinished = [&](const GameObject& o) {
+      if (o.compare_tag("MudRoad") && !sprinkler_on_) return false;
+      const auto* box = o.get_component<BoxCollider>();
+      return box && box->enabled();
+    };
+    auto always = [](const GameObject&) { return true; };
+    auto keep = [](const std::vector<Ref<GameObject>>& list, std::vector<GameObject*>& out, auto&& usable) {
+      out.clear();
+      for (const auto& ref : list)
+        if (GameObject* o = ref.get(); o && o->active_in_hierarchy() && usable(*o)) out.push_back(o);
+    };
+    keep(waypoints_, usable_.waypoints, always);
+    keep(patches_, usable_.patches, unfinished);
+    keep(spots_, usable_.spots, always);
+  }
+
   const Vec3 pos = vehicle.position();
-  auto nearest = [&](const std::vector<Ref<GameObject>>& list, auto&& usable) {
+  auto nearest = [&](const std::vector<GameObject*>& list, auto&& usable) {
     GameObject* best = nullptr;
     float best_d = 0;
-    for (const auto& ref : list) {
-      GameObject* o = ref.get();
-      if (!o || !o->active_in_hierarchy() || !usable(*o)) continue;
+    for (GameObject* o : list) {
+      if (!usable(*o)) continue;
       const float d = planar_distance(o->transform().position(), pos);
       if (!best || d < best_d) best = o, best_d = d;
     }
@@ -139,24 +161,16 @@ LevelPilot::Target LevelPilot::choose_target(const Transform& vehicle) const {
   };
   auto always = [](const GameObject&) { return true; };
 
-  if (GameObject* w = nearest(waypoints_, always)) return {w, Goal::Waypoint};
+  if (GameObject* w = nearest(usable_.waypoints, always)) return {w, Goal::Waypoint};
 
-  // A patch still counts while its collider is there; mud needs the water on.
-  auto unfinished = [&](const GameObject& o) {
-    if (o.compare_tag("MudRoad") && !sprinkler_on_) return false;
-    const auto* box = o.get_component<BoxCollider>();
-    return box && box->enabled();
-  };
   // Prefer the patches ahead, so that the one under the vehicle is rolled off
   // rather than circled.
   const Quat inverse = vehicle.rotation().conjugate();
-  auto ahead = [&](const GameObject& o) {
-    return unfinished(o) && (inverse * (o.transform().position() - pos)).z > 1.5f;
-  };
-  if (GameObject* p = nearest(patches_, ahead)) return {p, Goal::Patch};
-  if (GameObject* p = nearest(patches_, unfinished)) return {p, Goal::Patch};
+  auto ahead = [&](const GameObject& o) { return (inverse * (o.transform().position() - pos)).z > 1.5f; };
+  if (GameObject* p = nearest(usable_.patches, ahead)) return {p, Goal::Patch};
+  if (GameObject* p = nearest(usable_.patches, always)) return {p, Goal::Patch};
 
-  if (GameObject* s = nearest(spots_, always)) return {s, Goal::Parking};
+  if (GameObject* s = nearest(usable_.spots, always)) return {s, Goal::Parking};
   return {};
 }
 
@@ -176,7 +190,8 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   const Vec3 local = to_local * (goal - t.position());
   const float dist = std::hypot(local.x, local.z);
   // Along the roads to the target, aiming a little way ahead on the route.
-  const std::vector<Vec3> route = roads_.route(t.position(), goal);
+  roads_.route(t.position(), goal, route_);
+  const std::vector<Vec3>& route = route_;
   const float lookahead = clampf(std::fabs(speed) / 3.6f * kLookahead_s, kLookaheadMin_m, kLookaheadMax_m);
   const Vec3 aim = route.empty() ? goal : point_along(route, lookahead);
   const Vec3 aim_local = to_local * (aim - t.position());
@@ -236,11 +251,22 @@ float LevelPilot::bend_speed_km_h(const std::vector<Vec3>& route, float top_km_h
     const Vec3 a = point_along(route, legs_, d), b = point_along(route, legs_, d + 1);
     return std::atan2(b.x - a.x, b.z - a.z);
   };
+  // The steps fall on whole metres and the span is whole steps, so the far end
+  // of one bend is the near end of a later one: each heading is found once.
+  static_assert(kBendSpan_m == 2 * kBendStep_m);
+  headings_.clear();
+  auto heading_of_step = [&](size_t k) {
+    while (headings_.size() <= k) headings_.push_back(heading_at(float(headings_.size()) * kBendStep_m));
+    return headings_[k];
+  };
   float length = 0;  // as route_length(): the legs summed in order
   for (float leg : legs_) length += leg;
   float limit = top_km_h / 3.6f;
-  for (float d = 0; d + kBendSpan_m + 1 <= std::min(length, kBendLookFar_m); d += kBendStep_m) {
-    float turn = heading_at(d + kBendSpan_m) - heading_at(d);
+  size_t k = 0;
+  for (float d = 0; d + kBendSpan_m + 1 <= std::min(length, kBendLookFar_m); d += kBendStep_m, ++k) {
+    float turn = heading_of_step(k + 2) - heading_of_step(k);
+    // Wrapping leaves a turn this slight within rounding of itself: under the threshold either way.
+    if (std::fabs(turn) < 0.5e-3f) continue;
     turn = std::fabs(std::atan2(std::sin(turn), std::cos(turn)));
     if (turn < 1e-3f) continue;
     const float radius = kBendSpan_m / turn;
@@ -283,7 +309,7 @@ void LevelPilot::frame(Engine& engine, UiSystem& ui, float dt_s) {
     return;
   }
 
-  const Target target = choose_target(vc->transform());
+  const Target target = choose_target(engine, vc->transform());
   if (!target.object) {
     goal_ = Goal::None;
     reverse_s_ = 0;
