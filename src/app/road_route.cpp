@@ -62,6 +62,7 @@ void RoadNetwork::build(Engine& engine, float join_m) {
     node_edges_[size_t(a)].push_back(int(edges_.size() - 1));
     node_edges_[size_t(b)].push_back(int(edges_.size() - 1));
   }
+  lengths_ordered_ = std::all_of(edges_.begin(), edges_.end(), [](const Edge& e) { return std::isfinite(e.length); });
   nearby_.resize(edges_.size());
   for (size_t i = 0; i < edges_.size(); ++i) {
     const Edge& e = edges_[i];
@@ -149,36 +150,64 @@ void RoadNetwork::route(Vec3 from, Vec3 to, std::vector<Vec3>& out) const {
   std::vector<int>& previous = previous_;
   cost.assign(n, std::numeric_limits<float>::infinity());
   previous.assign(n, -1);
-  // A min-heap of (cost, node), kept in a buffer of the network's.
-  std::vector<std::pair<float, int>>& open = open_;
-  open.clear();
-  const auto push = [&](std::pair<float, int> e) {
-    open.push_back(e);
-    std::push_heap(open.begin(), open.end(), std::greater<>{});
-  };
   const Edge& se = edges_[size_t(start.edge)];
   cost[size_t(se.a)] = se.length * start.t;
   cost[size_t(se.b)] = se.length * (1 - start.t);
-  push({cost[size_t(se.a)], se.a});
-  push({cost[size_t(se.b)], se.b});
   // Done once both ends of the target's segment are settled: their costs and
   // the ways to them can no longer change.
   const Edge& ge = edges_[size_t(goal.edge)];
   int unsettled = ge.a == ge.b ? 1 : 2;
-  while (!open.empty()) {
-    std::pop_heap(open.begin(), open.end(), std::greater<>{});
-    const auto [c, u] = open.back();
-    open.pop_back();
-    if (c > cost[size_t(u)]) continue;
-    if ((u == ge.a || u == ge.b) && --unsettled == 0) break;
+  // Lowers the costs of the nodes next to `u`; `reached(v, first)` hears of each.
+  const auto relax = [&](int u, float c, auto&& reached) {
     for (int e : node_edges_[size_t(u)]) {
       const Edge& edge = edges_[size_t(e)];
       const int v = edge.a == u ? edge.b : edge.a;
       if (c + edge.length < cost[size_t(v)]) {
+        const bool first = cost[size_t(v)] == std::numeric_limits<float>::infinity();
         cost[size_t(v)] = c + edge.length;
         previous[size_t(v)] = u;
-        push({cost[size_t(v)], v});
+        reached(v, first);
       }
+    }
+  };
+  if (lengths_ordered_ && !std::isnan(cost[size_t(se.a)]) && !std::isnan(cost[size_t(se.b)])) {
+    // Nodes settle in the order of (cost, node). Costs never rise and a settled
+    // node is never lowered again, so the nodes reached and not yet settled,
+    // only a few at a time along roads, hold the next one: the first of them
+    // in that order, as a heap of (cost, node) would give it.
+    std::vector<int>& open = frontier_;
+    open.assign({se.a, se.b});
+    while (!open.empty()) {
+      size_t next = 0;
+      for (size_t k = 1; k < open.size(); ++k) {
+        const float ck = cost[size_t(open[k])], cn = cost[size_t(open[next])];
+        if (ck < cn || (ck == cn && open[k] < open[next])) next = k;
+      }
+      const int u = open[next];
+      open[next] = open.back();
+      open.pop_back();
+      if ((u == ge.a || u == ge.b) && --unsettled == 0) break;
+      relax(u, cost[size_t(u)], [&](int v, bool first) {
+        if (first) open.push_back(v);
+      });
+    }
+  } else {
+    // Costs that do not order (not a number): the heap's own order decides.
+    std::vector<std::pair<float, int>>& open = open_;
+    open.clear();
+    const auto push = [&](std::pair<float, int> e) {
+      open.push_back(e);
+      std::push_heap(open.begin(), open.end(), std::greater<>{});
+    };
+    push({cost[size_t(se.a)], se.a});
+    push({cost[size_t(se.b)], se.b});
+    while (!open.empty()) {
+      std::pop_heap(open.begin(), open.end(), std::greater<>{});
+      const auto [c, u] = open.back();
+      open.pop_back();
+      if (c > cost[size_t(u)]) continue;
+      if ((u == ge.a || u == ge.b) && --unsettled == 0) break;
+      relax(u, c, [&](int v, bool) { push({cost[size_t(v)], v}); });
     }
   }
   const float via_a = cost[size_t(ge.a)] + ge.length * goal.t;

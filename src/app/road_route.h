@@ -69,6 +69,8 @@ class RoadNetwork {
   mutable std::vector<float> cost_;
   mutable std::vector<int> previous_;
   mutable std::vector<std::pair<float, int>> open_;
+  mutable std::vector<int> frontier_;
+  bool lengths_ordered_ = true;  // every edge length a finite number
 };
 
 /// The point `ahead_m` along `route` (planar distances), or its last point.

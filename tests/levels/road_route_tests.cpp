@@ -205,3 +205,42 @@ TEST_F(Roads, AKeptNetworkFollowingAVehicleAcrossManyRoadsFindsTheWaysAFreshOneF
   }
   EXPECT_GT(steps, 400);
 }
+
+struct GridCase {
+  const char* name;
+  Point from, to;
+  float length_m;  // the shortest way along the streets
+};
+
+class Grid : public Roads, public ::testing::WithParamInterface<GridCase> {};
+
+TEST_P(Grid, FindsAShortestWayThroughStreetsOfEqualWays) {
+  // Five streets each way, 10 m apart: ways of one length everywhere, and many
+  // crossings reached at once.
+  for (int i = 0; i <= 40; i += 10) {
+    std::vector<Point> across, along;
+    for (int j = 0; j <= 40; j += 10) {
+      across.push_back({float(j), 0, float(i)});
+      along.push_back({float(i), 0, float(j)});
+    }
+    road(across);
+    road(along);
+  }
+  const GridCase c = GetParam();
+  const auto way = route(c.from, c.to);
+  ASSERT_GE(way.size(), 2u);
+  EXPECT_NEAR(rw::route_length(way), c.length_m, 1e-3f) << c.name;
+  auto on_grid = [](float v) { return std::fabs(v - 10 * std::round(v / 10)) < 1e-3f; };
+  for (size_t i = 1; i + 2 < way.size(); ++i)  // between the ends' projections: crossings only
+    EXPECT_TRUE(on_grid(way[i].x) && on_grid(way[i].z)) << c.name << ": point " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streets, Grid,
+    ::testing::Values(GridCase{"CornerToCorner", {0, 0, 0}, {40, 0, 40}, 80},
+                      GridCase{"AcrossTheMiddle", {0, 0, 20}, {40, 0, 20}, 40},
+                      GridCase{"FromMidStreetToAFarCrossing", {13, 0, 10}, {40, 0, 30}, 27 + 20},
+                      GridCase{"MidStreetToMidStreet", {10, 0, 3}, {37, 0, 40}, 37 + 27},
+                      GridCase{"BackAlongTheSameStreet", {36, 0, 0}, {2, 0, 0}, 34}),
+    [](const auto& info) { return std::string(info.param.name); });
+
