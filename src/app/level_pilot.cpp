@@ -193,7 +193,8 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   roads_.route(t.position(), goal, route_);
   const std::vector<Vec3>& route = route_;
   const float lookahead = clampf(std::fabs(speed) / 3.6f * kLookahead_s, kLookaheadMin_m, kLookaheadMax_m);
-  const Vec3 aim = route.empty() ? goal : point_along(route, lookahead);
+  if (!route.empty()) route_legs(route, legs_);
+  const Vec3 aim = route.empty() ? goal : point_along(route, legs_, lookahead);
   const Vec3 aim_local = to_local * (aim - t.position());
   const float err_deg = std::atan2(aim_local.x, aim_local.z) * kRadToDeg;
   const float abs_err = std::fabs(err_deg);
@@ -212,7 +213,7 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   }
 
   const float top = vc.top_speed_km_h;
-  float want = route.empty() ? top : std::min(top, bend_speed_km_h(route, top));
+  float want = route.empty() ? top : std::min(top, bend_speed_km_h(route, legs_, top));
   if (abs_err > kSharpTurn_deg && !rolling_off)
     want = std::min(want, std::max(kMinTurnSpeed_km_h, top * (1 - (abs_err - kSharpTurn_deg) / 90)));
   float brake = 0;
@@ -245,10 +246,10 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   hands_->drive(vc, throttle, brake, steer);
 }
 
-float LevelPilot::bend_speed_km_h(const std::vector<Vec3>& route, float top_km_h) const {
-  route_legs(route, legs_);
+float LevelPilot::bend_speed_km_h(const std::vector<Vec3>& route, const std::vector<float>& legs,
+                                  float top_km_h) const {
   auto heading_at = [&](float d) {
-    const Vec3 a = point_along(route, legs_, d), b = point_along(route, legs_, d + 1);
+    const Vec3 a = point_along(route, legs, d), b = point_along(route, legs, d + 1);
     return std::atan2(b.x - a.x, b.z - a.z);
   };
   // The steps fall on whole metres and the span is whole steps, so the far end
@@ -260,7 +261,7 @@ float LevelPilot::bend_speed_km_h(const std::vector<Vec3>& route, float top_km_h
     return headings_[k];
   };
   float length = 0;  // as route_length(): the legs summed in order
-  for (float leg : legs_) length += leg;
+  for (float leg : legs) length += leg;
   float limit = top_km_h / 3.6f;
   size_t k = 0;
   for (float d = 0; d + kBendSpan_m + 1 <= std::min(length, kBendLookFar_m); d += kBendStep_m, ++k) {

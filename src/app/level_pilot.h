@@ -72,8 +72,9 @@ class LevelPilot {
   bool click_task_button(Engine& engine, UiSystem& ui);
   Target choose_target(const Engine& engine, const Transform& vehicle) const;
   void drive_to(VehicleController& vc, const Target& target, float dt_s);
-  /// The fastest the vehicle may go now for the bends of `route` ahead (km/h).
-  float bend_speed_km_h(const std::vector<Vec3>& route, float top_km_h) const;
+  /// The fastest the vehicle may go now for the bends of `route` ahead (km/h),
+  /// given its leg lengths.
+  float bend_speed_km_h(const std::vector<Vec3>& route, const std::vector<float>& legs, float top_km_h) const;
 
   int scanned_load_ = -1;
   Ref<VehicleController> vehicle_;
@@ -81,7 +82,7 @@ class LevelPilot {
   std::vector<Ref<Button>> task_buttons_;
   RoadNetwork roads_;
   std::vector<Vec3> route_;          // the way to the target, kept between frames
-  mutable std::vector<float> legs_;  // the route's leg lengths, kept between frames
+  std::vector<float> legs_;          // the route's leg lengths, kept between frames
   mutable std::vector<float> headings_;  // the route's heading at each bend step
   // The markers, patches and spots that can be aimed at, as of one structure
   // generation: what decides that (active, tag, collider) changes only with it.
