@@ -62,6 +62,15 @@ void RoadNetwork::build(Engine& engine, float join_m) {
     node_edges_[size_t(a)].push_back(int(edges_.size() - 1));
     node_edges_[size_t(b)].push_back(int(edges_.size() - 1));
   }
+  next_first_.assign(1, 0);
+  next_.clear();
+  for (size_t u = 0; u < nodes_.size(); ++u) {
+    for (int e : node_edges_[u]) {
+      const Edge& edge = edges_[size_t(e)];
+      next_.push_back({edge.a == int(u) ? edge.b : edge.a, edge.length});
+    }
+    next_first_.push_back(next_.size());
+  }
   lengths_ordered_ = std::all_of(edges_.begin(), edges_.end(), [](const Edge& e) { return std::isfinite(e.length); });
   nearby_.resize(edges_.size());
   for (size_t i = 0; i < edges_.size(); ++i) {
@@ -159,12 +168,11 @@ void RoadNetwork::route(Vec3 from, Vec3 to, std::vector<Vec3>& out) const {
   int unsettled = ge.a == ge.b ? 1 : 2;
   // Lowers the costs of the nodes next to `u`; `reached(v, first)` hears of each.
   const auto relax = [&](int u, float c, auto&& reached) {
-    for (int e : node_edges_[size_t(u)]) {
-      const Edge& edge = edges_[size_t(e)];
-      const int v = edge.a == u ? edge.b : edge.a;
-      if (c + edge.length < cost[size_t(v)]) {
+    for (size_t k = next_first_[size_t(u)]; k < next_first_[size_t(u) + 1]; ++k) {
+      const auto [v, length] = next_[k];
+      if (c + length < cost[size_t(v)]) {
         const bool first = cost[size_t(v)] == std::numeric_limits<float>::infinity();
-        cost[size_t(v)] = c + edge.length;
+        cost[size_t(v)] = c + length;
         previous[size_t(v)] = u;
         reached(v, first);
       }

@@ -55,6 +55,10 @@ class RoadNetwork {
   std::vector<Vec3> nodes_;
   std::vector<Edge> edges_;
   std::vector<std::vector<int>> node_edges_;
+  // The search's view of node_edges_: for node u, next_[next_first_[u] ..
+  // next_first_[u + 1]) are the nodes one edge on and the edges' lengths.
+  std::vector<size_t> next_first_;
+  std::vector<std::pair<int, float>> next_;
   // Per edge, in edge order, the edges whose bounds lie within kNearby_m of
   // its own: all a point close to that edge needs to look at.
   std::vector<std::vector<int>> nearby_;
