@@ -98,9 +98,11 @@ void LevelPilot::scan(Engine& engine) {
 }
 
 bool LevelPilot::click_task_button(Engine& engine, UiSystem& ui) {
+  // The sprinkler's switch, once on, is passed over below: alone it needs no look at the screen.
   bool any_shown = false;
   for (const auto& ref : task_buttons_)
-    if (Button* b = ref.get(); b && b->shown()) any_shown = true;
+    if (Button* b = ref.get(); b && b->shown() && !(sprinkler_on_ && b->game_object().name() == "SprinklerBtn"))
+      any_shown = true;
   if (!any_shown) return false;
 
   const UiSnapshot shot = ui.snapshot();
