@@ -254,20 +254,19 @@ float LevelPilot::bend_speed_km_h(const std::vector<Vec3>& route, const std::vec
     const Vec3 a = point_along(route, legs, d), b = point_along(route, legs, d + 1);
     return std::atan2(b.x - a.x, b.z - a.z);
   };
+  float length = 0;  // as route_length(): the legs summed in order
+  for (float leg : legs) length += leg;
   // The steps fall on whole metres and the span is whole steps, so the far end
   // of one bend is the near end of a later one: each heading is found once.
   static_assert(kBendSpan_m == 2 * kBendStep_m);
-  headings_.clear();
-  auto heading_of_step = [&](size_t k) {
-    while (headings_.size() <= k) headings_.push_back(heading_at(float(headings_.size()) * kBendStep_m));
-    return headings_[k];
-  };
-  float length = 0;  // as route_length(): the legs summed in order
-  for (float leg : legs) length += leg;
+  size_t steps = 0;
+  for (float d = 0; d + kBendSpan_m + 1 <= std::min(length, kBendLookFar_m); d += kBendStep_m) ++steps;
+  headings_.resize(steps == 0 ? 0 : steps + 2);
+  for (size_t k = 0; k < headings_.size(); ++k) headings_[k] = heading_at(float(k) * kBendStep_m);
   float limit = top_km_h / 3.6f;
-  size_t k = 0;
-  for (float d = 0; d + kBendSpan_m + 1 <= std::min(length, kBendLookFar_m); d += kBendStep_m, ++k) {
-    float turn = heading_of_step(k + 2) - heading_of_step(k);
+  for (size_t k = 0; k < steps; ++k) {
+    const float d = float(k) * kBendStep_m;  // as stepped above: whole metres, exact
+    float turn = headings_[k + 2] - headings_[k];
     // Wrapping leaves a turn this slight within rounding of itself: under the threshold either way.
     if (std::fabs(turn) < 0.5e-3f) continue;
     turn = std::fabs(std::atan2(std::sin(turn), std::cos(turn)));
