@@ -41,7 +41,7 @@ int RoadNetwork::node_at(Vec3 p, float join_m) {
 
 void RoadNetwork::build(Engine& engine, float join_m) {
   from_hint_ = to_hint_ = -1;
-  have_goal_ = false;
+  have_goal_ = have_last_ = false;
   nodes_.clear();
   edges_.clear();
   node_edges_.clear();
@@ -138,6 +138,17 @@ std::vector<Vec3> RoadNetwork::route(Vec3 from, Vec3 to) const {
 }
 
 void RoadNetwork::route(Vec3 from, Vec3 to, std::vector<Vec3>& out) const {
+  // A vehicle standing still asks the same again: the same ends take the same way.
+  if (!have_last_ || !same_bits(from, last_from_) || !same_bits(to, last_to_)) {
+    find_route(from, to, last_);
+    last_from_ = from;
+    last_to_ = to;
+    have_last_ = true;
+  }
+  out = last_;
+}
+
+void RoadNetwork::find_route(Vec3 from, Vec3 to, std::vector<Vec3>& out) const {
   out.clear();
   if (edges_.empty()) return;
   const Projection start = project(from, &from_hint_);

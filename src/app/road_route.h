@@ -51,6 +51,7 @@ class RoadNetwork {
   /// whose bounds lie further away; it becomes the edge found.
   Projection project(Vec3 p, int* hint = nullptr) const;
   Projection project_at(Vec3 p, size_t edge) const;
+  void find_route(Vec3 from, Vec3 to, std::vector<Vec3>& out) const;
 
   std::vector<Vec3> nodes_;
   std::vector<Edge> edges_;
@@ -70,6 +71,10 @@ class RoadNetwork {
   mutable bool have_goal_ = false;
   mutable Vec3 goal_at_;
   mutable Projection goal_;
+  // The last way found, and its ends.
+  mutable bool have_last_ = false;
+  mutable Vec3 last_from_, last_to_;
+  mutable std::vector<Vec3> last_;
   mutable std::vector<float> cost_;
   mutable std::vector<int> previous_;
   mutable std::vector<std::pair<float, int>> open_;

@@ -196,12 +196,17 @@ TEST_F(Roads, AKeptNetworkFollowingAVehicleAcrossManyRoadsFindsTheWaysAFreshOneF
     const float weave = std::sin(z * 0.15f);
     const rw::Vec3 from{10 + 26 * weave, 0, z};
     const rw::Vec3 to = z < 150 ? rw::Vec3{21, 0, 250} : rw::Vec3{-3 * weave, 0, 310 - z};
-    rw::RoadNetwork fresh;
-    fresh.build(engine_);
-    const std::vector<rw::Vec3> fresh_way = fresh.route(from, to);
-    network_.route(from, to, kept_way);
-    ASSERT_EQ(kept_way.size(), fresh_way.size()) << "at z " << z;
-    for (size_t i = 0; i < kept_way.size(); ++i) ASSERT_EQ(kept_way[i], fresh_way[i]) << "at z " << z << ": point " << i;
+    // Asked again from where it stands, and now and then for somewhere else from there.
+    const rw::Vec3 elsewhere{20, 0, 300 - z};
+    for (const rw::Vec3 target : {to, to, steps % 5 == 0 ? elsewhere : to}) {
+      rw::RoadNetwork fresh;
+      fresh.build(engine_);
+      const std::vector<rw::Vec3> fresh_way = fresh.route(from, target);
+      network_.route(from, target, kept_way);
+      ASSERT_EQ(kept_way.size(), fresh_way.size()) << "at z " << z;
+      for (size_t i = 0; i < kept_way.size(); ++i)
+        ASSERT_EQ(kept_way[i], fresh_way[i]) << "at z " << z << ": point " << i;
+    }
   }
   EXPECT_GT(steps, 400);
 }
