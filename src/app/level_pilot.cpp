@@ -1,7 +1,9 @@
 #include "app/level_pilot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/components/screen_fade.h"
@@ -60,6 +62,14 @@ constexpr float kBendSpan_m = 10;
 
 float planar_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool same_way(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!same_bits(a[i].x, b[i].x) || !same_bits(a[i].y, b[i].y) || !same_bits(a[i].z, b[i].z)) return false;
+  return true;
+}
+
 }  // namespace
 
 void LevelPilot::set_speed_fraction(float fraction) { speed_fraction_ = clampf(fraction, 0.05f, 1.0f); }
@@ -73,6 +83,8 @@ void LevelPilot::reset() {
   spots_.clear();
   task_buttons_.clear();
   usable_ = Usable{};
+  measured_.clear();
+  bend_known_ = false;
   sprinkler_on_ = false;
   hold_s_ = stuck_s_ = reverse_s_ = reverse_steer_ = 0;
   goal_ = Goal::None;
@@ -195,7 +207,12 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   roads_.route(t.position(), goal, route_);
   const std::vector<Vec3>& route = route_;
   const float lookahead = clampf(std::fabs(speed) / 3.6f * kLookahead_s, kLookaheadMin_m, kLookaheadMax_m);
-  if (!route.empty()) route_legs(route, legs_);
+  // The same way as before (a vehicle standing still) has the same legs and bends.
+  if (!route.empty() && !same_way(route, measured_)) {
+    route_legs(route, legs_);
+    measured_ = route;
+    bend_known_ = false;
+  }
   const Vec3 aim = route.empty() ? goal : point_along(route, legs_, lookahead);
   const Vec3 aim_local = to_local * (aim - t.position());
   const float err_deg = std::atan2(aim_local.x, aim_local.z) * kRadToDeg;
@@ -215,7 +232,12 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   }
 
   const float top = vc.top_speed_km_h;
-  float want = route.empty() ? top : std::min(top, bend_speed_km_h(route, legs_, top));
+  if (!route.empty() && (!bend_known_ || !same_bits(top, bend_top_km_h_))) {
+    bend_km_h_ = bend_speed_km_h(route, legs_, top);
+    bend_top_km_h_ = top;
+    bend_known_ = true;
+  }
+  float want = route.empty() ? top : std::min(top, bend_km_h_);
   if (abs_err > kSharpTurn_deg && !rolling_off)
     want = std::min(want, std::max(kMinTurnSpeed_km_h, top * (1 - (abs_err - kSharpTurn_deg) / 90)));
   float brake = 0;

@@ -83,6 +83,9 @@ class LevelPilot {
   RoadNetwork roads_;
   std::vector<Vec3> route_;          // the way to the target, kept between frames
   std::vector<float> legs_;          // the route's leg lengths, kept between frames
+  std::vector<Vec3> measured_;       // the route they are of
+  bool bend_known_ = false;          // bend_km_h_ is for measured_ and bend_top_km_h_
+  float bend_km_h_ = 0, bend_top_km_h_ = 0;
   mutable std::vector<float> headings_;  // the route's heading at each bend step
   // The markers, patches and spots that can be aimed at, as of one structure
   // generation: what decides that (active, tag, collider) changes only with it.
