@@ -284,11 +284,19 @@ float LevelPilot::bend_speed_km_h(const std::vector<Vec3>& route, const std::vec
   size_t steps = 0;
   for (float d = 0; d + kBendSpan_m + 1 <= std::min(length, kBendLookFar_m); d += kBendStep_m) ++steps;
   headings_.resize(steps == 0 ? 0 : steps + 2);
-  for (size_t k = 0; k < headings_.size(); ++k) headings_[k] = heading_at(float(k) * kBendStep_m);
+  size_t known = 0;  // headings_[0, known) are found
+  auto heading_of_step = [&](size_t k) {
+    for (; known <= k; ++known) headings_[known] = heading_at(float(known) * kBendStep_m);
+    return headings_[k];
+  };
   float limit = top_km_h / 3.6f;
   for (size_t k = 0; k < steps; ++k) {
     const float d = float(k) * kBendStep_m;  // as stepped above: whole metres, exact
-    float turn = headings_[k + 2] - headings_[k];
+    // A bend d ahead leaves at least sqrt(2 a d), what the vehicle can slow by
+    // then from standing; a limit already at or below that, at this step or a
+    // later one (further, more), is left as it is.
+    if (limit <= std::sqrt(2 * kBendSlowing_m_s2 * d)) break;
+    float turn = heading_of_step(k + 2) - heading_of_step(k);
     // Wrapping leaves a turn this slight within rounding of itself: under the threshold either way.
     if (std::fabs(turn) < 0.5e-3f) continue;
     turn = std::fabs(std::atan2(std::sin(turn), std::cos(turn)));
