@@ -63,10 +63,11 @@ constexpr float kBendSpan_m = 10;
 float planar_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool same_point(Vec3 a, Vec3 b) { return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z); }
 bool same_way(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (!same_bits(a[i].x, b[i].x) || !same_bits(a[i].y, b[i].y) || !same_bits(a[i].z, b[i].z)) return false;
+    if (!same_point(a[i], b[i])) return false;
   return true;
 }
 
@@ -209,7 +210,12 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   const float lookahead = clampf(std::fabs(speed) / 3.6f * kLookahead_s, kLookaheadMin_m, kLookaheadMax_m);
   // The same way as before (a vehicle standing still) has the same legs and bends.
   if (!route.empty() && !same_way(route, measured_)) {
-    route_legs(route, legs_);
+    // Most of the way is as before (the vehicle's own end moves): a leg between
+    // the same two points keeps its length, as route_legs() measures it.
+    legs_.resize(route.size() - 1);
+    for (size_t i = 1; i < route.size(); ++i)
+      if (i >= measured_.size() || !same_point(route[i - 1], measured_[i - 1]) || !same_point(route[i], measured_[i]))
+        legs_[i - 1] = planar_distance(route[i - 1], route[i]);
     measured_ = route;
     bend_known_ = false;
   }
