@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -21,11 +22,14 @@ bool same_bits(Vec3 a, Vec3 b) {
 
 // An edge the search keeps lies about as close to the point as the hint's edge
 // does (d), and the point lies d from the hint's edge, so that edge's bounds lie
-// within about 2d of the hint's. Up to kNearbyUse_m the hint's neighbours, those
-// within kNearby_m, are all there is to look at; the gap between 2 x 12 and 30
-// leaves room for every rounding on the way.
-constexpr float kNearby_m = 30;
-constexpr float kNearbyUse_m = 12;
+// within about 2d of the hint's. Up to a reach's use_m the hint's neighbours
+// within its within_m are all there is to look at; the gap between 2 x use_m
+// and within_m leaves room for every rounding on the way. The closer reach
+// serves a vehicle on its road, the wider one a vehicle off it.
+struct Reach {
+  float use_m, within_m;
+};
+constexpr Reach kReaches[] = {{4, 12}, {12, 30}};
 
 }  // namespace
 
@@ -45,7 +49,6 @@ void RoadNetwork::build(Engine& engine, float join_m) {
   nodes_.clear();
   edges_.clear();
   node_edges_.clear();
-  nearby_.clear();
   for (GameObject* o : engine.objects()) {
     if (o->name() != "Road" || !o->active_in_hierarchy()) continue;
     const Transform& t = o->transform();
@@ -72,14 +75,18 @@ void RoadNetwork::build(Engine& engine, float join_m) {
     next_first_.push_back(next_.size());
   }
   lengths_ordered_ = std::all_of(edges_.begin(), edges_.end(), [](const Edge& e) { return std::isfinite(e.length); });
-  nearby_.resize(edges_.size());
-  for (size_t i = 0; i < edges_.size(); ++i) {
-    const Edge& e = edges_[i];
-    for (size_t j = 0; j < edges_.size(); ++j) {
-      const Edge& f = edges_[j];
-      const float gx = std::max({f.min_x - e.max_x, 0.0f, e.min_x - f.max_x});
-      const float gz = std::max({f.min_z - e.max_z, 0.0f, e.min_z - f.max_z});
-      if (gx * gx + gz * gz <= kNearby_m * kNearby_m) nearby_[i].push_back(int(j));
+  static_assert(std::size(kReaches) == std::tuple_size_v<decltype(nearby_)>);
+  for (size_t r = 0; r < std::size(kReaches); ++r) {
+    nearby_[r].assign(edges_.size(), {});
+    const float within = kReaches[r].within_m;
+    for (size_t i = 0; i < edges_.size(); ++i) {
+      const Edge& e = edges_[i];
+      for (size_t j = 0; j < edges_.size(); ++j) {
+        const Edge& f = edges_[j];
+        const float gx = std::max({f.min_x - e.max_x, 0.0f, e.min_x - f.max_x});
+        const float gz = std::max({f.min_z - e.max_z, 0.0f, e.min_z - f.max_z});
+        if (gx * gx + gz * gz <= within * within) nearby_[r][i].push_back(int(j));
+      }
     }
   }
 }
@@ -101,7 +108,8 @@ RoadNetwork::Projection RoadNetwork::project(Vec3 p, int* hint) const {
   if (hint && *hint >= 0 && size_t(*hint) < edges_.size()) {
     const float d = project_at(p, size_t(*hint)).distance;
     reach2 = d * d * 1.0001f + 1e-6f;
-    if (d <= kNearbyUse_m) nearby = &nearby_[size_t(*hint)];
+    for (size_t r = 0; r < std::size(kReaches) && !nearby; ++r)
+      if (d <= kReaches[r].use_m) nearby = &nearby_[r][size_t(*hint)];
   }
   Projection best;
   const auto consider = [&](size_t i) {

@@ -8,6 +8,7 @@
 // transforms; deterministic.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "engine/engine.h"
@@ -60,9 +61,9 @@ class RoadNetwork {
   // next_first_[u + 1]) are the nodes one edge on and the edges' lengths.
   std::vector<size_t> next_first_;
   std::vector<std::pair<int, float>> next_;
-  // Per edge, in edge order, the edges whose bounds lie within kNearby_m of
-  // its own: all a point close to that edge needs to look at.
-  std::vector<std::vector<int>> nearby_;
+  // Per reach (see the source) and edge, in edge order, the edges whose bounds
+  // lie within the reach of its own: all a point close to that edge needs to look at.
+  std::array<std::vector<std::vector<int>>, 2> nearby_;
   // The nearest edges found last (a vehicle and its target move little from
   // frame to frame), and the search's buffers, kept between routes.
   mutable int from_hint_ = -1, to_hint_ = -1;

@@ -179,11 +179,11 @@ TEST_F(Roads, ARouteFromAKeptNetworkMatchesOneFromAFreshNetworkWhereverTheEndsGo
 }
 
 TEST_F(Roads, AKeptNetworkFollowingAVehicleAcrossManyRoadsFindsTheWaysAFreshOneFinds) {
-  // Two long roads 20 m apart, joined every 100 m. The vehicle weaves from
-  // beyond one to beyond the other in small steps, so the nearest road
-  // changes hands often, at every distance off it, while the target stands
-  // still and then runs ahead of it.
-  for (float x : {0.0f, 20.0f}) {
+  // Two long roads 20 m apart, joined every 100 m, and a third unjoined 7 m
+  // beside one. The vehicle weaves from beyond one to beyond the other in
+  // small steps, so the nearest road changes hands often, at every distance
+  // off it, while the target stands still and then runs ahead of it.
+  for (float x : {0.0f, 20.0f, 27.0f}) {
     std::vector<Point> line;
     for (int z = 0; z <= 300; z += 10) line.push_back({x, 0, float(z)});
     road(line);
