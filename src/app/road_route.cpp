@@ -177,8 +177,11 @@ void RoadNetwork::find_route(Vec3 from, Vec3 to, std::vector<Vec3>& out) const {
   std::vector<float>& cost = cost_;
   std::vector<int>& previous = previous_;
   cost.assign(n, std::numeric_limits<float>::infinity());
-  previous.assign(n, -1);
+  // Only the ways to nodes reached are read back, each ending at an end of the
+  // vehicle's segment: those need no filling first.
+  previous.resize(n);
   const Edge& se = edges_[size_t(start.edge)];
+  previous[size_t(se.a)] = previous[size_t(se.b)] = -1;
   cost[size_t(se.a)] = se.length * start.t;
   cost[size_t(se.b)] = se.length * (1 - start.t);
   // Done once both ends of the target's segment are settled: their costs and
