@@ -76,17 +76,16 @@ void RoadNetwork::build(Engine& engine, float join_m) {
   }
   lengths_ordered_ = std::all_of(edges_.begin(), edges_.end(), [](const Edge& e) { return std::isfinite(e.length); });
   static_assert(std::size(kReaches) == std::tuple_size_v<decltype(nearby_)>);
-  for (size_t r = 0; r < std::size(kReaches); ++r) {
-    nearby_[r].assign(edges_.size(), {});
-    const float within = kReaches[r].within_m;
-    for (size_t i = 0; i < edges_.size(); ++i) {
-      const Edge& e = edges_[i];
-      for (size_t j = 0; j < edges_.size(); ++j) {
-        const Edge& f = edges_[j];
-        const float gx = std::max({f.min_x - e.max_x, 0.0f, e.min_x - f.max_x});
-        const float gz = std::max({f.min_z - e.max_z, 0.0f, e.min_z - f.max_z});
-        if (gx * gx + gz * gz <= within * within) nearby_[r][i].push_back(int(j));
-      }
+  for (auto& lists : nearby_) lists.assign(edges_.size(), {});
+  for (size_t i = 0; i < edges_.size(); ++i) {
+    const Edge& e = edges_[i];
+    for (size_t j = 0; j < edges_.size(); ++j) {
+      const Edge& f = edges_[j];
+      const float gx = std::max({f.min_x - e.max_x, 0.0f, e.min_x - f.max_x});
+      const float gz = std::max({f.min_z - e.max_z, 0.0f, e.min_z - f.max_z});
+      const float gap2 = gx * gx + gz * gz;
+      for (size_t r = 0; r < std::size(kReaches); ++r)
+        if (gap2 <= kReaches[r].within_m * kReaches[r].within_m) nearby_[r][i].push_back(int(j));
     }
   }
 }
