@@ -1,5 +1,7 @@
 #include "app/autopilot.h"
 
+#include <iterator>
+
 #include "app/level_pilot.h"
 #include "engine/log.h"
 #include "engine/ui/ui.h"
@@ -13,7 +15,10 @@ bool clickable(const UiSnapshot& shot, const std::string& name) {
   return b && b->interactable && b->reachable;
 }
 
-bool shown(Engine& engine, const char* name) { return engine.find(name) != nullptr; }
+// The names on_gameplay() looks for, as shown()'s `which`.
+enum Sight { kLoadingScreen, kLevelFailed, kLevelComplete, kFinalComplete, kStar3, kStar6 };
+constexpr const char* kSightNames[] = {"LoadingScreen", "LevelFailed", "LevelComplete", "FinalComplete", "Star3", "Star6"};
+static_assert(std::size(kSightNames) == kStar6 + 1);
 
 // Long enough for the star sequence to finish and report the stars to the host.
 constexpr double kLookAtStars_s = 1.5;
@@ -40,6 +45,18 @@ void Autopilot::restart() {
   outcome_recorded_ = false;
   stars_seen_at_s_ = -1;
   results_.clear();
+  shown_engine_ = nullptr;
+}
+
+bool Autopilot::shown(Engine& engine, int which) {
+  if (shown_engine_ != &engine || shown_generation_ != engine.structure_generation()) {
+    shown_engine_ = &engine;
+    shown_generation_ = engine.structure_generation();
+    shown_.fill(-1);
+  }
+  int8_t& known = shown_[size_t(which)];
+  if (known < 0) known = engine.find(kSightNames[which]) != nullptr ? 1 : 0;
+  return known == 1;
 }
 
 bool Autopilot::click(Engine& engine, UiSystem& ui, const std::string& name) {
@@ -71,19 +88,19 @@ void Autopilot::on_gameplay(Engine& engine, UiSystem& ui) {
     stars_seen_at_s_ = -1;
     pilot_->reset();
   }
-  if (shown(engine, "LoadingScreen")) return;
-  if (shown(engine, "LevelFailed")) {
+  if (shown(engine, kLoadingScreen)) return;
+  if (shown(engine, kLevelFailed)) {
     finish_level(engine, false);
     return;
   }
-  const bool complete = shown(engine, "LevelComplete");
-  const bool final_complete = shown(engine, "FinalComplete");
+  const bool complete = shown(engine, kLevelComplete);
+  const bool final_complete = shown(engine, kFinalComplete);
   if (complete || final_complete) {
     finish_level(engine, true);
     if (finished_) return;
     // Like a player, wait for the third star to pop in, and look at the stars
     // for a moment before going on.
-    if (!shown(engine, complete ? "Star3" : "Star6")) return;
+    if (!shown(engine, complete ? kStar3 : kStar6)) return;
     if (stars_seen_at_s_ < 0) stars_seen_at_s_ = engine.unscaled_time_s();
     if (engine.unscaled_time_s() - stars_seen_at_s_ < kLookAtStars_s) return;
     if (only_level_ > 0) {  // the outcome played to its end, as in a full run

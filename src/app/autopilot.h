@@ -5,6 +5,8 @@
 // never calls a game script, sets a game field or moves an object.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +46,9 @@ class Autopilot {
   bool click(Engine& engine, UiSystem& ui, const std::string& button);
   void on_gameplay(Engine& engine, UiSystem& ui);
   void finish_level(Engine& engine, bool won);
+  /// Whether an object of that name is shown: asked every frame, answered once
+  /// per structure generation (what find() answers changes only with it).
+  bool shown(Engine& engine, int which);
 
   int only_level_;
   int next_level_ = 1;
@@ -58,6 +63,9 @@ class Autopilot {
   std::unique_ptr<LevelPilot> pilot_;
   std::vector<LevelResult> results_;
   PlayerHands* hands_ = &PlayerHands::direct();
+  const Engine* shown_engine_ = nullptr;
+  uint64_t shown_generation_ = 0;
+  std::array<int8_t, 6> shown_{};  // per name: -1 not yet asked, else 0 or 1
 };
 
 }  // namespace rw

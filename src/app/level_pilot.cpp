@@ -1,7 +1,9 @@
 #include "app/level_pilot.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "engine/components/screen_fade.h"
@@ -60,6 +62,15 @@ constexpr float kBendSpan_m = 10;
 
 float planar_distance(Vec3 a, Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
+bool same_bits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool same_point(Vec3 a, Vec3 b) { return same_bits(a.x, b.x) && same_bits(a.y, b.y) && same_bits(a.z, b.z); }
+bool same_way(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!same_point(a[i], b[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 void LevelPilot::set_speed_fraction(float fraction) { speed_fraction_ = clampf(fraction, 0.05f, 1.0f); }
@@ -72,6 +83,9 @@ void LevelPilot::reset() {
   patches_.clear();
   spots_.clear();
   task_buttons_.clear();
+  usable_ = Usable{};
+  measured_.clear();
+  bend_known_ = false;
   sprinkler_on_ = false;
   hold_s_ = stuck_s_ = reverse_s_ = reverse_steer_ = 0;
   goal_ = Goal::None;
@@ -97,9 +111,11 @@ void LevelPilot::scan(Engine& engine) {
 }
 
 bool LevelPilot::click_task_button(Engine& engine, UiSystem& ui) {
+  // The sprinkler's switch, once on, is passed over below: alone it needs no look at the screen.
   bool any_shown = false;
   for (const auto& ref : task_buttons_)
-    if (Button* b = ref.get(); b && b->shown()) any_shown = true;
+    if (Button* b = ref.get(); b && b->shown() && !(sprinkler_on_ && b->game_object().name() == "SprinklerBtn"))
+      any_shown = true;
   if (!any_shown) return false;
 
   const UiSnapshot shot = ui.snapshot();
@@ -124,14 +140,35 @@ bool LevelPilot::click_task_button(Engine& engine, UiSystem& ui) {
   return false;
 }
 
-LevelPilot::Target LevelPilot::choose_target(const Transform& vehicle) const {
+LevelPilot::Target LevelPilot::choose_target(const Engine& engine, const Transform& vehicle) const {
+  if (usable_.engine != &engine || usable_.generation != engine.structure_generation() ||
+      usable_.sprinkler_on != sprinkler_on_) {
+    usable_.engine = &engine;
+    usable_.generation = engine.structure_generation();
+    usable_.sprinkler_on = sprinkler_on_;
+    // A patch still counts while its collider is there; mud needs the water on.
+    auto unfinished = [&](const GameObject& o) {
+      if (o.compare_tag("MudRoad") && !sprinkler_on_) return false;
+      const auto* box = o.get_component<BoxCollider>();
+      return box && box->enabled();
+    };
+    auto always = [](const GameObject&) { return true; };
+    auto keep = [](const std::vector<Ref<GameObject>>& list, std::vector<GameObject*>& out, auto&& usable) {
+      out.clear();
+      for (const auto& ref : list)
+        if (GameObject* o = ref.get(); o && o->active_in_hierarchy() && usable(*o)) out.push_back(o);
+    };
+    keep(waypoints_, usable_.waypoints, always);
+    keep(patches_, usable_.patches, unfinished);
+    keep(spots_, usable_.spots, always);
+  }
+
   const Vec3 pos = vehicle.position();
-  auto nearest = [&](const std::vector<Ref<GameObject>>& list, auto&& usable) {
+  auto nearest = [&](const std::vector<GameObject*>& list, auto&& usable) {
     GameObject* best = nullptr;
     float best_d = 0;
-    for (const auto& ref : list) {
-      GameObject* o = ref.get();
-      if (!o || !o->active_in_hierarchy() || !usable(*o)) continue;
+    for (GameObject* o : list) {
+      if (!usable(*o)) continue;
       const float d = planar_distance(o->transform().position(), pos);
       if (!best || d < best_d) best = o, best_d = d;
     }
@@ -139,24 +176,16 @@ LevelPilot::Target LevelPilot::choose_target(const Transform& vehicle) const {
   };
   auto always = [](const GameObject&) { return true; };
 
-  if (GameObject* w = nearest(waypoints_, always)) return {w, Goal::Waypoint};
+  if (GameObject* w = nearest(usable_.waypoints, always)) return {w, Goal::Waypoint};
 
-  // A patch still counts while its collider is there; mud needs the water on.
-  auto unfinished = [&](const GameObject& o) {
-    if (o.compare_tag("MudRoad") && !sprinkler_on_) return false;
-    const auto* box = o.get_component<BoxCollider>();
-    return box && box->enabled();
-  };
   // Prefer the patches ahead, so that the one under the vehicle is rolled off
   // rather than circled.
   const Quat inverse = vehicle.rotation().conjugate();
-  auto ahead = [&](const GameObject& o) {
-    return unfinished(o) && (inverse * (o.transform().position() - pos)).z > 1.5f;
-  };
-  if (GameObject* p = nearest(patches_, ahead)) return {p, Goal::Patch};
-  if (GameObject* p = nearest(patches_, unfinished)) return {p, Goal::Patch};
+  auto ahead = [&](const GameObject& o) { return (inverse * (o.transform().position() - pos)).z > 1.5f; };
+  if (GameObject* p = nearest(usable_.patches, ahead)) return {p, Goal::Patch};
+  if (GameObject* p = nearest(usable_.patches, always)) return {p, Goal::Patch};
 
-  if (GameObject* s = nearest(spots_, always)) return {s, Goal::Parking};
+  if (GameObject* s = nearest(usable_.spots, always)) return {s, Goal::Parking};
   return {};
 }
 
@@ -176,9 +205,21 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   const Vec3 local = to_local * (goal - t.position());
   const float dist = std::hypot(local.x, local.z);
   // Along the roads to the target, aiming a little way ahead on the route.
-  const std::vector<Vec3> route = roads_.route(t.position(), goal);
+  roads_.route(t.position(), goal, route_);
+  const std::vector<Vec3>& route = route_;
   const float lookahead = clampf(std::fabs(speed) / 3.6f * kLookahead_s, kLookaheadMin_m, kLookaheadMax_m);
-  const Vec3 aim = route.empty() ? goal : point_along(route, lookahead);
+  // The same way as before (a vehicle standing still) has the same legs and bends.
+  if (!route.empty() && !same_way(route, measured_)) {
+    // Most of the way is as before (the vehicle's own end moves): a leg between
+    // the same two points keeps its length, as route_legs() measures it.
+    legs_.resize(route.size() - 1);
+    for (size_t i = 1; i < route.size(); ++i)
+      if (i >= measured_.size() || !same_point(route[i - 1], measured_[i - 1]) || !same_point(route[i], measured_[i]))
+        legs_[i - 1] = planar_distance(route[i - 1], route[i]);
+    measured_ = route;
+    bend_known_ = false;
+  }
+  const Vec3 aim = route.empty() ? goal : point_along(route, legs_, lookahead);
   const Vec3 aim_local = to_local * (aim - t.position());
   const float err_deg = std::atan2(aim_local.x, aim_local.z) * kRadToDeg;
   const float abs_err = std::fabs(err_deg);
@@ -197,7 +238,12 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   }
 
   const float top = vc.top_speed_km_h;
-  float want = route.empty() ? top : std::min(top, bend_speed_km_h(route, top));
+  if (!route.empty() && (!bend_known_ || !same_bits(top, bend_top_km_h_))) {
+    bend_km_h_ = bend_speed_km_h(route, legs_, top);
+    bend_top_km_h_ = top;
+    bend_known_ = true;
+  }
+  float want = route.empty() ? top : std::min(top, bend_km_h_);
   if (abs_err > kSharpTurn_deg && !rolling_off)
     want = std::min(want, std::max(kMinTurnSpeed_km_h, top * (1 - (abs_err - kSharpTurn_deg) / 90)));
   float brake = 0;
@@ -230,17 +276,35 @@ void LevelPilot::drive_to(VehicleController& vc, const Target& target, float dt_
   hands_->drive(vc, throttle, brake, steer);
 }
 
-float LevelPilot::bend_speed_km_h(const std::vector<Vec3>& route, float top_km_h) const {
-  route_legs(route, legs_);
+float LevelPilot::bend_speed_km_h(const std::vector<Vec3>& route, const std::vector<float>& legs,
+                                  float top_km_h) const {
   auto heading_at = [&](float d) {
-    const Vec3 a = point_along(route, legs_, d), b = point_along(route, legs_, d + 1);
+    const Vec3 a = point_along(route, legs, d), b = point_along(route, legs, d + 1);
     return std::atan2(b.x - a.x, b.z - a.z);
   };
   float length = 0;  // as route_length(): the legs summed in order
-  for (float leg : legs_) length += leg;
+  for (float leg : legs) length += leg;
+  // The steps fall on whole metres and the span is whole steps, so the far end
+  // of one bend is the near end of a later one: each heading is found once.
+  static_assert(kBendSpan_m == 2 * kBendStep_m);
+  size_t steps = 0;
+  for (float d = 0; d + kBendSpan_m + 1 <= std::min(length, kBendLookFar_m); d += kBendStep_m) ++steps;
+  headings_.resize(steps == 0 ? 0 : steps + 2);
+  size_t known = 0;  // headings_[0, known) are found
+  auto heading_of_step = [&](size_t k) {
+    for (; known <= k; ++known) headings_[known] = heading_at(float(known) * kBendStep_m);
+    return headings_[k];
+  };
   float limit = top_km_h / 3.6f;
-  for (float d = 0; d + kBendSpan_m + 1 <= std::min(length, kBendLookFar_m); d += kBendStep_m) {
-    float turn = heading_at(d + kBendSpan_m) - heading_at(d);
+  for (size_t k = 0; k < steps; ++k) {
+    const float d = float(k) * kBendStep_m;  // as stepped above: whole metres, exact
+    // A bend d ahead leaves at least sqrt(2 a d), what the vehicle can slow by
+    // then from standing; a limit already at or below that, at this step or a
+    // later one (further, more), is left as it is.
+    if (limit <= std::sqrt(2 * kBendSlowing_m_s2 * d)) break;
+    float turn = heading_of_step(k + 2) - heading_of_step(k);
+    // Wrapping leaves a turn this slight within rounding of itself: under the threshold either way.
+    if (std::fabs(turn) < 0.5e-3f) continue;
     turn = std::fabs(std::atan2(std::sin(turn), std::cos(turn)));
     if (turn < 1e-3f) continue;
     const float radius = kBendSpan_m / turn;
@@ -283,7 +347,7 @@ void LevelPilot::frame(Engine& engine, UiSystem& ui, float dt_s) {
     return;
   }
 
-  const Target target = choose_target(vc->transform());
+  const Target target = choose_target(engine, vc->transform());
   if (!target.object) {
     goal_ = Goal::None;
     reverse_s_ = 0;

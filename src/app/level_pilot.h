@@ -23,6 +23,7 @@
 // Depends on the engine core, the UI service and the physics components.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -69,17 +70,32 @@ class LevelPilot {
 
   void scan(Engine& engine);
   bool click_task_button(Engine& engine, UiSystem& ui);
-  Target choose_target(const Transform& vehicle) const;
+  Target choose_target(const Engine& engine, const Transform& vehicle) const;
   void drive_to(VehicleController& vc, const Target& target, float dt_s);
-  /// The fastest the vehicle may go now for the bends of `route` ahead (km/h).
-  float bend_speed_km_h(const std::vector<Vec3>& route, float top_km_h) const;
+  /// The fastest the vehicle may go now for the bends of `route` ahead (km/h),
+  /// given its leg lengths.
+  float bend_speed_km_h(const std::vector<Vec3>& route, const std::vector<float>& legs, float top_km_h) const;
 
   int scanned_load_ = -1;
   Ref<VehicleController> vehicle_;
   std::vector<Ref<GameObject>> waypoints_, patches_, spots_;
   std::vector<Ref<Button>> task_buttons_;
   RoadNetwork roads_;
-  mutable std::vector<float> legs_;  // the route's leg lengths, kept between frames
+  std::vector<Vec3> route_;          // the way to the target, kept between frames
+  std::vector<float> legs_;          // the route's leg lengths, kept between frames
+  std::vector<Vec3> measured_;       // the route they are of
+  bool bend_known_ = false;          // bend_km_h_ is for measured_ and bend_top_km_h_
+  float bend_km_h_ = 0, bend_top_km_h_ = 0;
+  mutable std::vector<float> headings_;  // the route's heading at each bend step
+  // The markers, patches and spots that can be aimed at, as of one structure
+  // generation: what decides that (active, tag, collider) changes only with it.
+  struct Usable {
+    const Engine* engine = nullptr;
+    uint64_t generation = 0;
+    bool sprinkler_on = false;
+    std::vector<GameObject*> waypoints, patches, spots;
+  };
+  mutable Usable usable_;
   float speed_fraction_ = 1;
 
   bool sprinkler_on_ = false;

@@ -8,6 +8,7 @@
 // transforms; deterministic.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "engine/engine.h"
@@ -28,6 +29,8 @@ class RoadNetwork {
   /// The way from `from` to `to` along the roads: points in order, the first
   /// on the road nearest `from`, the last `to` itself. Empty without roads.
   std::vector<Vec3> route(Vec3 from, Vec3 to) const;
+  /// route() into `out`, whose room is kept (the autopilot asks every frame).
+  void route(Vec3 from, Vec3 to, std::vector<Vec3>& out) const;
   /// How far `p` lies from the nearest road centre line (planar, m).
   float distance_to_road(Vec3 p) const;
 
@@ -49,16 +52,35 @@ class RoadNetwork {
   /// whose bounds lie further away; it becomes the edge found.
   Projection project(Vec3 p, int* hint = nullptr) const;
   Projection project_at(Vec3 p, size_t edge) const;
+  void find_route(Vec3 from, Vec3 to, std::vector<Vec3>& out) const;
 
   std::vector<Vec3> nodes_;
   std::vector<Edge> edges_;
   std::vector<std::vector<int>> node_edges_;
+  // The search's view of node_edges_: for node u, next_[next_first_[u] ..
+  // next_first_[u + 1]) are the nodes one edge on and the edges' lengths.
+  std::vector<size_t> next_first_;
+  std::vector<std::pair<int, float>> next_;
+  // Per reach (see the source) and edge, in edge order, the edges whose bounds
+  // lie within the reach of its own: all a point close to that edge needs to look at.
+  std::array<std::vector<std::vector<int>>, 2> nearby_;
   // The nearest edges found last (a vehicle and its target move little from
   // frame to frame), and the search's buffers, kept between routes.
   mutable int from_hint_ = -1, to_hint_ = -1;
+  // The target's projection for the target's place last asked (a marker
+  // stands still): the same point projects the same.
+  mutable bool have_goal_ = false;
+  mutable Vec3 goal_at_;
+  mutable Projection goal_;
+  // The last way found, and its ends.
+  mutable bool have_last_ = false;
+  mutable Vec3 last_from_, last_to_;
+  mutable std::vector<Vec3> last_;
   mutable std::vector<float> cost_;
   mutable std::vector<int> previous_;
   mutable std::vector<std::pair<float, int>> open_;
+  mutable std::vector<int> frontier_;
+  bool lengths_ordered_ = true;  // every edge length a finite number
 };
 
 /// The point `ahead_m` along `route` (planar distances), or its last point.

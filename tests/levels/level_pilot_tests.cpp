@@ -314,3 +314,51 @@ TEST_F(PilotRepeats, PlaysTheSameLevelTheSameWayEveryTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PilotAlone, TurnsToWhatTheSceneShowsNowAsSoonAsItChanges) {
+  // The pilot keeps its reading of the scene between frames; a collider
+  // switched off, a patch hidden or a marker shown must count at the next frame.
+  start_level(4);
+  rw::LevelPilot pilot;
+  for (int f = 0; f < 60 * 60 && pilot.goal() != rw::LevelPilot::Goal::Patch; ++f) {
+    game_->step(kFrame_s);
+    pilot.frame(engine(), ui(), engine().delta_time_s());
+  }
+  ASSERT_EQ(pilot.goal(), rw::LevelPilot::Goal::Patch);
+  rw::GameObject* patch = engine().find(pilot.target_name());
+  ASSERT_NE(patch, nullptr);
+  auto* box = patch->get_component<rw::BoxCollider>();
+  ASSERT_NE(box, nullptr);
+  rw::GameObject* marker = nullptr;
+  for (rw::GameObject* o : engine().objects())
+    if (o->name() == "ParkingPoint" && !o->compare_tag("ParkingPoint") && !o->active_self() &&
+        (!o->parent() || o->parent()->active_in_hierarchy()))
+      marker = o;
+  ASSERT_NE(marker, nullptr) << "a marker still to come";
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    rw::LevelPilot::Goal goal;
+    bool aims_at_patch;
+  };
+  const Step steps[] = {
+      {"its collider off", [&] { box->set_enabled(false); }, rw::LevelPilot::Goal::Patch, false},
+      {"its collider on again", [&] { box->set_enabled(true); }, rw::LevelPilot::Goal::Patch, true},
+      {"the patch hidden", [&] { patch->set_active(false); }, rw::LevelPilot::Goal::Patch, false},
+      {"the patch shown again", [&] { patch->set_active(true); }, rw::LevelPilot::Goal::Patch, true},
+      {"a marker shown", [&] { marker->set_active(true); }, rw::LevelPilot::Goal::Waypoint, false},
+      {"the marker hidden again", [&] { marker->set_active(false); }, rw::LevelPilot::Goal::Patch, true},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    pilot.frame(engine(), ui(), kFrame_s);
+    EXPECT_EQ(pilot.goal(), s.goal) << s.what;
+    EXPECT_EQ(pilot.target_name() == patch->name(), s.aims_at_patch) << s.what << ": aims at " << pilot.target_name();
+  }
+}
+
+}  // namespace
+

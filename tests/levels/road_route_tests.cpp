@@ -177,3 +177,75 @@ TEST_F(Roads, ARouteFromAKeptNetworkMatchesOneFromAFreshNetworkWhereverTheEndsGo
       EXPECT_EQ(rw::point_along(kept_way, legs_m, d), rw::point_along(kept_way, d)) << l.what << " at " << d;
   }
 }
+
+TEST_F(Roads, AKeptNetworkFollowingAVehicleAcrossManyRoadsFindsTheWaysAFreshOneFinds) {
+  // Two long roads 20 m apart, joined every 100 m, and a third unjoined 7 m
+  // beside one. The vehicle weaves from beyond one to beyond the other in
+  // small steps, so the nearest road changes hands often, at every distance
+  // off it, while the target stands still and then runs ahead of it.
+  for (float x : {0.0f, 20.0f, 27.0f}) {
+    std::vector<Point> line;
+    for (int z = 0; z <= 300; z += 10) line.push_back({x, 0, float(z)});
+    road(line);
+  }
+  for (float z : {0.0f, 100.0f, 200.0f, 300.0f}) road({{0, 0, z}, {10, 0, z}, {20, 0, z}});
+  network_.build(engine_);
+  std::vector<rw::Vec3> kept_way;  // filled again each step: nothing of the last way may stay
+  int steps = 0;
+  for (float z = -10; z < 310; z += 0.7f, ++steps) {
+    const float weave = std::sin(z * 0.15f);
+    const rw::Vec3 from{10 + 26 * weave, 0, z};
+    const rw::Vec3 to = z < 150 ? rw::Vec3{21, 0, 250} : rw::Vec3{-3 * weave, 0, 310 - z};
+    // Asked again from where it stands, and now and then for somewhere else from there.
+    const rw::Vec3 elsewhere{20, 0, 300 - z};
+    for (const rw::Vec3 target : {to, to, steps % 5 == 0 ? elsewhere : to}) {
+      rw::RoadNetwork fresh;
+      fresh.build(engine_);
+      const std::vector<rw::Vec3> fresh_way = fresh.route(from, target);
+      network_.route(from, target, kept_way);
+      ASSERT_EQ(kept_way.size(), fresh_way.size()) << "at z " << z;
+      for (size_t i = 0; i < kept_way.size(); ++i)
+        ASSERT_EQ(kept_way[i], fresh_way[i]) << "at z " << z << ": point " << i;
+    }
+  }
+  EXPECT_GT(steps, 400);
+}
+
+struct GridCase {
+  const char* name;
+  Point from, to;
+  float length_m;  // the shortest way along the streets
+};
+
+class Grid : public Roads, public ::testing::WithParamInterface<GridCase> {};
+
+TEST_P(Grid, FindsAShortestWayThroughStreetsOfEqualWays) {
+  // Five streets each way, 10 m apart: ways of one length everywhere, and many
+  // crossings reached at once.
+  for (int i = 0; i <= 40; i += 10) {
+    std::vector<Point> across, along;
+    for (int j = 0; j <= 40; j += 10) {
+      across.push_back({float(j), 0, float(i)});
+      along.push_back({float(i), 0, float(j)});
+    }
+    road(across);
+    road(along);
+  }
+  const GridCase c = GetParam();
+  const auto way = route(c.from, c.to);
+  ASSERT_GE(way.size(), 2u);
+  EXPECT_NEAR(rw::route_length(way), c.length_m, 1e-3f) << c.name;
+  auto on_grid = [](float v) { return std::fabs(v - 10 * std::round(v / 10)) < 1e-3f; };
+  for (size_t i = 1; i + 2 < way.size(); ++i)  // between the ends' projections: crossings only
+    EXPECT_TRUE(on_grid(way[i].x) && on_grid(way[i].z)) << c.name << ": point " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streets, Grid,
+    ::testing::Values(GridCase{"CornerToCorner", {0, 0, 0}, {40, 0, 40}, 80},
+                      GridCase{"AcrossTheMiddle", {0, 0, 20}, {40, 0, 20}, 40},
+                      GridCase{"FromMidStreetToAFarCrossing", {13, 0, 10}, {40, 0, 30}, 27 + 20},
+                      GridCase{"MidStreetToMidStreet", {10, 0, 3}, {37, 0, 40}, 37 + 27},
+                      GridCase{"BackAlongTheSameStreet", {36, 0, 0}, {2, 0, 0}, 34}),
+    [](const auto& info) { return std::string(info.param.name); });
+
