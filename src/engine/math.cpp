@@ -25,12 +25,6 @@ Quat Quat::euler(float pitch, float yaw, float roll) {
          angle_axis(roll, Vec3::forward());
 }
 
-Quat Quat::normalized() const {
-  float l = std::sqrt(x * x + y * y + z * z + w * w);
-  if (l < 1e-12f) return identity();
-  return {x / l, y / l, z / l, w / l};
-}
-
 Vec3 Quat::euler_angles() const {
   // Rotation matrix entries of R = Ry * Rx * Rz.
   float r02 = 2 * (x * z + w * y);

@@ -9,20 +9,6 @@ namespace rw {
 
 // --- Transform --------------------------------------------------------------
 
-// The world values come from the kept world pose: the same arithmetic as
-// walking up for each of them.
-Vec3 Transform::position() const { return owner_->parent() ? world_pose().position : local_position_; }
-
-Quat Transform::rotation() const { return owner_->parent() ? world_pose().rotation : local_rotation_; }
-
-Vec3 Transform::lossy_scale() const { return owner_->parent() ? world_pose().scale : local_scale_; }
-
-Transform::Pose Transform::world_pose() const {
-  if (!owner_->parent()) return {local_position_, local_rotation_, local_scale_};
-  refresh();
-  return world_;
-}
-
 std::uint64_t Transform::refresh() const {
   const GameObject* p = owner_->parent();
   if (!p) return changed_at_;
@@ -31,8 +17,7 @@ std::uint64_t Transform::refresh() const {
   const std::uint64_t up = p->transform().refresh();
   if (world_at_ != 0 && changed_at_ <= world_at_ && up <= world_at_) return world_at_;
   const Transform& pt = p->transform();
-  world_ = world_pose_under(pt.owner_->parent() ? pt.world_
-                                                : Pose{pt.local_position_, pt.local_rotation_, pt.local_scale_});
+  world_ = compose(pt.owner_->parent() ? pt.world_ : pt.local_pose());
   world_at_ = clock_;
   return world_at_;
 }
@@ -42,14 +27,11 @@ void Transform::changed() {
   owner_->engine().note_change(owner_, Engine::kMoved);
 }
 
-bool Transform::unchanged_since(std::uint64_t stamp) const {
-  for (const GameObject* o = owner_; o; o = o->parent())
-    if (o->transform().changed_at_ > stamp) return false;
-  return true;
+Transform::Pose Transform::world_pose_under(const Pose& up) const {
+  return owner_->parent() ? compose(up) : local_pose();
 }
 
-Transform::Pose Transform::world_pose_under(const Pose& up) const {
-  if (!owner_->parent()) return {local_position_, local_rotation_, local_scale_};
+Transform::Pose Transform::compose(const Pose& up) const {
   return {up.position + up.rotation * scale(up.scale, local_position_), (up.rotation * local_rotation_).normalized(),
           scale(up.scale, local_scale_)};
 }
@@ -289,6 +271,25 @@ void Component::cancel_invokes() { engine().scheduler_.cancel_timers_of(*this); 
 
 namespace detail {
 const ClassInfo* class_info_for(std::type_index type) { return Registry::global().find(type); }
+
+std::uint32_t new_component_kind() {
+  static std::uint32_t last = 0;
+  return ++last;
+}
+
+void remember_cast(CastTable& table, std::uint32_t kind, std::int32_t entry) {
+  if (kind >= table.size) {
+    // The last one is kept to the end of the program (see CastTable).
+    const std::uint32_t size = std::max<std::uint32_t>(kind + 1, table.size * 2);
+    auto* entries = new std::int32_t[size];
+    std::fill(entries, entries + size, CastTable::kUnknown);
+    std::copy(table.entries, table.entries + table.size, entries);
+    delete[] table.entries;
+    table.entries = entries;
+    table.size = size;
+  }
+  table.entries[kind] = entry;
+}
 }  // namespace detail
 
 }  // namespace rw
