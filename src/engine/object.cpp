@@ -1,6 +1,9 @@
 #include "engine/object.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "engine/engine.h"
 #include "engine/registry.h"
@@ -31,9 +34,58 @@ Transform::Pose Transform::world_pose_under(const Pose& up) const {
   return owner_->parent() ? compose(up) : local_pose();
 }
 
+#if defined(__SSE2__)
+namespace {
+__m128 load(Vec3 v) { return _mm_setr_ps(v.x, v.y, v.z, 0); }
+__m128 load(Quat q) { return _mm_setr_ps(q.x, q.y, q.z, q.w); }
+Vec3 vec3(__m128 v) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v);
+  return {f[0], f[1], f[2]};
+}
+template <int X, int Y, int Z, int W>
+__m128 lanes(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X)); }
+// a x b, lane by lane as cross(): a.y * b.z - a.z * b.y, ...
+__m128 cross(__m128 a, __m128 b) {
+  return _mm_sub_ps(_mm_mul_ps(lanes<1, 2, 0, 3>(a), lanes<2, 0, 1, 3>(b)),
+                    _mm_mul_ps(lanes<2, 0, 1, 3>(a), lanes<1, 2, 0, 3>(b)));
+}
+}  // namespace
+#endif
+
 Transform::Pose Transform::compose(const Pose& up) const {
+#if defined(__SSE2__)
+  // Four lanes at once, each doing the very operations of the Vec3 and Quat
+  // operators in their order (a - b as a + -b), so the bits match theirs.
+  const __m128 scale_up = load(up.scale);
+  const __m128 q = load(up.rotation);
+  // up.rotation * (up.scale * local position), as Quat * Vec3.
+  const __m128 v = _mm_mul_ps(scale_up, load(local_position_));
+  const __m128 t = _mm_mul_ps(cross(q, v), _mm_set1_ps(2.0f));
+  const __m128 turned = _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(t, lanes<3, 3, 3, 3>(q))), cross(q, t));
+  const Vec3 position = vec3(_mm_add_ps(load(up.position), turned));
+  // up.rotation * local rotation, as Quat * Quat: w*o + x*o.wzyx + y*o.zwxy + z*o.yxwz with signs.
+  const __m128 o = load(local_rotation_);
+  const __m128 a = _mm_mul_ps(lanes<3, 3, 3, 3>(q), o);
+  const __m128 b = _mm_xor_ps(_mm_mul_ps(lanes<0, 0, 0, 0>(q), lanes<3, 2, 1, 0>(o)), _mm_setr_ps(0.f, -0.f, 0.f, -0.f));
+  const __m128 c = _mm_xor_ps(_mm_mul_ps(lanes<1, 1, 1, 1>(q), lanes<2, 3, 0, 1>(o)), _mm_setr_ps(0.f, 0.f, -0.f, -0.f));
+  const __m128 d = _mm_xor_ps(_mm_mul_ps(lanes<2, 2, 2, 2>(q), lanes<1, 0, 3, 2>(o)), _mm_setr_ps(-0.f, 0.f, 0.f, -0.f));
+  const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), c), d);
+  // normalized(): the squares summed in order, then each lane divided.
+  const __m128 sq = _mm_mul_ps(r, r);
+  const float l = std::sqrt(((_mm_cvtss_f32(sq) + _mm_cvtss_f32(lanes<1, 1, 1, 1>(sq))) + _mm_cvtss_f32(lanes<2, 2, 2, 2>(sq))) +
+                            _mm_cvtss_f32(lanes<3, 3, 3, 3>(sq)));
+  Quat rotation = Quat::identity();
+  if (!(l < 1e-12f)) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, _mm_div_ps(r, _mm_set1_ps(l)));
+    rotation = {f[0], f[1], f[2], f[3]};
+  }
+  return {position, rotation, vec3(_mm_mul_ps(scale_up, load(local_scale_)))};
+#else
   return {up.position + up.rotation * scale(up.scale, local_position_), (up.rotation * local_rotation_).normalized(),
           scale(up.scale, local_scale_)};
+#endif
 }
 
 void Transform::set_position(Vec3 world) {
