@@ -1,6 +1,7 @@
 #include "engine/object.h"
 
 #include <algorithm>
+#include <cstddef>
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -17,10 +18,10 @@ std::uint64_t Transform::refresh() const {
   if (!p) return changed_at_;
   // The parent's pose first: once it is up to date, this one holds while
   // neither it nor the parent's has been worked out or changed since.
-  const std::uint64_t up = p->transform().refresh();
-  if (world_at_ != 0 && changed_at_ <= world_at_ && up <= world_at_) return world_at_;
   const Transform& pt = p->transform();
-  world_ = compose(pt.owner_->parent() ? pt.world_ : pt.local_pose());
+  const std::uint64_t up = p->parent() ? pt.refresh() : pt.changed_at_;
+  if (world_at_ != 0 && changed_at_ <= world_at_ && up <= world_at_) return world_at_;
+  world_ = compose(p->parent() ? pt.world_ : pt.local_pose());
   world_at_ = clock_;
   return world_at_;
 }
@@ -36,13 +37,9 @@ Transform::Pose Transform::world_pose_under(const Pose& up) const {
 
 #if defined(__SSE2__)
 namespace {
-__m128 load(Vec3 v) { return _mm_setr_ps(v.x, v.y, v.z, 0); }
-__m128 load(Quat q) { return _mm_setr_ps(q.x, q.y, q.z, q.w); }
-Vec3 vec3(__m128 v) {
-  alignas(16) float f[4];
-  _mm_store_ps(f, v);
-  return {f[0], f[1], f[2]};
-}
+// Four floats from `p` on; a Vec3 read so carries the float after it, which
+// the lane by lane arithmetic below carries along and drops.
+__m128 load4(const float* p) { return _mm_loadu_ps(p); }
 template <int X, int Y, int Z, int W>
 __m128 lanes(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X)); }
 // a x b, lane by lane as cross(): a.y * b.z - a.z * b.y, ...
@@ -57,15 +54,21 @@ Transform::Pose Transform::compose(const Pose& up) const {
 #if defined(__SSE2__)
   // Four lanes at once, each doing the very operations of the Vec3 and Quat
   // operators in their order (a - b as a + -b), so the bits match theirs.
-  const __m128 scale_up = load(up.scale);
-  const __m128 q = load(up.rotation);
+  // Reads stay inside the poses and the transform: a Pose's scale is read
+  // from the float before it (rotation.w) and moved down a lane.
+  static_assert(offsetof(Pose, rotation) == 12 && offsetof(Pose, scale) == 28 && sizeof(Pose) == 40);
+  static_assert(offsetof(Transform, local_rotation_) == offsetof(Transform, local_position_) + 12 &&
+                offsetof(Transform, local_scale_) == offsetof(Transform, local_rotation_) + 16 &&
+                offsetof(Transform, local_scale_) + 16 <= sizeof(Transform));
+  const __m128 scale_up = lanes<1, 2, 3, 0>(load4(&up.rotation.w));
+  const __m128 q = load4(&up.rotation.x);
   // up.rotation * (up.scale * local position), as Quat * Vec3.
-  const __m128 v = _mm_mul_ps(scale_up, load(local_position_));
+  const __m128 v = _mm_mul_ps(scale_up, load4(&local_position_.x));
   const __m128 t = _mm_mul_ps(cross(q, v), _mm_set1_ps(2.0f));
   const __m128 turned = _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(t, lanes<3, 3, 3, 3>(q))), cross(q, t));
-  const Vec3 position = vec3(_mm_add_ps(load(up.position), turned));
+  const __m128 position = _mm_add_ps(load4(&up.position.x), turned);
   // up.rotation * local rotation, as Quat * Quat: w*o + x*o.wzyx + y*o.zwxy + z*o.yxwz with signs.
-  const __m128 o = load(local_rotation_);
+  const __m128 o = load4(&local_rotation_.x);
   const __m128 a = _mm_mul_ps(lanes<3, 3, 3, 3>(q), o);
   const __m128 b = _mm_xor_ps(_mm_mul_ps(lanes<0, 0, 0, 0>(q), lanes<3, 2, 1, 0>(o)), _mm_setr_ps(0.f, -0.f, 0.f, -0.f));
   const __m128 c = _mm_xor_ps(_mm_mul_ps(lanes<1, 1, 1, 1>(q), lanes<2, 3, 0, 1>(o)), _mm_setr_ps(0.f, 0.f, -0.f, -0.f));
@@ -75,13 +78,15 @@ Transform::Pose Transform::compose(const Pose& up) const {
   const __m128 sq = _mm_mul_ps(r, r);
   const float l = std::sqrt(((_mm_cvtss_f32(sq) + _mm_cvtss_f32(lanes<1, 1, 1, 1>(sq))) + _mm_cvtss_f32(lanes<2, 2, 2, 2>(sq))) +
                             _mm_cvtss_f32(lanes<3, 3, 3, 3>(sq)));
-  Quat rotation = Quat::identity();
-  if (!(l < 1e-12f)) {
-    alignas(16) float f[4];
-    _mm_store_ps(f, _mm_div_ps(r, _mm_set1_ps(l)));
-    rotation = {f[0], f[1], f[2], f[3]};
-  }
-  return {position, rotation, vec3(_mm_mul_ps(scale_up, load(local_scale_)))};
+  const __m128 rotation = l < 1e-12f ? _mm_setr_ps(0, 0, 0, 1) : _mm_div_ps(r, _mm_set1_ps(l));
+  const __m128 scale_out = _mm_mul_ps(scale_up, load4(&local_scale_.x));
+  // Written in an order that leaves each part whole: the scale from the float
+  // before it, the position over the rotation's first, then the rotation.
+  Pose out;
+  _mm_storeu_ps(&out.rotation.w, lanes<3, 0, 1, 2>(scale_out));
+  _mm_storeu_ps(&out.position.x, position);
+  _mm_storeu_ps(&out.rotation.x, rotation);
+  return out;
 #else
   return {up.position + up.rotation * scale(up.scale, local_position_), (up.rotation * local_rotation_).normalized(),
           scale(up.scale, local_scale_)};
