@@ -26,6 +26,17 @@ std::uint64_t Transform::refresh() const {
   return world_at_;
 }
 
+void Transform::refresh_stale() const {
+  // The parent's pose holds unless something above it changed since it was
+  // worked out: a walk up answers that for less than refresh().
+  const GameObject* p = owner_->parent();
+  const Transform& pt = p->transform();
+  const bool parent_is_root = !p->parent();
+  if (!parent_is_root && !pt.unchanged_since(pt.world_at_)) pt.refresh();
+  world_ = compose(parent_is_root ? pt.local_pose() : pt.world_);
+  world_at_ = clock_;
+}
+
 void Transform::changed() {
   changed_at_ = ++clock_;
   owner_->engine().note_change(owner_, Engine::kMoved);

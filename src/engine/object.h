@@ -102,6 +102,8 @@ class Transform {
   /// Brings the kept world pose up to date (parents first); returns the
   /// clock at which it was last worked out (for a root, its last change).
   std::uint64_t refresh() const;
+  /// refresh() for a child whose kept pose is known to be out of date.
+  void refresh_stale() const;
   /// The world pose of a child from its parent's.
   Pose compose(const Pose& parent_pose) const;
   Pose local_pose() const { return {local_position_, local_rotation_, local_scale_}; }
@@ -216,7 +218,7 @@ inline Transform::Pose Transform::world_pose() const {
   if (!owner_->parent()) return local_pose();
   // Kept while nothing on the way up changed after it was worked out (never
   // worked out: stamp 0, before every change).
-  if (!unchanged_since(world_at_)) refresh();
+  if (!unchanged_since(world_at_)) refresh_stale();
   return world_;
 }
 
