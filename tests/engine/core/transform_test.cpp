@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <functional>
@@ -210,4 +211,19 @@ TEST(Transform, AChildsWorldPoseHasExactlyTheBitsOfTheVectorAndQuaternionOperato
     EXPECT_EQ(bits(got.scale.y), bits(s.y)) << n;
     EXPECT_EQ(bits(got.scale.z), bits(s.z)) << n;
   }
+}
+
+TEST(Transform, EulerRotationsHaveExactlyTheBitsOfTurnsAboutTheThreeAxes) {
+  const float angles[] = {0, -0.0f, 1e-6f, -15, 30, 90, -90, 179.99f, 180, -270, 359, 720.5f, -12345.6f};
+  auto bits = [](Quat q) {
+    return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(q.x), std::bit_cast<std::uint32_t>(q.y),
+                                        std::bit_cast<std::uint32_t>(q.z), std::bit_cast<std::uint32_t>(q.w)};
+  };
+  for (float pitch : angles)
+    for (float yaw : angles)
+      for (float roll : {angles[0], angles[1], angles[3], angles[8], angles[12]}) {
+        const Quat want = Quat::angle_axis(yaw, Vec3::up()) * Quat::angle_axis(pitch, Vec3::right()) *
+                          Quat::angle_axis(roll, Vec3::forward());
+        EXPECT_EQ(bits(Quat::euler(pitch, yaw, roll)), bits(want)) << pitch << " " << yaw << " " << roll;
+      }
 }
