@@ -11,24 +11,20 @@ float wrap360(float deg) {
   if (r >= 360.0f - 1e-4f) r = 0;
   return r;
 }
-}  // namespace
-
-Quat Quat::angle_axis(float degrees, Vec3 axis) {
-  Vec3 n = normalize(axis);
+// angle_axis() about an axis of length one, which normalize() would give
+// back bit for bit (a length of exactly 1, each part divided by it).
+Quat about_unit_axis(float degrees, Vec3 n) {
   float h = degrees * kDegToRad * 0.5f;
   float s = std::sin(h);
   return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
+}  // namespace
+
+Quat Quat::angle_axis(float degrees, Vec3 axis) { return about_unit_axis(degrees, normalize(axis)); }
 
 Quat Quat::euler(float pitch, float yaw, float roll) {
-  return angle_axis(yaw, Vec3::up()) * angle_axis(pitch, Vec3::right()) *
-         angle_axis(roll, Vec3::forward());
-}
-
-Quat Quat::normalized() const {
-  float l = std::sqrt(x * x + y * y + z * z + w * w);
-  if (l < 1e-12f) return identity();
-  return {x / l, y / l, z / l, w / l};
+  return about_unit_axis(yaw, Vec3::up()) * about_unit_axis(pitch, Vec3::right()) *
+         about_unit_axis(roll, Vec3::forward());
 }
 
 Vec3 Quat::euler_angles() const {

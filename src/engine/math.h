@@ -75,7 +75,11 @@ struct Quat {
   /// Euler angles in degrees, each in [0, 360).
   Vec3 euler_angles() const;
   Quat conjugate() const { return {-x, -y, -z, w}; }
-  Quat normalized() const;
+  Quat normalized() const {  // inline: every world pose worked out ends here
+    float l = std::sqrt(x * x + y * y + z * z + w * w);
+    if (l < 1e-12f) return identity();
+    return {x / l, y / l, z / l, w / l};
+  }
 
   Quat operator*(Quat o) const {
     return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,

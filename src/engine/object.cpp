@@ -1,6 +1,10 @@
 #include "engine/object.h"
 
 #include <algorithm>
+#include <cstddef>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "engine/engine.h"
 #include "engine/registry.h"
@@ -9,32 +13,28 @@ namespace rw {
 
 // --- Transform --------------------------------------------------------------
 
-// The world values come from the kept world pose: the same arithmetic as
-// walking up for each of them.
-Vec3 Transform::position() const { return owner_->parent() ? world_pose().position : local_position_; }
-
-Quat Transform::rotation() const { return owner_->parent() ? world_pose().rotation : local_rotation_; }
-
-Vec3 Transform::lossy_scale() const { return owner_->parent() ? world_pose().scale : local_scale_; }
-
-Transform::Pose Transform::world_pose() const {
-  if (!owner_->parent()) return {local_position_, local_rotation_, local_scale_};
-  refresh();
-  return world_;
-}
-
 std::uint64_t Transform::refresh() const {
   const GameObject* p = owner_->parent();
   if (!p) return changed_at_;
   // The parent's pose first: once it is up to date, this one holds while
   // neither it nor the parent's has been worked out or changed since.
-  const std::uint64_t up = p->transform().refresh();
-  if (world_at_ != 0 && changed_at_ <= world_at_ && up <= world_at_) return world_at_;
   const Transform& pt = p->transform();
-  world_ = world_pose_under(pt.owner_->parent() ? pt.world_
-                                                : Pose{pt.local_position_, pt.local_rotation_, pt.local_scale_});
+  const std::uint64_t up = p->parent() ? pt.refresh() : pt.changed_at_;
+  if (world_at_ != 0 && changed_at_ <= world_at_ && up <= world_at_) return world_at_;
+  world_ = compose(p->parent() ? pt.world_ : pt.local_pose());
   world_at_ = clock_;
   return world_at_;
+}
+
+void Transform::refresh_stale() const {
+  // The parent's pose holds unless something above it changed since it was
+  // worked out: a walk up answers that for less than refresh().
+  const GameObject* p = owner_->parent();
+  const Transform& pt = p->transform();
+  const bool parent_is_root = !p->parent();
+  if (!parent_is_root && !pt.unchanged_since(pt.world_at_)) pt.refresh();
+  world_ = compose(parent_is_root ? pt.local_pose() : pt.world_);
+  world_at_ = clock_;
 }
 
 void Transform::changed() {
@@ -42,16 +42,66 @@ void Transform::changed() {
   owner_->engine().note_change(owner_, Engine::kMoved);
 }
 
-bool Transform::unchanged_since(std::uint64_t stamp) const {
-  for (const GameObject* o = owner_; o; o = o->parent())
-    if (o->transform().changed_at_ > stamp) return false;
-  return true;
+Transform::Pose Transform::world_pose_under(const Pose& up) const {
+  return owner_->parent() ? compose(up) : local_pose();
 }
 
-Transform::Pose Transform::world_pose_under(const Pose& up) const {
-  if (!owner_->parent()) return {local_position_, local_rotation_, local_scale_};
+#if defined(__SSE2__)
+namespace {
+// Four floats from `p` on; a Vec3 read so carries the float after it, which
+// the lane by lane arithmetic below carries along and drops.
+__m128 load4(const float* p) { return _mm_loadu_ps(p); }
+template <int X, int Y, int Z, int W>
+__m128 lanes(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X)); }
+// a x b, lane by lane as cross(): a.y * b.z - a.z * b.y, ...
+__m128 cross(__m128 a, __m128 b) {
+  return _mm_sub_ps(_mm_mul_ps(lanes<1, 2, 0, 3>(a), lanes<2, 0, 1, 3>(b)),
+                    _mm_mul_ps(lanes<2, 0, 1, 3>(a), lanes<1, 2, 0, 3>(b)));
+}
+}  // namespace
+#endif
+
+Transform::Pose Transform::compose(const Pose& up) const {
+#if defined(__SSE2__)
+  // Four lanes at once, each doing the very operations of the Vec3 and Quat
+  // operators in their order (a - b as a + -b), so the bits match theirs.
+  // Reads stay inside the poses and the transform: a Pose's scale is read
+  // from the float before it (rotation.w) and moved down a lane.
+  static_assert(offsetof(Pose, rotation) == 12 && offsetof(Pose, scale) == 28 && sizeof(Pose) == 40);
+  static_assert(offsetof(Transform, local_rotation_) == offsetof(Transform, local_position_) + 12 &&
+                offsetof(Transform, local_scale_) == offsetof(Transform, local_rotation_) + 16 &&
+                offsetof(Transform, local_scale_) + 16 <= sizeof(Transform));
+  const __m128 scale_up = lanes<1, 2, 3, 0>(load4(&up.rotation.w));
+  const __m128 q = load4(&up.rotation.x);
+  // up.rotation * (up.scale * local position), as Quat * Vec3.
+  const __m128 v = _mm_mul_ps(scale_up, load4(&local_position_.x));
+  const __m128 t = _mm_mul_ps(cross(q, v), _mm_set1_ps(2.0f));
+  const __m128 turned = _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(t, lanes<3, 3, 3, 3>(q))), cross(q, t));
+  const __m128 position = _mm_add_ps(load4(&up.position.x), turned);
+  // up.rotation * local rotation, as Quat * Quat: w*o + x*o.wzyx + y*o.zwxy + z*o.yxwz with signs.
+  const __m128 o = load4(&local_rotation_.x);
+  const __m128 a = _mm_mul_ps(lanes<3, 3, 3, 3>(q), o);
+  const __m128 b = _mm_xor_ps(_mm_mul_ps(lanes<0, 0, 0, 0>(q), lanes<3, 2, 1, 0>(o)), _mm_setr_ps(0.f, -0.f, 0.f, -0.f));
+  const __m128 c = _mm_xor_ps(_mm_mul_ps(lanes<1, 1, 1, 1>(q), lanes<2, 3, 0, 1>(o)), _mm_setr_ps(0.f, 0.f, -0.f, -0.f));
+  const __m128 d = _mm_xor_ps(_mm_mul_ps(lanes<2, 2, 2, 2>(q), lanes<1, 0, 3, 2>(o)), _mm_setr_ps(-0.f, 0.f, 0.f, -0.f));
+  const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(a, b), c), d);
+  // normalized(): the squares summed in order, then each lane divided.
+  const __m128 sq = _mm_mul_ps(r, r);
+  const float l = std::sqrt(((_mm_cvtss_f32(sq) + _mm_cvtss_f32(lanes<1, 1, 1, 1>(sq))) + _mm_cvtss_f32(lanes<2, 2, 2, 2>(sq))) +
+                            _mm_cvtss_f32(lanes<3, 3, 3, 3>(sq)));
+  const __m128 rotation = l < 1e-12f ? _mm_setr_ps(0, 0, 0, 1) : _mm_div_ps(r, _mm_set1_ps(l));
+  const __m128 scale_out = _mm_mul_ps(scale_up, load4(&local_scale_.x));
+  // Written in an order that leaves each part whole: the scale from the float
+  // before it, the position over the rotation's first, then the rotation.
+  Pose out;
+  _mm_storeu_ps(&out.rotation.w, lanes<3, 0, 1, 2>(scale_out));
+  _mm_storeu_ps(&out.position.x, position);
+  _mm_storeu_ps(&out.rotation.x, rotation);
+  return out;
+#else
   return {up.position + up.rotation * scale(up.scale, local_position_), (up.rotation * local_rotation_).normalized(),
           scale(up.scale, local_scale_)};
+#endif
 }
 
 void Transform::set_position(Vec3 world) {
@@ -289,6 +339,25 @@ void Component::cancel_invokes() { engine().scheduler_.cancel_timers_of(*this); 
 
 namespace detail {
 const ClassInfo* class_info_for(std::type_index type) { return Registry::global().find(type); }
+
+std::uint32_t new_component_kind() {
+  static std::uint32_t last = 0;
+  return ++last;
+}
+
+void remember_cast(CastTable& table, std::uint32_t kind, std::int32_t entry) {
+  if (kind >= table.size) {
+    // The last one is kept to the end of the program (see CastTable).
+    const std::uint32_t size = std::max<std::uint32_t>(kind + 1, table.size * 2);
+    auto* entries = new std::int32_t[size];
+    std::fill(entries, entries + size, CastTable::kUnknown);
+    std::copy(table.entries, table.entries + table.size, entries);
+    delete[] table.entries;
+    table.entries = entries;
+    table.size = size;
+  }
+  table.entries[kind] = entry;
+}
 }  // namespace detail
 
 }  // namespace rw

@@ -16,6 +16,7 @@
 //   on_destroy  when destroyed (end of frame), if it was awoken
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -35,6 +36,12 @@ class GameObject;
 class Component;
 struct ClassInfo;
 struct Arg;
+
+/// dynamic_cast<T*>(c) for components: the first cast of each component class
+/// to T is remembered, so later ones read a table (main thread only, as the
+/// rest of the engine). A look-up for a base class finds derived components.
+template <class T>
+T* component_cast(Component* c);
 
 class Transform {
  public:
@@ -95,6 +102,11 @@ class Transform {
   /// Brings the kept world pose up to date (parents first); returns the
   /// clock at which it was last worked out (for a root, its last change).
   std::uint64_t refresh() const;
+  /// refresh() for a child whose kept pose is known to be out of date.
+  void refresh_stale() const;
+  /// The world pose of a child from its parent's.
+  Pose compose(const Pose& parent_pose) const;
+  Pose local_pose() const { return {local_position_, local_rotation_, local_scale_}; }
   /// Stamps a change of the local values or of the parent, and notes it
   /// with the engine for the views that follow changes.
   void changed();
@@ -193,6 +205,29 @@ class GameObject : public Trackable {
   std::vector<std::unique_ptr<Component>> components_;
 };
 
+// The walks up the hierarchy are inline: the engine's views ask them of
+// every object each frame, and most answers come from the kept poses.
+
+inline bool Transform::unchanged_since(std::uint64_t stamp) const {
+  for (const GameObject* o = owner_; o; o = o->parent())
+    if (o->transform().changed_at_ > stamp) return false;
+  return true;
+}
+
+inline Transform::Pose Transform::world_pose() const {
+  if (!owner_->parent()) return local_pose();
+  // Kept while nothing on the way up changed after it was worked out (never
+  // worked out: stamp 0, before every change).
+  if (!unchanged_since(world_at_)) refresh_stale();
+  return world_;
+}
+
+// The world values come from the kept world pose: the same arithmetic as
+// walking up for each of them.
+inline Vec3 Transform::position() const { return world_pose().position; }
+inline Quat Transform::rotation() const { return world_pose().rotation; }
+inline Vec3 Transform::lossy_scale() const { return world_pose().scale; }
+
 namespace detail {
 /// The engine's per-callback component lists, and the bit of each in a
 /// component's callback mask.
@@ -251,7 +286,11 @@ class Component : public Trackable {
   bool start_queued_ = false;
   bool on_enable_called_ = false;  // between on_enable and on_disable
   bool destroy_pending_ = false;
+  std::uint32_t kind_ = 0;  // the component class's number for component_cast; 0 for none
   int32_t slot_[detail::kCallbackListCount] = {-1, -1, -1};  // positions in the engine's lists, by CallbackList
+
+  template <class T>
+  friend T* component_cast(Component* c);
 };
 
 namespace detail {
@@ -268,13 +307,60 @@ constexpr uint8_t callback_mask() {
   return m;
 }
 const ClassInfo* class_info_for(std::type_index type);
+
+/// Numbers the component classes from 1, in the order of their first component.
+std::uint32_t new_component_kind();
+template <class T>
+std::uint32_t component_kind() {
+  static const std::uint32_t kind = new_component_kind();
+  return kind;
+}
+
+/// What dynamic_cast to one class gives for each component class, by number:
+/// the offset of the result from the Component, or one of the two marks.
+/// Plain data without a destructor, so that look-ups stay valid at exit.
+struct CastTable {
+  static constexpr std::int32_t kUnknown = INT32_MIN;
+  static constexpr std::int32_t kNone = INT32_MIN + 1;
+  std::int32_t* entries = nullptr;
+  std::uint32_t size = 0;
+};
+template <class T>
+inline CastTable cast_table{};
+/// Notes `entry` for `kind`, growing the table (new entries unknown).
+void remember_cast(CastTable& table, std::uint32_t kind, std::int32_t entry);
+
+template <class T>
+[[gnu::noinline]] T* learn_cast(Component* c, std::uint32_t kind) {
+  T* t = dynamic_cast<T*>(c);
+  if (kind != 0)
+    remember_cast(cast_table<T>, kind,
+                  t ? std::int32_t(reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c))
+                    : CastTable::kNone);
+  return t;
+}
 }  // namespace detail
+
+template <class T>
+T* component_cast(Component* c) {
+  if (!c) return nullptr;
+  const std::uint32_t kind = c->kind_;
+  const detail::CastTable& table = detail::cast_table<T>;
+  if (kind < table.size) {  // entry 0 stays unknown: components without a number always cast
+    const std::int32_t entry = table.entries[kind];
+    if (entry == detail::CastTable::kNone) return nullptr;
+    // The offset is the same for every object of one most-derived class.
+    if (entry != detail::CastTable::kUnknown) return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + entry);
+  }
+  return detail::learn_cast<T>(c, kind);
+}
 
 template <class T, class... Args>
 T* GameObject::add_component(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>);
   auto c = std::make_unique<T>(std::forward<Args>(args)...);
   T* raw = c.get();
+  static_cast<Component*>(raw)->kind_ = detail::component_kind<T>();
   attach(std::move(c), detail::class_info_for(typeid(T)), detail::callback_mask<T>());
   return raw;
 }
@@ -283,7 +369,7 @@ template <class T>
 T* GameObject::get_component() const {
   for (const auto& c : components_)
     if (!c->destroy_pending_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = component_cast<T>(c.get())) return t;
   return nullptr;
 }
 
@@ -292,7 +378,7 @@ std::vector<T*> GameObject::get_components() const {
   std::vector<T*> out;
   for (const auto& c : components_)
     if (!c->destroy_pending_)
-      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (auto* t = component_cast<T>(c.get())) out.push_back(t);
   return out;
 }
 

@@ -57,6 +57,7 @@ ClassInfo& Registry::add(std::string name, std::type_index type, bool& created) 
       return *c;
     }
   created = true;
+  by_type_name_.clear();  // the answers so far may miss the new class
   auto info = std::make_unique<ClassInfo>();
   info->name = std::move(name);
   info->type = type;
@@ -71,9 +72,14 @@ const ClassInfo* Registry::find(std::string_view name) const {
 }
 
 const ClassInfo* Registry::find(std::type_index type) const {
-  for (const auto& c : classes_)
-    if (c->type == type) return c.get();
-  return nullptr;
+  auto [it, fresh] = by_type_name_.try_emplace(type.name(), nullptr);
+  if (fresh)
+    for (const auto& c : classes_)
+      if (c->type == type) {
+        it->second = c.get();
+        break;
+      }
+  return it->second;
 }
 
 std::vector<std::string> Registry::names() const {

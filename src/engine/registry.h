@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -129,6 +130,9 @@ class Registry {
 
  private:
   std::vector<std::unique_ptr<ClassInfo>> classes_;
+  // find(type)'s answers by the type's name pointer (every add_component asks);
+  // another copy of a type's info, with its name elsewhere, is looked up afresh.
+  mutable std::unordered_map<const char*, const ClassInfo*> by_type_name_;
 };
 
 /// Names of an enumeration's values for scene data; specialise per enum:

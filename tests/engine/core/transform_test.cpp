@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -157,4 +160,70 @@ TEST(Transform, AKeptWorldPoseFollowsEveryChangeOnItsWayUp) {
       EXPECT_EQ(pose.scale, o->transform().lossy_scale()) << c.what << ": " << o->name();
     }
   }
+}
+
+TEST(Transform, AChildsWorldPoseHasExactlyTheBitsOfTheVectorAndQuaternionOperators) {
+  // Parent poses and child values of many sizes and turns, with a few edges:
+  // a zero scale, a parent rotation of zero length (the product normalises to
+  // identity), huge and tiny values.
+  struct Case {
+    Transform::Pose up;
+    Vec3 position, euler, scale;
+  };
+  std::vector<Case> cases = {
+      {{{0, 0, 0}, Quat::identity(), {1, 1, 1}}, {1, 2, 3}, {0, 0, 0}, {1, 1, 1}},
+      {{{5, -2, 7}, Quat::euler(10, 250, -30), {0, 2, 1}}, {1, 2, 3}, {45, 0, 90}, {2, 0.5f, 1}},
+      {{{1, 1, 1}, Quat{0, 0, 0, 0}, {1, 1, 1}}, {4, 5, 6}, {0, 90, 0}, {1, 1, 1}},
+      {{{1e30f, -1e-30f, 3}, Quat::euler(89.9f, 0, 0), {1e-20f, 1e20f, -1}}, {-7, 1e-8f, 1e8f}, {0, 0, 179}, {3, 3, 3}},
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&seed](float range) {
+    seed = seed * 1664525u + 1013904223u;
+    return (float(seed >> 8) / float(1u << 24) - 0.5f) * 2 * range;
+  };
+  for (int i = 0; i < 200; ++i)
+    cases.push_back({{{next(500), next(50), next(500)}, Quat::euler(next(360), next(360), next(360)), {next(4), next(4), next(4)}},
+                     {next(20), next(20), next(20)},
+                     {next(360), next(360), next(360)},
+                     {next(3), next(3), next(3)}});
+  auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  Engine e;
+  GameObject* parent = e.create_object("Parent");
+  GameObject* child = e.create_object("Child", parent);
+  for (const Case& c : cases) {
+    Transform& t = child->transform();
+    t.set_local_position(c.position);
+    t.set_local_euler_angles(c.euler);
+    t.set_local_scale(c.scale);
+    const Transform::Pose got = t.world_pose_under(c.up);
+    const Vec3 p = c.up.position + c.up.rotation * scale(c.up.scale, t.local_position());
+    const Quat q = (c.up.rotation * t.local_rotation()).normalized();
+    const Vec3 s = scale(c.up.scale, t.local_scale());
+    const size_t n = &c - cases.data();
+    EXPECT_EQ(bits(got.position.x), bits(p.x)) << n;
+    EXPECT_EQ(bits(got.position.y), bits(p.y)) << n;
+    EXPECT_EQ(bits(got.position.z), bits(p.z)) << n;
+    EXPECT_EQ(bits(got.rotation.x), bits(q.x)) << n;
+    EXPECT_EQ(bits(got.rotation.y), bits(q.y)) << n;
+    EXPECT_EQ(bits(got.rotation.z), bits(q.z)) << n;
+    EXPECT_EQ(bits(got.rotation.w), bits(q.w)) << n;
+    EXPECT_EQ(bits(got.scale.x), bits(s.x)) << n;
+    EXPECT_EQ(bits(got.scale.y), bits(s.y)) << n;
+    EXPECT_EQ(bits(got.scale.z), bits(s.z)) << n;
+  }
+}
+
+TEST(Transform, EulerRotationsHaveExactlyTheBitsOfTurnsAboutTheThreeAxes) {
+  const float angles[] = {0, -0.0f, 1e-6f, -15, 30, 90, -90, 179.99f, 180, -270, 359, 720.5f, -12345.6f};
+  auto bits = [](Quat q) {
+    return std::array<std::uint32_t, 4>{std::bit_cast<std::uint32_t>(q.x), std::bit_cast<std::uint32_t>(q.y),
+                                        std::bit_cast<std::uint32_t>(q.z), std::bit_cast<std::uint32_t>(q.w)};
+  };
+  for (float pitch : angles)
+    for (float yaw : angles)
+      for (float roll : {angles[0], angles[1], angles[3], angles[8], angles[12]}) {
+        const Quat want = Quat::angle_axis(yaw, Vec3::up()) * Quat::angle_axis(pitch, Vec3::right()) *
+                          Quat::angle_axis(roll, Vec3::forward());
+        EXPECT_EQ(bits(Quat::euler(pitch, yaw, roll)), bits(want)) << pitch << " " << yaw << " " << roll;
+      }
 }
