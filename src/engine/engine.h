@@ -339,7 +339,7 @@ const std::vector<void*>& Engine::live_of_type() const {
       if (!o->active_in_hierarchy() || o->destroy_pending()) continue;
       for (const auto& c : o->components())
         if (c->enabled() && !c->destroy_pending_)
-          if (auto* t = dynamic_cast<T*>(c.get())) l.found.push_back(t);
+          if (auto* t = component_cast<T>(c.get())) l.found.push_back(t);
     }
     l.generation = structure_generation_;
   }
