@@ -173,8 +173,10 @@ void Engine::destroy_now(GameObject* o) {
   for (auto& q : start_queue_)
     if (q && &q->game_object() == o) q = nullptr;
   if (o->parent_) {
+    // A child is listed once; erasing it shifts the rest with one move
+    // instead of comparing each of a scene root's many children.
     auto& siblings = o->parent_->children_;
-    siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+    if (auto it = std::find(siblings.begin(), siblings.end(), o); it != siblings.end()) siblings.erase(it);
     o->parent_ = nullptr;
   }
   o->invalidate_links();

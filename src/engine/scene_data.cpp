@@ -1058,6 +1058,32 @@ bool build_scene(Engine& engine, const json& doc, const std::string& source, std
   return build_with(engine, doc, source, engine.scene_count(), error, warnings);
 }
 
+namespace {
+// nlohmann's destructor moves each container's members onto a heap stack of
+// its own before freeing them; emptying the containers from the leaves up
+// frees the same nodes without those moves and stacks. Kept documents are
+// large, so this is most of what freeing them costs.
+void release(json& doc) {
+  std::vector<json*> containers;  // each after its parent
+  if (doc.is_structured()) containers.push_back(&doc);
+  for (size_t i = 0; i < containers.size(); ++i) {
+    json& j = *containers[i];
+    if (j.is_array()) {
+      for (json& c : j.get_ref<json::array_t&>())
+        if (c.is_structured()) containers.push_back(&c);
+    } else {
+      for (auto& kv : j.get_ref<json::object_t&>())
+        if (kv.second.is_structured()) containers.push_back(&kv.second);
+    }
+  }
+  for (auto it = containers.rbegin(); it != containers.rend(); ++it) {
+    if ((*it)->is_array()) (*it)->get_ref<json::array_t&>().clear();
+    else (*it)->get_ref<json::object_t&>().clear();
+  }
+  doc = json();
+}
+}  // namespace
+
 SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
   // The parsed document is kept with the text it came from: a later load
   // whose file reads the same builds from it without parsing again.
@@ -1085,7 +1111,11 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
     void forget() {
       parsed_text.clear();
       plan.reset();
-      doc = json();
+      release(doc);
+    }
+    ~State() {
+      plan.reset();  // points into doc
+      release(doc);
     }
   };
   auto state = std::make_shared<State>();
