@@ -22,9 +22,20 @@ void NullRenderer::record(const RenderList& scene) {
   // A list built in place on the one kept here: only what it rewrote is copied.
   if (scene.based_on != 0 && scene.based_on == scene_.revision && scene.instances.size() == scene_.instances.size()) {
     for (uint32_t i : scene.rewritten) {
-      --shape_counts_[static_cast<int>(scene_.instances[i].shape)];
-      scene_.instances[i] = scene.instances[i];
-      ++shape_counts_[static_cast<int>(scene_.instances[i].shape)];
+      MeshInstance& to = scene_.instances[i];
+      const MeshInstance& from = scene.instances[i];
+      --shape_counts_[static_cast<int>(to.shape)];
+      to.shape = from.shape;
+      to.position = from.position;
+      to.rotation = from.rotation;
+      to.scale = from.scale;
+      to.material = from.material;
+      to.has_secondary = from.has_secondary;
+      to.secondary = from.secondary;
+      to.part_angle_deg = from.part_angle_deg;
+      // Mostly a pose rewritten: the shared mesh's count is touched only when it is another.
+      if (to.mesh.data != from.mesh.data) to.mesh = from.mesh;
+      ++shape_counts_[static_cast<int>(to.shape)];
     }
     scene_.camera = scene.camera;
     scene_.light = scene.light;
