@@ -1,5 +1,9 @@
 // ui_system: layout walk, hit-testing, click dispatch, snapshot and draw items.
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/log.h"
 #include "engine/ui/icons.h"
@@ -514,14 +518,33 @@ void UiSystem::read_look(const Entry& e, Look& out) {
   }
 }
 
+namespace {
+
+/// a == b for four floats at once, as == compares each (NaN unequal, -0 equal to 0):
+/// the every-frame look check does two colours and a rect per widget.
+template <class Four>
+bool same4(const Four& a, const Four& b) {
+  static_assert(sizeof(Four) == 4 * sizeof(float));
+#if defined(__SSE2__)
+  float x[4], y[4];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(x), _mm_loadu_ps(y))) == 0xF;
+#else
+  return a == b;
+#endif
+}
+
+}  // namespace
+
 inline bool UiSystem::looks_as(const Entry& e, const Look& k) {
   const Widget* w = e.widget;
-  if (k.widget != w || k.kind != e.kind || !(k.rect == e.rect)) return false;
+  if (k.widget != w || k.kind != e.kind || !same4(k.rect, e.rect)) return false;
   const Vec3 s = w->game_object().transform().local_scale();
   if (!(k.scale_x == s.x) || !(k.scale_y == s.y)) return false;
   // As read_look reads each kind: what it leaves unset must be as it leaves it.
   auto rest = [&](Color color, Color second, float number, int flags, const Sprite* sprite) {
-    return k.color == color && k.second_color == second && k.number == number && k.flags == flags &&
+    return same4(k.color, color) && same4(k.second_color, second) && k.number == number && k.flags == flags &&
            k.sprite == sprite;
   };
   switch (e.kind) {
