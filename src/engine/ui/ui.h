@@ -338,6 +338,9 @@ class UiSystem {
     Look look;
     size_t first = 0, count = 0;  // its items in kept_items_
   };
+  /// Whether the shown widgets, walked as collect_into walks them, all read as
+  /// their kept looks at their kept places, with no alert items kept.
+  bool draws_as_kept() const;
   /// The button a click at `px` lands on (interactable or not), or null.
   Button* button_at(Vec2 px) const;
   Dialogs* dialogs() const;

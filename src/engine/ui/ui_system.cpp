@@ -1,5 +1,9 @@
 // ui_system: layout walk, hit-testing, click dispatch, snapshot and draw items.
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/log.h"
 #include "engine/ui/icons.h"
@@ -514,14 +518,33 @@ void UiSystem::read_look(const Entry& e, Look& out) {
   }
 }
 
-bool UiSystem::looks_as(const Entry& e, const Look& k) {
+namespace {
+
+/// a == b for four floats at once, as == compares each (NaN unequal, -0 equal to 0):
+/// the every-frame look check does two colours and a rect per widget.
+template <class Four>
+bool same4(const Four& a, const Four& b) {
+  static_assert(sizeof(Four) == 4 * sizeof(float));
+#if defined(__SSE2__)
+  float x[4], y[4];
+  std::memcpy(x, &a, sizeof x);
+  std::memcpy(y, &b, sizeof y);
+  return _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(x), _mm_loadu_ps(y))) == 0xF;
+#else
+  return a == b;
+#endif
+}
+
+}  // namespace
+
+inline bool UiSystem::looks_as(const Entry& e, const Look& k) {
   const Widget* w = e.widget;
-  if (k.widget != w || k.kind != e.kind || !(k.rect == e.rect)) return false;
+  if (k.widget != w || k.kind != e.kind || !same4(k.rect, e.rect)) return false;
   const Vec3 s = w->game_object().transform().local_scale();
   if (!(k.scale_x == s.x) || !(k.scale_y == s.y)) return false;
   // As read_look reads each kind: what it leaves unset must be as it leaves it.
   auto rest = [&](Color color, Color second, float number, int flags, const Sprite* sprite) {
-    return k.color == color && k.second_color == second && k.number == number && k.flags == flags &&
+    return same4(k.color, color) && same4(k.second_color, second) && k.number == number && k.flags == flags &&
            k.sprite == sprite;
   };
   switch (e.kind) {
@@ -567,22 +590,41 @@ uint64_t next_stamp() {
 
 }  // namespace
 
+bool UiSystem::draws_as_kept() const {
+  refresh_tree();
+  if (planned_generation_ != tree_generation_) return false;
+  // The walk of collect_into, each step's order and each shown widget checked
+  // as it is met, in one pass: no list of entries is written for the usual frame.
+  const ScreenRect screen = screen_rect();
+  step_rects_.resize(steps_.size());
+  size_t at = 0, i = 0;
+  for (size_t k = 0; k < steps_.size(); ++k) {
+    const Step& s = steps_[k];
+    const Node& n = nodes_[s.node];
+    if (planned_orders_[k] != (n.widgets.empty() ? 0 : n.widgets.front().first->order)) return false;
+    const ScreenRect& up = s.parent < 0 ? screen : step_rects_[s.parent];
+    const ScreenRect r = n.widgets.empty() ? up : n.canvas ? screen : resolve_rect(n.widgets.front().first->rect, up);
+    step_rects_[k] = r;
+    for (const auto& [w, kind] : n.widgets) {
+      if (!w->shown()) continue;
+      if (i == kept_entries_.size()) return false;
+      const KeptEntry& kept = kept_entries_[i];
+      if (!kept.look.widget || kept.first != at || !looks_as({w, r, kind}, kept.look)) return false;
+      at += kept.count;
+      ++i;
+    }
+  }
+  return i == kept_entries_.size() && at == kept_items_.size();
+}
+
 const std::vector<UiDrawItem>& UiSystem::kept_draw_items() const {
-  collect_into(collected_);
-  const std::vector<Entry>& entries = collected_;
   // The usual frame: every widget draws as it did, at the same place, and no
   // alert shows or showed; its items stay where they are.
   bool alert = false;
   if (Dialogs* d = dialogs()) alert = d->showing();
-  if (!alert && kept_entries_.size() == entries.size()) {
-    size_t at = 0, i = 0;
-    for (; i < entries.size(); ++i) {
-      const KeptEntry& kept = kept_entries_[i];
-      if (!kept.look.widget || kept.first != at || !looks_as(entries[i], kept.look)) break;
-      at += kept.count;
-    }
-    if (i == entries.size() && at == kept_items_.size()) return kept_items_;
-  }
+  if (!alert && draws_as_kept()) return kept_items_;
+  collect_into(collected_);
+  const std::vector<Entry>& entries = collected_;
   std::vector<UiDrawItem>& next = spare_items_;
   std::vector<uint64_t>& stamps = spare_stamps_;
   next.clear();
