@@ -85,10 +85,11 @@ struct FrameDrawing {
   RenderListCache kept;
   render::UiDrawList ui;
   UiListCache kept_ui;
+  ParticleLookups particles;  // also the exhausts follow_throttle finds
 
   void draw(Engine& engine, render::Renderer& renderer, const FpsOverlay* overlay) {
     build_render_list(engine, scene, &prop_motion, &kept);
-    collect_particles(engine, scene);
+    collect_particles(engine, scene, &particles);
     build_ui_list(engine, ui, &kept_ui);
     if (overlay) overlay->draw(ui);
     renderer.render(scene, ui);
@@ -289,7 +290,7 @@ class LoopRun {
     // Whoever drives (keys, pad or autopilot), the drive buttons' handlers hear it.
     VehicleController* vehicle = find_player_vehicle<VehicleController>(engine_);
     input_.update_drive_buttons(engine_, vehicle ? vehicle->throttle() : 0.0f);
-    if (vehicle) follow_throttle(vehicle->game_object(), vehicle->throttle());
+    if (vehicle) follow_throttle(vehicle->game_object(), vehicle->throttle(), &drawing_.particles);
     engine_sound_.update(engine_, vehicle ? std::optional<float>(vehicle->speed_km_h()) : std::nullopt,
                          vehicle ? vehicle->throttle() : 0.0f);
     // Never sleeping keeps the screen saver off.

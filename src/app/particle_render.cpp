@@ -7,31 +7,11 @@
 
 namespace rw {
 
-namespace {
-
-/// What a look-up found for one state of an engine's structure (its serial and
-/// generation): emitters and the objects they are on change only with it.
-template <class T>
-struct KeptForStructure {
-  uint64_t serial = 0, generation = 0;
-  const GameObject* root = nullptr;
-  std::vector<T*> found;
-  bool holds(const Engine& engine, const GameObject* r) const {
-    return serial == engine.serial() && generation == engine.structure_generation() && root == r;
-  }
-  void keep(const Engine& engine, const GameObject* r) {
-    serial = engine.serial();
-    generation = engine.structure_generation();
-    root = r;
-  }
-};
-
-}  // namespace
-
-void collect_particles(Engine& engine, render::RenderList& out) {
+void collect_particles(Engine& engine, render::RenderList& out, ParticleLookups* kept) {
   out.particles.clear();
   // Asked every frame; the emitters change only with the structure.
-  thread_local KeptForStructure<ParticleEmitter> emitters;
+  ParticleLookups fresh;
+  KeptForStructure<ParticleEmitter>& emitters = (kept ? *kept : fresh).emitters;
   if (!emitters.holds(engine, nullptr)) {
     emitters.found = engine.find_objects_of_type<ParticleEmitter>();
     emitters.keep(engine, nullptr);
@@ -58,10 +38,11 @@ void find_exhausts(const GameObject& o, std::vector<ParticleEmitter*>& out) {
 
 }  // namespace
 
-void follow_throttle(GameObject& vehicle, float throttle) {
+void follow_throttle(GameObject& vehicle, float throttle, ParticleLookups* kept) {
   const float t = std::clamp(std::fabs(throttle), 0.0f, 1.0f);
   // The walk below the vehicle is redone only when names, objects or components changed.
-  thread_local KeptForStructure<ParticleEmitter> exhausts;
+  ParticleLookups fresh;
+  KeptForStructure<ParticleEmitter>& exhausts = (kept ? *kept : fresh).exhausts;
   if (!exhausts.holds(vehicle.engine(), &vehicle)) {
     exhausts.found.clear();
     find_exhausts(vehicle, exhausts.found);

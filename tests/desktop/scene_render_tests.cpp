@@ -536,44 +536,46 @@ TEST_F(SceneRender, ExhaustsPuffWithTheThrottleEitherWayAndOtherEmittersKeepThei
 }
 
 TEST_F(SceneRender, ExhaustsFoundAgainWhenTheVehicleChanges) {
+  ParticleLookups kept;  // kept across the calls, as the game loop keeps it
   GameObject* truck = engine.create_object("Truck");
   GameObject* pipe = engine.create_object("Pipe", truck);
   auto* first = pipe->add_component<ParticleEmitter>();
   first->rate = 1;
-  follow_throttle(*truck, 1);
+  follow_throttle(*truck, 1, &kept);
   EXPECT_FLOAT_EQ(first->rate, 1) << "not named Exhaust";
   pipe->set_name("Exhaust");
-  follow_throttle(*truck, 1);
+  follow_throttle(*truck, 1, &kept);
   EXPECT_FLOAT_EQ(first->rate, kExhaustFullRate) << "renamed";
   auto* second = engine.create_object("Exhaust", truck)->add_component<ParticleEmitter>();
-  follow_throttle(*truck, 0);
+  follow_throttle(*truck, 0, &kept);
   EXPECT_FLOAT_EQ(first->rate, kExhaustIdleRate);
   EXPECT_FLOAT_EQ(second->rate, kExhaustIdleRate) << "added";
   GameObject* other = engine.create_object("Other");
   auto* theirs = engine.create_object("Exhaust", other)->add_component<ParticleEmitter>();
   theirs->rate = 5;
-  follow_throttle(*other, 1);
-  follow_throttle(*truck, 0.5f);
+  follow_throttle(*other, 1, &kept);
+  follow_throttle(*truck, 0.5f, &kept);
   EXPECT_FLOAT_EQ(theirs->rate, kExhaustFullRate) << "another vehicle";
   EXPECT_FLOAT_EQ(second->rate, (kExhaustIdleRate + kExhaustFullRate) / 2);
 }
 
 TEST_F(SceneRender, AnEmitterAddedOrShownBetweenFramesIsListed) {
+  ParticleLookups kept;  // kept across the calls, as the game loop keeps it
   render::RenderList list;
-  collect_particles(engine, list);
+  collect_particles(engine, list, &kept);
   EXPECT_TRUE(list.particles.empty());
   GameObject* o = engine.create_object("Dust");
   auto* p = o->add_component<ParticleEmitter>();
   p->rate = 0;
   p->burst(3);
-  collect_particles(engine, list);
+  collect_particles(engine, list, &kept);
   EXPECT_EQ(list.particles.size(), 3u) << "added";
   o->set_active(false);
-  collect_particles(engine, list);
+  collect_particles(engine, list, &kept);
   EXPECT_TRUE(list.particles.empty()) << "hidden";
   o->set_active(true);
   p->burst(2);  // hiding cleared its particles
-  collect_particles(engine, list);
+  collect_particles(engine, list, &kept);
   EXPECT_EQ(list.particles.size(), 2u) << "shown again";
 }
 
