@@ -4,7 +4,9 @@
 // level 1 and showing the main menu, both judged by their pixels.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -158,6 +160,78 @@ TEST_F(WindowTest, AnEngineSceneIsDrawnLitWithItsHudTextAndGlowingMarker) {
   EXPECT_GT(luma_spread(img, {0, 120, 640, 360}), 8) << "lit, textured ground";
   // The marker glows: bright yellow where it lies, ahead of the camera.
   EXPECT_GT(count_near(img, {0, 100, 640, 360}, {1, 0.85f, 0.1f, 1}, 60), 100) << "marker";
+}
+
+// --- the software rasteriser's threads ---------------------------------------
+
+TEST(SoftwareRasterThreads, TwiceTheCpusAtMostSixteenAndTheUsersOwnCountKept) {
+  struct Case {
+    const char* already_set;
+    int cpus;
+    const char* threads;
+  } cases[] = {
+      {nullptr, 1, "2"}, {nullptr, 2, "4"}, {"", 2, "4"}, {nullptr, 8, "16"},
+      {nullptr, 64, "16"}, {"3", 2, ""}, {nullptr, 0, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(render::software_raster_threads(c.already_set, c.cpus), c.threads)
+        << (c.already_set ? c.already_set : "unset") << ", " << c.cpus << " CPUs";
+}
+
+int threads_named(const std::string& prefix) {
+  int n = 0;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name.rfind(prefix, 0) == 0) ++n;
+  }
+  return n;
+}
+
+// Run again in a child process held to two CPUs: the count has to be in place
+// before the driver starts its threads, which it does once per process.
+TEST_F(WindowTest, TheSoftwareRasteriserStartsTwoThreadsForEachCpuThisProcessMayUse) {
+  if (const char* expected = std::getenv("RW_EXPECT_RASTER_THREADS")) {
+    std::string error;
+    auto window = render::Window::open({}, &error);
+    ASSERT_TRUE(window) << error;
+    auto renderer = render::GlRenderer::create(window->drawable_width(), window->drawable_height(), &error);
+    ASSERT_TRUE(renderer) << error;
+    if (renderer->renderer_string().find("llvmpipe") == std::string::npos)
+      GTEST_SKIP() << "not Mesa's llvmpipe: " << renderer->renderer_string();
+    EXPECT_EQ(threads_named("llvmpipe"), std::atoi(expected));
+    return;
+  }
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "needs two CPUs";
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &two), ++kept;
+  const ::testing::TestInfo& test = *::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string filter = std::string("--gtest_filter=") + test.test_suite_name() + "." + test.name();
+  struct Case {
+    const char* users_count;  // LP_NUM_THREADS as the user left it
+    const char* expected;
+  } cases[] = {{nullptr, "4"}, {"3", "3"}};
+  for (const Case& c : cases) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      sched_setaffinity(0, sizeof two, &two);
+      if (c.users_count) setenv("LP_NUM_THREADS", c.users_count, 1);
+      else unsetenv("LP_NUM_THREADS");
+      setenv("RW_EXPECT_RASTER_THREADS", c.expected, 1);
+      execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "LP_NUM_THREADS " << (c.users_count ? c.users_count : "unset") << ": the child's test failed";
+  }
 }
 
 // --- the program --------------------------------------------------------------

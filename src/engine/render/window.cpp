@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -10,6 +15,14 @@
 
 namespace rw::render {
 namespace {
+
+int allowed_cpu_count() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return SDL_GetCPUCount();
+}
 
 Key map_key(SDL_Keycode k) {
   if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
@@ -108,7 +121,15 @@ struct Window::Impl {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
 
+std::string software_raster_threads(const char* already_set, int allowed_cpus) {
+  if ((already_set && *already_set) || allowed_cpus < 1) return {};
+  return std::to_string(std::min(2 * allowed_cpus, 16));
+}
+
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string* error) {
+  // Before SDL loads the GL driver: the rasteriser starts its threads then.
+  const std::string threads = software_raster_threads(std::getenv("LP_NUM_THREADS"), allowed_cpu_count());
+  if (!threads.empty()) setenv("LP_NUM_THREADS", threads.c_str(), 0);
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, options.keep_screen_on ? "0" : "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
     if (error) *error = std::string("cannot open a display: ") + SDL_GetError();

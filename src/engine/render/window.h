@@ -36,6 +36,16 @@ struct WindowOptions {
   std::span<const unsigned char> icon_png = builtin_icon_png();
 };
 
+/// The thread count for Mesa's software rasteriser (its LP_NUM_THREADS) when
+/// the process may run on `allowed_cpus` CPUs: twice as many, at most 16. It
+/// deals each frame's tiles out to its threads and waits for the last; with
+/// one thread a CPU, whenever the scheduler runs two of them on one CPU that
+/// frame takes about 1.6 times as long (a quarter of the frames, 1280x720 on
+/// two CPUs). With twice as many the other CPU always has one to run. Empty
+/// where `already_set` (the user's own value, kept) or the count is unknown;
+/// other GL drivers ignore the variable.
+std::string software_raster_threads(const char* already_set, int allowed_cpus);
+
 enum class Key : uint8_t {
   Unknown,
   Up, Down, Left, Right,
