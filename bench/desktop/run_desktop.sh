@@ -5,7 +5,8 @@
 # dropped frame at 60 Hz), then a second run of the same frames with the
 # renderer's passes timed one by one (each pass waits for the rasteriser, so
 # that run is slower; its split says where the time goes, with each pass's
-# draws, triangles, state changes, uploads and pixels). Last, the time
+# draws, triangles, state changes, uploads and pixels, and the opaque pass's
+# pixels and fragment shader runs by shape). Last, the time
 # from launch to the first presented frame (under 500 ms, median of 5).
 # bench/desktop/run_desktop.sh [ROADWORKS_BINARY]; FRAMES=N sets each run's
 # length, LEVELS="1 3" the levels played, RENDER_SCALE=75 the render scale,

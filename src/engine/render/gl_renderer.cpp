@@ -388,6 +388,12 @@ struct GlRenderer::Impl {
   std::array<std::vector<int64_t>, kPassCount> pass_written, pass_shaded;
   bool has_shader_counts = false;  // the driver counts fragment shader runs
   std::array<GLuint, 2> queries{};  // samples passed, fragment shader runs
+  // While timing, the opaque pass's fragments by shape (queries may not
+  // nest, so its draws are counted one by one and summed for the pass):
+  // this frame's, then every timed frame's.
+  std::vector<std::array<GLuint, 2>> draw_queries;    // made as needed, kept
+  std::vector<std::pair<MeshShape, size_t>> counted;  // this frame's draws: shape, queries used
+  std::array<std::vector<int64_t>, kMeshShapeCount> shape_written, shape_shaded;
   // Pass timing: each pass's ms per timed frame.
   bool timing = false;
   std::array<std::vector<float>, kPassCount> pass_ms;
@@ -415,6 +421,7 @@ struct GlRenderer::Impl {
     if (sky_target) glDeleteTextures(1, &sky_target);
     for (GLuint p : ui_progs) glDeleteProgram(p);
     if (queries[0]) glDeleteQueries(2, queries.data());
+    for (auto& q : draw_queries) glDeleteQueries(2, q.data());
   }
 
   bool init(std::string* error) {
@@ -687,7 +694,7 @@ struct GlRenderer::Impl {
       glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
       point_instances(first + k);
       auto draw = [&](uint32_t first_index, uint32_t count) {
-        draw_elements(static_cast<GLsizei>(count), size_t(first_index) * sizeof(uint32_t), 1);
+        count_draw(m.shape, [&] { draw_elements(static_cast<GLsizei>(count), size_t(first_index) * sizeof(uint32_t), 1); });
       };
       if (m.mesh->chunks.empty()) {
         draw(0, static_cast<uint32_t>(o.index_count));
@@ -891,12 +898,38 @@ struct GlRenderer::Impl {
   /// GL ES has neither query.
   void begin_queries() {
     if (gles) return;
+    if (pass == kOpaque) {
+      counted.clear();
+      return;  // counted draw by draw: see count_draw
+    }
     if (!queries[0]) glGenQueries(2, queries.data());
     glBeginQuery(GL_SAMPLES_PASSED, queries[0]);
     if (has_shader_counts) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, queries[1]);
   }
   void end_queries(Pass p) {
     if (gles) return;
+    if (p == kOpaque) {
+      // Read once the pass is done, so that counting stalls no draw.
+      std::array<int64_t, kMeshShapeCount> by_written{}, by_shaded{};
+      for (const auto& [shape, q] : counted) {
+        GLuint64 n = 0;
+        glGetQueryObjectui64v(draw_queries[q][0], GL_QUERY_RESULT, &n);
+        by_written[static_cast<int>(shape)] += static_cast<int64_t>(n);
+        if (!has_shader_counts) continue;
+        glGetQueryObjectui64v(draw_queries[q][1], GL_QUERY_RESULT, &n);
+        by_shaded[static_cast<int>(shape)] += static_cast<int64_t>(n);
+      }
+      int64_t written = 0, shaded = 0;
+      for (int s = 0; s < kMeshShapeCount; ++s) {
+        shape_written[s].push_back(by_written[s]);
+        shape_shaded[s].push_back(by_shaded[s]);
+        written += by_written[s];
+        shaded += by_shaded[s];
+      }
+      pass_written[p].push_back(written);
+      if (has_shader_counts) pass_shaded[p].push_back(shaded);
+      return;
+    }
     GLuint64 written = 0, shaded = 0;
     glEndQuery(GL_SAMPLES_PASSED);
     glGetQueryObjectui64v(queries[0], GL_QUERY_RESULT, &written);
@@ -905,6 +938,27 @@ struct GlRenderer::Impl {
     glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
     glGetQueryObjectui64v(queries[1], GL_QUERY_RESULT, &shaded);
     pass_shaded[p].push_back(static_cast<int64_t>(shaded));
+  }
+
+  /// Runs `draw` (draws of the opaque pass, of shape `s`), counting its
+  /// fragments for the shape while timing.
+  template <class Draw>
+  void count_draw(MeshShape s, Draw&& draw) {
+    if (!timing || gles) {
+      draw();
+      return;
+    }
+    const size_t q = counted.size();
+    if (q == draw_queries.size()) {
+      draw_queries.emplace_back();
+      glGenQueries(2, draw_queries.back().data());
+    }
+    counted.push_back({s, q});
+    glBeginQuery(GL_SAMPLES_PASSED, draw_queries[q][0]);
+    if (has_shader_counts) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, draw_queries[q][1]);
+    draw();
+    glEndQuery(GL_SAMPLES_PASSED);
+    if (has_shader_counts) glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
   }
 
   // ---- the scene ----
@@ -1131,7 +1185,7 @@ struct GlRenderer::Impl {
       switch_to(textured[s] ? scene_prog : scene_plain_prog);
       point_instances(starts[k]);
       const IndexRange& r = shapes[s].levels[k % kMeshDetailLevels];
-      draw_elements(r.index_count, r.index_offset_bytes, count);
+      count_draw(static_cast<MeshShape>(s), [&] { draw_elements(r.index_count, r.index_offset_bytes, count); });
     }
     draw_own_meshes(scene, own_first, view_cull, switch_to);
   }
@@ -1483,6 +1537,28 @@ struct GlRenderer::Impl {
     has_frame = true;
   }
 
+  /// "opaque by shape: Heightmap 322.1k px 895.0k shaded, ...; " with each
+  /// shape's medians, most fragments shaded first (pixels where the driver
+  /// does not count fragment shader runs); empty when nothing was counted.
+  template <class MedianOf, class Amount>
+  std::string opaque_by_shape(const MedianOf& median_of, const Amount& amount) const {
+    std::vector<std::pair<int64_t, int>> order;
+    for (int s = 0; s < kMeshShapeCount; ++s) {
+      const int64_t key = has_shader_counts ? median_of(shape_shaded[s]) : median_of(shape_written[s]);
+      if (key > 0) order.push_back({key, s});
+    }
+    if (order.empty()) return {};
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::string out = "opaque by shape:";
+    for (size_t k = 0; k < order.size(); ++k) {
+      const int s = order[k].second;
+      out += std::string(k ? ", " : " ") + mesh_shape_name(static_cast<MeshShape>(s)) + " " +
+             amount(median_of(shape_written[s])) + " px";
+      if (has_shader_counts) out += " " + amount(median_of(shape_shaded[s])) + " shaded";
+    }
+    return out + "; ";
+  }
+
   std::string timing_summary() const {
     if (total_ms.empty()) return {};
     auto median = [](std::vector<float> v) {
@@ -1524,6 +1600,7 @@ struct GlRenderer::Impl {
       if (!pass_written[p].empty()) out += ", " + amount(median_of(pass_written[p])) + " px";
       if (!pass_shaded[p].empty()) out += ", " + amount(median_of(pass_shaded[p])) + " shaded";
       out += "], ";
+      if (p == kOpaque) out += opaque_by_shape(median_of, amount);
     }
     out += "total " + ms(median(total_ms)) + " over " + std::to_string(total_ms.size()) + " frames";
     // The slowest frames with their split: what a dropped frame spent its time on.

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/render/gl_renderer.h"
 #include "engine/render/mesh_builder.h"
@@ -646,6 +650,41 @@ TEST_F(GlRendererTest, PassTimingCountsWhatEachPassAskedOfTheDriver) {
   EXPECT_EQ(pass_count(summary, "blended", "px"), 0) << summary;
   EXPECT_EQ(pass_count(summary, "ui", "draws"), 1) << summary;
   EXPECT_EQ(pass_count(summary, "ui", "B up"), 0) << "the same text is uploaded at the first frame only: " << summary;
+}
+
+TEST_F(GlRendererTest, PassTimingSplitsTheOpaquePassByShapeMostShadedFirst) {
+  renderer_->set_pass_timing(true);
+  for (int i = 0; i < 3; ++i) draw(small_scene(), {});
+  const std::string summary = renderer_->pass_timing_summary();
+  const std::string head = "opaque by shape:";
+  const size_t from = summary.find(head);
+  ASSERT_NE(from, std::string::npos) << summary;
+  const std::string split = summary.substr(from + head.size(), summary.find(';', from) - from - head.size());
+  // " Plane 60.1k px 80.2k shaded, Vehicle ..." as (name, px, shaded).
+  std::vector<std::tuple<std::string, double, double>> shapes;
+  std::istringstream in(split);
+  std::string name, px, px_word, shaded, shaded_word;
+  auto number = [](std::string n) {
+    if (!n.empty() && n.back() == ',') n.pop_back();
+    const double unit = n.back() == 'k' ? 1e3 : n.back() == 'M' ? 1e6 : 1;
+    return std::atof(n.c_str()) * unit;
+  };
+  while (in >> name >> px >> px_word >> shaded >> shaded_word) shapes.emplace_back(name, number(px), number(shaded));
+  ASSERT_EQ(shapes.size(), 3u) << split;
+  // The ground plane fills the lower half of the picture; the box and the
+  // vehicle stand on it.
+  EXPECT_EQ(std::get<0>(shapes[0]), "Plane") << split;
+  double written = 0;
+  for (size_t k = 0; k < shapes.size(); ++k) {
+    const auto& [shape, shape_px, shape_shaded] = shapes[k];
+    EXPECT_TRUE(shape == "Plane" || shape == "Box" || shape == "Vehicle") << split;
+    EXPECT_GT(shape_px, 0) << shape;
+    EXPECT_GE(shape_shaded, shape_px) << shape;
+    if (k > 0) EXPECT_LE(shape_shaded, std::get<2>(shapes[k - 1])) << split;
+    written += shape_px;
+  }
+  // The pass's own count is the sum of its draws' (each rounded as shown).
+  EXPECT_NEAR(written, pass_count(summary, "opaque", "px"), pass_count(summary, "opaque", "px") * 0.01) << summary;
 }
 
 TEST_F(GlRendererTest, TheUiShowsEachFramesListWhetherItChangedOrNot) {
