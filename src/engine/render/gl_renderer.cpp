@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <tuple>
 #include <unordered_map>
 
 #include "engine/heightmap.h"
@@ -893,9 +894,27 @@ struct GlRenderer::Impl {
     if (p == kUi) total_ms.push_back(std::chrono::duration<float, std::milli>(now - frame_start).count());
   }
 
-  /// Fragments written (passing depth and stencil) and, where the driver
-  /// counts them, fragment shader runs, from here to the end of the pass.
-  /// GL ES has neither query.
+  /// Starts counting on the pair `q` (samples passed, fragment shader runs):
+  /// fragments written (passing depth and stencil) and, where the driver
+  /// counts them, fragment shader runs.
+  void begin_count(const std::array<GLuint, 2>& q) {
+    glBeginQuery(GL_SAMPLES_PASSED, q[0]);
+    if (has_shader_counts) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, q[1]);
+  }
+  void end_count() {
+    glEndQuery(GL_SAMPLES_PASSED);
+    if (has_shader_counts) glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+  }
+  /// What the pair `q` counted (waits for it); shaded is 0 where not counted.
+  std::pair<int64_t, int64_t> read_count(const std::array<GLuint, 2>& q) const {
+    GLuint64 written = 0, shaded = 0;
+    glGetQueryObjectui64v(q[0], GL_QUERY_RESULT, &written);
+    if (has_shader_counts) glGetQueryObjectui64v(q[1], GL_QUERY_RESULT, &shaded);
+    return {static_cast<int64_t>(written), static_cast<int64_t>(shaded)};
+  }
+
+  /// The pass's fragments, from here to the end of the pass. GL ES has
+  /// neither query.
   void begin_queries() {
     if (gles) return;
     if (pass == kOpaque) {
@@ -903,41 +922,31 @@ struct GlRenderer::Impl {
       return;  // counted draw by draw: see count_draw
     }
     if (!queries[0]) glGenQueries(2, queries.data());
-    glBeginQuery(GL_SAMPLES_PASSED, queries[0]);
-    if (has_shader_counts) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, queries[1]);
+    begin_count(queries);
   }
   void end_queries(Pass p) {
     if (gles) return;
+    int64_t written = 0, shaded = 0;
     if (p == kOpaque) {
       // Read once the pass is done, so that counting stalls no draw.
       std::array<int64_t, kMeshShapeCount> by_written{}, by_shaded{};
       for (const auto& [shape, q] : counted) {
-        GLuint64 n = 0;
-        glGetQueryObjectui64v(draw_queries[q][0], GL_QUERY_RESULT, &n);
-        by_written[static_cast<int>(shape)] += static_cast<int64_t>(n);
-        if (!has_shader_counts) continue;
-        glGetQueryObjectui64v(draw_queries[q][1], GL_QUERY_RESULT, &n);
-        by_shaded[static_cast<int>(shape)] += static_cast<int64_t>(n);
+        const auto [w, f] = read_count(draw_queries[q]);
+        by_written[static_cast<int>(shape)] += w;
+        by_shaded[static_cast<int>(shape)] += f;
       }
-      int64_t written = 0, shaded = 0;
       for (int s = 0; s < kMeshShapeCount; ++s) {
         shape_written[s].push_back(by_written[s]);
         shape_shaded[s].push_back(by_shaded[s]);
         written += by_written[s];
         shaded += by_shaded[s];
       }
-      pass_written[p].push_back(written);
-      if (has_shader_counts) pass_shaded[p].push_back(shaded);
-      return;
+    } else {
+      end_count();
+      std::tie(written, shaded) = read_count(queries);
     }
-    GLuint64 written = 0, shaded = 0;
-    glEndQuery(GL_SAMPLES_PASSED);
-    glGetQueryObjectui64v(queries[0], GL_QUERY_RESULT, &written);
-    pass_written[p].push_back(static_cast<int64_t>(written));
-    if (!has_shader_counts) return;
-    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
-    glGetQueryObjectui64v(queries[1], GL_QUERY_RESULT, &shaded);
-    pass_shaded[p].push_back(static_cast<int64_t>(shaded));
+    pass_written[p].push_back(written);
+    if (has_shader_counts) pass_shaded[p].push_back(shaded);
   }
 
   /// Runs `draw` (draws of the opaque pass, of shape `s`), counting its
@@ -954,11 +963,9 @@ struct GlRenderer::Impl {
       glGenQueries(2, draw_queries.back().data());
     }
     counted.push_back({s, q});
-    glBeginQuery(GL_SAMPLES_PASSED, draw_queries[q][0]);
-    if (has_shader_counts) glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, draw_queries[q][1]);
+    begin_count(draw_queries[q]);
     draw();
-    glEndQuery(GL_SAMPLES_PASSED);
-    if (has_shader_counts) glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    end_count();
   }
 
   // ---- the scene ----

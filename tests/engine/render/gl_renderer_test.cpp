@@ -612,6 +612,16 @@ TEST_F(GlRendererTest, PassTimingNamesEveryPassOnlyWhileItIsOn) {
   EXPECT_NE(summary.find("over 3 frames"), std::string::npos) << summary;
 }
 
+/// A count as the summary writes it ("12", "60.1k", "1.60M"; a trailing
+/// comma is left out).
+double amount_read(std::string n) {
+  if (!n.empty() && n.back() == ',') n.pop_back();
+  double unit = 1;
+  if (!n.empty() && n.back() == 'k') unit = 1e3;
+  if (!n.empty() && n.back() == 'M') unit = 1e6;
+  return std::atof(n.c_str()) * unit;
+}
+
 /// The count written before ` what` among the bracketed counts that follow
 /// `pass` in a pass timing summary ("opaque 1.20 ms [3 draws, ...]"); k and
 /// M suffixes read as thousands and millions; -1 when it is not there.
@@ -624,11 +634,7 @@ double pass_count(const std::string& summary, const std::string& pass, const std
   const size_t at = counts.find(" " + what + ",");
   if (at == std::string::npos) return -1;
   const size_t from = counts.rfind(' ', at - 1) == std::string::npos ? 0 : counts.rfind(' ', at - 1) + 1;
-  std::string number = counts.substr(from, at - from);
-  double unit = 1;
-  if (!number.empty() && number.back() == 'k') unit = 1e3;
-  if (!number.empty() && number.back() == 'M') unit = 1e6;
-  return std::atof(number.c_str()) * unit;
+  return amount_read(counts.substr(from, at - from));
 }
 
 TEST_F(GlRendererTest, PassTimingCountsWhatEachPassAskedOfTheDriver) {
@@ -664,12 +670,8 @@ TEST_F(GlRendererTest, PassTimingSplitsTheOpaquePassByShapeMostShadedFirst) {
   std::vector<std::tuple<std::string, double, double>> shapes;
   std::istringstream in(split);
   std::string name, px, px_word, shaded, shaded_word;
-  auto number = [](std::string n) {
-    if (!n.empty() && n.back() == ',') n.pop_back();
-    const double unit = n.back() == 'k' ? 1e3 : n.back() == 'M' ? 1e6 : 1;
-    return std::atof(n.c_str()) * unit;
-  };
-  while (in >> name >> px >> px_word >> shaded >> shaded_word) shapes.emplace_back(name, number(px), number(shaded));
+  while (in >> name >> px >> px_word >> shaded >> shaded_word)
+    shapes.emplace_back(name, amount_read(px), amount_read(shaded));
   ASSERT_EQ(shapes.size(), 3u) << split;
   // The ground plane fills the lower half of the picture; the box and the
   // vehicle stand on it.
