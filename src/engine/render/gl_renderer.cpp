@@ -328,7 +328,8 @@ struct GlRenderer::Impl {
   std::unique_ptr<GlParticles> particles;
   // scene_plain_prog: the same without the texture, for shapes that have no
   // textured instance this frame; ground_prog: the lit, matte ground.
-  GLuint scene_prog = 0, scene_plain_prog = 0, ground_prog = 0, sky_prog = 0, sky_blit_prog = 0, shadow_prog = 0, ui_prog = 0;
+  GLuint scene_prog = 0, scene_plain_prog = 0, ground_prog = 0, sky_prog = 0, sky_blit_prog = 0, present_prog = 0, shadow_prog = 0,
+         ui_prog = 0;
   std::array<GLuint, kUiProgramCount> ui_progs{};  // ui_prog is the last
   std::array<GLint, kUiProgramCount> ui_screen{};
   GLint sky_blit_sampler = -1, sky_blit_corners = -1;
@@ -345,9 +346,12 @@ struct GlRenderer::Impl {
   GLuint sky_vao = 0;
   GLuint ui_vao = 0, ui_vbo = 0;
   GLuint textures = 0, font_tex = 0, sky_tex = 0;
-  // The scene's own target while the render scale is below 1.
+  // The scene's own target, at the render scale's share of the window: the
+  // window itself has colour only (see Window::open) and takes the finished
+  // scene in one copy, stretched below a scale of 1.
   float render_scale = 1.0f;
   GLuint scene_fbo = 0, scene_colour = 0, scene_depth = 0;
+  GLint scene_filter = 0;  // the target's filter: nearest for a 1:1 copy, else linear
   int target_width = 0, target_height = 0;
   bool target_failed = false;
   std::array<ShapeRange, kMeshShapeCount> shapes{};
@@ -417,6 +421,7 @@ struct GlRenderer::Impl {
     glDeleteProgram(ground_prog);
     glDeleteProgram(sky_prog);
     glDeleteProgram(sky_blit_prog);
+    glDeleteProgram(present_prog);
     glDeleteProgram(shadow_prog);
     if (sky_fbo) glDeleteFramebuffers(1, &sky_fbo);
     if (sky_target) glDeleteTextures(1, &sky_target);
@@ -446,7 +451,8 @@ struct GlRenderer::Impl {
     ground_prog = scene_plain_prog ? program("ground.vert", "ground.frag", gles, error) : 0;
     sky_prog = ground_prog ? program("sky.vert", "sky.frag", gles, error) : 0;
     sky_blit_prog = sky_prog ? program("sky.vert", "sky_blit.frag", gles, error) : 0;
-    shadow_prog = sky_blit_prog ? program("shadow.vert", "shadow.frag", gles, error) : 0;
+    present_prog = sky_blit_prog ? program("present.vert", "present.frag", gles, error) : 0;
+    shadow_prog = present_prog ? program("shadow.vert", "shadow.frag", gles, error) : 0;
     ui_progs[kUiFlat] = shadow_prog ? program("ui.vert", "ui_flat.frag", gles, error) : 0;
     ui_progs[kUiText] = ui_progs[kUiFlat] ? program("ui.vert", "ui_text.frag", gles, error) : 0;
     ui_progs[kUiFull] = ui_progs[kUiText] ? program("ui.vert", "ui.frag", gles, error) : 0;
@@ -477,6 +483,8 @@ struct GlRenderer::Impl {
           u(sky_prog, "u_noise"),       u(sky_prog, "u_corners")};
     sky_blit_sampler = u(sky_blit_prog, "u_sky");
     sky_blit_corners = u(sky_blit_prog, "u_corners");
+    glUseProgram(present_prog);
+    glUniform1i(u(present_prog, "u_scene"), 4);
     ush = {u(shadow_prog, "u_view_proj"), u(shadow_prog, "u_light_dir"), u(shadow_prog, "u_fog_range"),
            u(shadow_prog, "u_contact")};
     // Texture units: 0 the texture array, 1 the font, 2 a sprite.
@@ -804,37 +812,48 @@ struct GlRenderer::Impl {
     glBindVertexArray(0);
   }
 
-  // ---- the scaled scene's target ----
+  // ---- the scene's target ----
 
   void release_target() {
     if (scene_fbo) glDeleteFramebuffers(1, &scene_fbo);
-    GLuint rbs[] = {scene_colour, scene_depth};
-    if (scene_colour || scene_depth) glDeleteRenderbuffers(2, rbs);
+    if (scene_colour) glDeleteTextures(1, &scene_colour);
+    if (scene_depth) glDeleteRenderbuffers(1, &scene_depth);
     scene_fbo = scene_colour = scene_depth = 0;
+    scene_filter = 0;
     target_width = target_height = 0;
   }
 
   /// The offscreen target at `w` x `h`, made or remade as needed; false (and
-  /// the scene drawn at full size from then on) where the driver cannot.
+  /// the scene drawn straight into the window from then on) where the driver
+  /// cannot.
   bool ensure_target(int w, int h) {
     if (target_failed) return false;
     if (scene_fbo && target_width == w && target_height == h) return true;
     release_target();
     glGenFramebuffers(1, &scene_fbo);
-    glGenRenderbuffers(1, &scene_colour);
+    glGenTextures(1, &scene_colour);
     glGenRenderbuffers(1, &scene_depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, scene_colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindTexture(GL_TEXTURE_2D, scene_colour);
+    // On desktop GL an unsized format with BGRA data keeps the driver's
+    // texels in BGRA order, the order Mesa's fast copy path reads.
+    if (gles)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    else
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, scene_depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, scene_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scene_colour);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scene_colour, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, scene_depth);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-      log_warning("the render scale needs an offscreen target the driver cannot make (status " +
-                  std::to_string(status) + "); drawing at full size");
+      log_warning("the scene's offscreen target cannot be made (status " + std::to_string(status) +
+                  "); drawing straight into the window, at full size and without depth");
       release_target();
       target_failed = true;
       return false;
@@ -915,8 +934,10 @@ struct GlRenderer::Impl {
 
   /// The pass's fragments, from here to the end of the pass. GL ES has
   /// neither query.
+  /// The copy to the window is not counted: a query in flight keeps Mesa's
+  /// software rasteriser off the span path that copy takes untimed.
   void begin_queries() {
-    if (gles) return;
+    if (gles || pass == kUpscale) return;
     if (pass == kOpaque) {
       counted.clear();
       return;  // counted draw by draw: see count_draw
@@ -925,7 +946,7 @@ struct GlRenderer::Impl {
     begin_count(queries);
   }
   void end_queries(Pass p) {
-    if (gles) return;
+    if (gles || p == kUpscale) return;
     int64_t written = 0, shaded = 0;
     if (p == kOpaque) {
       // Read once the pass is done, so that counting stalls no draw.
@@ -1489,7 +1510,7 @@ struct GlRenderer::Impl {
       scene_w = std::max(1, static_cast<int>(std::lround(width * render_scale)));
       scene_h = std::max(1, static_cast<int>(std::lround(height * render_scale)));
     }
-    const bool offscreen = (scene_w != width || scene_h != height) && ensure_target(scene_w, scene_h);
+    const bool offscreen = ensure_target(scene_w, scene_h);
     if (!offscreen) {
       scene_w = width;
       scene_h = height;
@@ -1531,17 +1552,37 @@ struct GlRenderer::Impl {
       draw_calls += particles->draw(scene, vp.m, counts[kParticles]);
     }
     end_pass(kParticles);
-    if (offscreen) {
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo);
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-      glBlitFramebuffer(0, 0, scene_w, scene_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
+    if (offscreen) present_scene(scene_w != width || scene_h != height);
     end_pass(kUpscale);
     glViewport(0, 0, width, height);
     draw_ui(ui);
     end_pass(kUi);
     has_frame = true;
+  }
+
+  /// The scene's target over the whole window: copied texel for pixel at a
+  /// render scale of 1, filtered where `stretched`. A draw rather than a
+  /// blit, because Mesa's software rasteriser blits through its general
+  /// shading path, and into a window without depth it runs this draw on its
+  /// span path at a fraction of the cost.
+  void present_scene(bool stretched) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    use(present_prog);
+    bind_texture(GL_TEXTURE4, GL_TEXTURE_2D, scene_colour);
+    const GLint filter = stretched ? GL_LINEAR : GL_NEAREST;
+    if (scene_filter != filter) {
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+      scene_filter = filter;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    bind_vertex_array(sky_vao);
+    draw_arrays(GL_TRIANGLE_FAN, 0, 4);
+    glEnable(GL_CULL_FACE);
   }
 
   /// "opaque by shape: Heightmap 322.1k px 895.0k shaded, ...; " with each
