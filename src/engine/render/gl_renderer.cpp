@@ -324,6 +324,7 @@ void set3(GLint loc, Color c) { glUniform3f(loc, c.r, c.g, c.b); }
 struct GlRenderer::Impl {
   int width = 1280, height = 720;
   bool gles = false;
+  bool has_clip_control = false;  // glClipControl: GL 4.5 or ARB_clip_control
   std::unique_ptr<FontAtlas> font;
   std::unique_ptr<GlParticles> particles;
   // scene_plain_prog: the same without the texture, for shapes that have no
@@ -434,6 +435,7 @@ struct GlRenderer::Impl {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     gles = version && std::strstr(version, "OpenGL ES");
     has_shader_counts = !gles && epoxy_has_gl_extension("GL_ARB_pipeline_statistics_query");
+    has_clip_control = !gles && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
     // Textures and glyphs are pure CPU work: made on other threads while the
     // driver compiles the shaders here (start-up time).
     std::string font_error;
@@ -1515,6 +1517,12 @@ struct GlRenderer::Impl {
       scene_w = width;
       scene_h = height;
     }
+    const bool stretched = scene_w != width || scene_h != height;
+    // At 1:1 the scene is drawn upside down and copied back by a flipped
+    // blit: Mesa keeps a window's rows the other way up from a target's, so
+    // there that blit is a plain memory copy. Any driver shows it upright.
+    // (The small sky is sampled by screen position, so it stays upright.)
+    const bool flipped = offscreen && !stretched && has_clip_control;
     const float aspect = scene_h > 0 ? float(scene_w) / scene_h : 1.0f;
     // Levels of detail are chosen by the window's pixels: at a render scale
     // below 1 the scene's are stretched over more of them.
@@ -1522,6 +1530,7 @@ struct GlRenderer::Impl {
     const bool small_sky = draw_small_sky(scene, scene_w, scene_h);
     end_pass(kPrepare);
 
+    if (flipped) glClipControl(GL_UPPER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     glBindFramebuffer(GL_FRAMEBUFFER, offscreen ? scene_fbo : 0);
     glViewport(0, 0, scene_w, scene_h);
     glEnable(GL_DEPTH_TEST);
@@ -1552,7 +1561,8 @@ struct GlRenderer::Impl {
       draw_calls += particles->draw(scene, vp.m, counts[kParticles]);
     }
     end_pass(kParticles);
-    if (offscreen) present_scene(scene_w != width || scene_h != height);
+    if (flipped) glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+    if (offscreen) present_scene(stretched, flipped);
     end_pass(kUpscale);
     glViewport(0, 0, width, height);
     draw_ui(ui);
@@ -1560,12 +1570,21 @@ struct GlRenderer::Impl {
     has_frame = true;
   }
 
-  /// The scene's target over the whole window: copied texel for pixel at a
-  /// render scale of 1, filtered where `stretched`. A draw rather than a
-  /// blit, because Mesa's software rasteriser blits through its general
-  /// shading path, and into a window without depth it runs this draw on its
-  /// span path at a fraction of the cost.
-  void present_scene(bool stretched) {
+  /// The scene's target over the whole window: a flipped blit where it was
+  /// drawn `flipped`, else a draw, copying texel for pixel or filtered where
+  /// `stretched`. A draw rather than a blit, because Mesa's software
+  /// rasteriser blits through its general shading path, and into a window
+  /// without depth it runs this draw on its span path at a fraction of the
+  /// cost.
+  void present_scene(bool stretched, bool flipped) {
+    if (flipped) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, scene_fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      glViewport(0, 0, width, height);
+      return;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, width, height);
     glDisable(GL_DEPTH_TEST);
