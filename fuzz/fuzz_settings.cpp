@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the settings reader as the preferences file.
 // Whatever it reads must be a setting the game offers: flags 0/1, volumes
-// 0..100, a render scale it lists, every control on a key name or none and
-// no key on two controls. Reading the store again must give the same
-// settings without a word, since a damaged value is removed once reported.
+// 0..100, a render scale it lists (0 for Auto) that draws at one of the
+// renderer's three fractions, every control on a key name or none and no key
+// on two controls. Reading the store again must give the same settings
+// without a word, since a damaged value is removed once reported.
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,9 @@ bool valid(const GameSettings& s) {
   const auto scales = GameSettings::RenderScales();
   if (s.MusicVolume < 0 || s.MusicVolume > 100 || s.EffectsVolume < 0 || s.EffectsVolume > 100) return false;
   if (std::find(scales.begin(), scales.end(), s.RenderScale) == scales.end()) return false;
+  // A scale listed but not drawable would show one value and draw another.
+  const float fraction = s.RenderFraction(0.75f);
+  if (fraction != 1.0f && fraction != 0.75f && fraction != 0.5f) return false;
   if (s.Keys.size() != GameSettings::Controls().size()) return false;
   std::set<std::string> used;
   for (const auto& [control, key] : s.Keys) {

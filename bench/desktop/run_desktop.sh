@@ -9,9 +9,10 @@
 # pixels and fragment shader runs by shape). Last, the time
 # from launch to the first presented frame (under 500 ms, median of 5).
 # bench/desktop/run_desktop.sh [ROADWORKS_BINARY]; FRAMES=N sets each run's
-# length, LEVELS="1 3" the levels played, RENDER_SCALE=75 the render scale,
-# CPUS=a,b the two CPUs (by default the two least busy over a second, since
-# on a shared machine others' work on a fixed pair would be timed too).
+# length, LEVELS="1 3" the levels played, RENDER_SCALE=75 the render scale
+# (unset or 0: Auto, the game's default), CPUS=a,b the two CPUs (by default
+# the two least busy over a second, since on a shared machine others' work on
+# a fixed pair would be timed too).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin=${1:-build/default/src/app/roadworks}
@@ -33,6 +34,8 @@ export DISPLAY=":$(head -n1 "$work/display")"
 export LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy
 mkdir -p "$work/data"
 if [ -n "${RENDER_SCALE:-}" ]; then printf '{"RenderScale": %d}\n' "$RENDER_SCALE" >"$work/data/preferences.json"; fi
+scale_label=Auto
+if [ -n "${RENDER_SCALE:-}" ] && [ "$RENDER_SCALE" != 0 ]; then scale_label="$RENDER_SCALE %"; fi
 least_busy_cpus() {
   python3 - <<'PY'
 import os, time
@@ -54,7 +57,7 @@ cpus=${CPUS:-$(least_busy_cpus)}
 run() { taskset -c "$cpus" "$bin" --mute --host none --data-dir "$work/data" "$@" 2>/dev/null || true; }
 
 levels=${LEVELS:-$(seq 1 6)}
-echo "machine load: $(uptime | sed -E 's/.*load average: //'); CPUs $cpus; render scale ${RENDER_SCALE:-100} %"
+echo "machine load: $(uptime | sed -E 's/.*load average: //'); CPUs $cpus; render scale $scale_label"
 status=0
 for level in $levels; do
   out=$(run --autoplay --level "$level" --frames "$frames" --fps)

@@ -282,7 +282,7 @@ class LoopRun {
     settings_revision_ = GameSettings::Revision();
     const GameSettings settings = GameSettings::Load(engine_);
     input_.set_bindings(KeyBindings::from_names(settings.Keys));
-    apply_render_scale(renderer_, settings.RenderFraction());
+    apply_render_scale(renderer_, settings.RenderFraction(renderer_.automatic_render_scale()));
   }
 
   /// The drive buttons, the engine sound and the screen follow the game.

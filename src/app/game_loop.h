@@ -77,8 +77,9 @@ class HeadlessFrontEnd final : public FrontEnd {
 /// scene's steering assistance when it has one. Nothing without a vehicle.
 void drive_player_vehicle(Engine& engine, DriveInput input);
 /// The player's render scale (GameSettings::RenderFraction: 1, 0.75 or 0.5 of
-/// the window's pixels) to the renderer: at the start of a run, before the
-/// first frame is drawn, and after every change in the settings panel.
+/// the window's pixels, or the renderer's automatic_render_scale when the
+/// player chose Auto) to the renderer: at the start of a run, before the first
+/// frame is drawn, and after every change in the settings panel.
 void apply_render_scale(render::Renderer& renderer, float fraction);
 
 /// Plays the game on `front` as the options say; returns the exit status.

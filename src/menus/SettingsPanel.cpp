@@ -15,6 +15,7 @@ constexpr const char* kWho = "SettingsPanel";
 
 const char* OnOff(bool on) { return on ? "On" : "Off"; }
 std::string Percent(std::int32_t v) { return std::to_string(v) + "%"; }
+std::string ScaleLabel(std::int32_t v) { return v == 0 ? "Auto" : Percent(v); }
 
 void SetText(const rw::Ref<rw::Text>& ref, const std::string& text) {
   if (rw::Text* t = ref.get()) t->text = text;
@@ -155,7 +156,7 @@ void SettingsPanel::ShowValues() {
   SetText(VibrationText, OnOff(settings_.VibrationOn));
   SetText(AssistText, OnOff(settings_.SteeringAssist));
   SetText(ContrastText, OnOff(settings_.HighContrast));
-  SetText(ScaleText, Percent(settings_.RenderScale));
+  SetText(ScaleText, ScaleLabel(settings_.RenderScale));
   const auto controls = GameSettings::Controls();
   for (size_t i = 0; i < KeyTexts.size() && i < controls.size(); ++i) {
     const std::string_view name = controls[i].name;

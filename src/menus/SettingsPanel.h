@@ -57,7 +57,7 @@ class SettingsPanel : public rw::Component {
   void ToggleVibration();
   void ToggleSteeringAssist();
   void ToggleHighContrast();
-  /// 100 % -> 75 % -> 50 % -> 100 %.
+  /// Auto -> 100 % -> 75 % -> 50 % -> Auto.
   void NextRenderScale();
   /// Waits for the next key pressed for `control` (a GameSettings control
   /// name). Asked again for the same control, it stops waiting.

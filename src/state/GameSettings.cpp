@@ -22,7 +22,7 @@ constexpr std::string_view kKeyNames[] = {
     "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "F1", "F2",
     "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F12"};
 
-constexpr std::int32_t kRenderScales[] = {100, 75, 50};
+constexpr std::int32_t kRenderScales[] = {0, 100, 75, 50};  // 0: the renderer picks
 
 std::atomic<std::uint64_t> g_revision{0};
 
@@ -94,7 +94,7 @@ GameSettings GameSettings::Load(rw::Preferences& prefs) {
   s.VibrationOn = read_flag(prefs, "VibrationOn", s.VibrationOn);
   s.SteeringAssist = read_flag(prefs, "SteeringAssist", s.SteeringAssist);
   s.HighContrast = read_flag(prefs, "HighContrast", s.HighContrast);
-  s.RenderScale = read_int(prefs, "RenderScale", s.RenderScale, "100, 75 or 50", [](std::int32_t v) {
+  s.RenderScale = read_int(prefs, "RenderScale", s.RenderScale, "0 (automatic), 100, 75 or 50", [](std::int32_t v) {
     return std::find(std::begin(kRenderScales), std::end(kRenderScales), v) != std::end(kRenderScales);
   });
 
@@ -174,4 +174,6 @@ void GameSettings::ResetKeys() {
 
 float GameSettings::MusicGain() const { return MusicOn ? float(MusicVolume) / 100.0f : 0.0f; }
 float GameSettings::EffectsGain() const { return EffectsOn ? float(EffectsVolume) / 100.0f : 0.0f; }
-float GameSettings::RenderFraction() const { return float(RenderScale) / 100.0f; }
+float GameSettings::RenderFraction(float automatic) const {
+  return RenderScale == 0 ? automatic : float(RenderScale) / 100.0f;
+}

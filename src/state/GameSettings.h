@@ -37,7 +37,7 @@ struct GameSettings {
   bool VibrationOn = true;          // a gamepad's rumble on collisions
   bool SteeringAssist = false;
   bool HighContrast = false;
-  std::int32_t RenderScale = 100;  // percent of the window's pixels drawn: 100, 75 or 50
+  std::int32_t RenderScale = 0;  // percent of the window's pixels drawn: 100, 75 or 50; 0 leaves it to the renderer
   /// Control name -> key name for every control; "" leaves a control without a key.
   std::map<std::string, std::string, std::less<>> Keys;
 
@@ -52,7 +52,7 @@ struct GameSettings {
   /// the full-screen key F11, which the window keeps).
   static std::span<const std::string_view> KeyNames();
   static bool IsKeyName(std::string_view name);
-  /// The render scales offered, in percent, largest first.
+  /// The render scales the panel cycles through, in percent: 0 (automatic) first, then largest first.
   static std::span<const std::int32_t> RenderScales();
 
   /// Reads every setting; see the header comment for missing and damaged values.
@@ -77,8 +77,9 @@ struct GameSettings {
   /// Linear gains for the mixer: 0 when switched off, else volume / 100.
   float MusicGain() const;
   float EffectsGain() const;
-  /// RenderScale as a fraction of the window's pixels.
-  float RenderFraction() const;
+  /// RenderScale as a fraction of the window's pixels; `automatic` (the
+  /// renderer's choice) when RenderScale is 0.
+  float RenderFraction(float automatic) const;
 
   /// The preference key of a setting or control ("MusicOn", "Key.Forward").
   static std::string KeyPreference(std::string_view control);

@@ -53,15 +53,19 @@ TEST_F(GameLoop, TheHeadlessFrontEndDrawsEveryFrameOfTheLevelIntoItsRenderer) {
 TEST_F(GameLoop, TheRenderScalePreferenceReachesTheRendererAtStartAndADamagedOneWarnsOnce) {
   struct Case {
     const char* file;  // preferences.json, or null for none
+    float automatic;   // the renderer's own choice
     float scale;
     bool warns;
   };
-  const Case cases[] = {{nullptr, 1.0f, false},
-                        {R"({"RenderScale": 75})", 0.75f, false},
-                        {R"({"RenderScale": 50})", 0.5f, false},
-                        {R"({"RenderScale": 100})", 1.0f, false},
-                        {R"({"RenderScale": 60})", 1.0f, true},
-                        {R"({"RenderScale": "half"})", 1.0f, true}};
+  // Missing, Auto or damaged: the renderer's automatic scale.
+  const Case cases[] = {{nullptr, 1.0f, 1.0f, false},
+                        {nullptr, 0.75f, 0.75f, false},
+                        {R"({"RenderScale": 0})", 0.75f, 0.75f, false},
+                        {R"({"RenderScale": 75})", 1.0f, 0.75f, false},
+                        {R"({"RenderScale": 50})", 0.75f, 0.5f, false},
+                        {R"({"RenderScale": 100})", 0.75f, 1.0f, false},
+                        {R"({"RenderScale": 60})", 0.75f, 0.75f, true},
+                        {R"({"RenderScale": "half"})", 0.75f, 0.75f, true}};
   for (const Case& c : cases) {
     reset_process_state();
     std::filesystem::remove_all(dir_.path / "data");
@@ -71,8 +75,10 @@ TEST_F(GameLoop, TheRenderScalePreferenceReachesTheRendererAtStartAndADamagedOne
     Options o = options();
     o.frames = 2;
     ScriptedFrontEnd front(true);
+    front.renderer_.set_automatic_render_scale(c.automatic);
     EXPECT_EQ(run(o, front), 0);
-    const std::string what = c.file ? c.file : "no preferences";
+    const std::string what = (c.file ? c.file : "no preferences") + std::string(", automatic ") +
+                             std::to_string(c.automatic);
     EXPECT_EQ(front.renderer_.render_scale(), c.scale) << what;
     int warnings = 0;
     for (const auto& w : log.texts(LogLevel::Warning)) warnings += w.find("RenderScale") != std::string::npos;

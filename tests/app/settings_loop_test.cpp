@@ -86,10 +86,16 @@ TEST_F(SettingsInTheLoop, AKeyBoundInThePausePanelsSettingsIsThePanelsAndThenThe
 TEST_F(SettingsInTheLoop, TheRenderScaleIsTheStoredOneAtStartAndFollowsThePanelsChanges) {
   struct Case {
     const char* preferences;
-    int scale_clicks;  // on the pause panel's settings
+    int scale_clicks;  // on the pause panel's settings: Auto -> 100 % -> 75 % -> 50 % -> Auto
+    float automatic;   // the renderer's own choice
     float drawn_at;
-  } cases[] = {{"{}", 0, 1.0f}, {R"({"RenderScale": 50})", 0, 0.5f}, {R"({"RenderScale": 60})", 0, 1.0f},
-               {"{}", 1, 0.75f}, {"{}", 2, 0.5f}};
+  } cases[] = {{"{}", 0, 0.75f, 0.75f},
+               {R"({"RenderScale": 50})", 0, 0.75f, 0.5f},
+               {R"({"RenderScale": 60})", 0, 0.75f, 0.75f},
+               {"{}", 1, 0.75f, 1.0f},
+               {"{}", 2, 1.0f, 0.75f},
+               {"{}", 3, 0.75f, 0.5f},
+               {R"({"RenderScale": 50})", 1, 0.75f, 0.75f}};
   // At 1280 x 720: the pause card's Settings button and the render scale's button.
   constexpr float kSettingsBtn[] = {640, 542}, kScaleBtn[] = {465, 452};
   for (const Case& c : cases) {
@@ -97,13 +103,15 @@ TEST_F(SettingsInTheLoop, TheRenderScaleIsTheStoredOneAtStartAndFollowsThePanels
     std::filesystem::remove_all(data_dir());
     write_preferences(c.preferences);
     ScriptedFrontEnd front;
+    front.renderer_.set_automatic_render_scale(c.automatic);
     if (c.scale_clicks > 0) {
       front.key_at(100, render::Key::Escape);
       front.click_at(105, kSettingsBtn[0], kSettingsBtn[1]);
       for (int i = 0; i < c.scale_clicks; ++i) front.click_at(110 + i, kScaleBtn[0], kScaleBtn[1]);
     }
     EXPECT_EQ(run(options(120), front), 0);
-    EXPECT_FLOAT_EQ(front.renderer_.render_scale(), c.drawn_at) << c.preferences << ", clicks " << c.scale_clicks;
+    EXPECT_FLOAT_EQ(front.renderer_.render_scale(), c.drawn_at)
+        << c.preferences << ", clicks " << c.scale_clicks << ", automatic " << c.automatic;
   }
 }
 

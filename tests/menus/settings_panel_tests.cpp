@@ -156,7 +156,7 @@ TEST_F(SettingsPanelTest, ThePausePanelOpensTheSameSettingsOverItself) {
 struct ToggleCase {
   const char* button;
   const char* preference;
-  std::vector<std::string> labels;  // after each click, starting from the default
+  std::vector<std::string> labels;  // after each click, starting from the default and back to it
   std::vector<std::int32_t> stored;
   std::vector<std::string> host;  // texts after each click ("" for none)
 };
@@ -170,6 +170,7 @@ TEST_P(SettingsToggle, EachClickChangesShowsSavesAndReportsTheSetting) {
   open("MainMenu");
   ASSERT_TRUE(click("SettingsBtn"));
   host_texts();
+  EXPECT_EQ(label(c.button), c.labels.back()) << "the default";
   for (size_t i = 0; i < c.labels.size(); ++i) {
     ASSERT_TRUE(click(c.button)) << c.button;
     EXPECT_EQ(label(c.button), c.labels[i]) << "click " << i + 1;
@@ -186,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"set_vibration", "VibrationOn", {"Off", "On"}, {0, 1}, {"CloseVibrate", "OpenVibrate"}},
         ToggleCase{"set_assist", "SteeringAssist", {"On", "Off"}, {1, 0}, {"", ""}},
         ToggleCase{"set_contrast", "HighContrast", {"On", "Off"}, {1, 0}, {"", ""}},
-        ToggleCase{"set_scale", "RenderScale", {"75%", "50%", "100%"}, {75, 50, 100}, {"", "", ""}}),
+        ToggleCase{"set_scale", "RenderScale", {"100%", "75%", "50%", "Auto"}, {100, 75, 50, 0}, {"", "", "", ""}}),
     [](const auto& info) { return std::string(info.param.button); });
 
 TEST_F(SettingsPanelTest, MusicAndEffectsReachTheMixerLiveEachOnItsOwnBus) {
@@ -241,7 +242,7 @@ TEST_F(SettingsPanelTest, SettingsSurviveARestartAndApplyWhenTheNextSceneStarts)
   ASSERT_TRUE(click("SettingsBtn"));
   ASSERT_TRUE(click("set_music"));
   ASSERT_TRUE(click("set_effects_down"));
-  ASSERT_TRUE(click("set_scale"));
+  ASSERT_TRUE(click("set_scale"));  // Auto -> 100 %
   ASSERT_TRUE(click("SettingsCloseBtn"));
 
   start_program();
@@ -252,7 +253,7 @@ TEST_F(SettingsPanelTest, SettingsSurviveARestartAndApplyWhenTheNextSceneStarts)
   ASSERT_TRUE(click("PauseBtn"));
   ASSERT_TRUE(click("SettingsBtn"));
   EXPECT_EQ(label("set_music"), "Off");
-  EXPECT_EQ(label("set_scale"), "75%");
+  EXPECT_EQ(label("set_scale"), "100%");
 }
 
 TEST_F(SettingsPanelTest, AKeyIsBoundByClickingItsRowAndPressingTheNewKey) {

@@ -35,7 +35,7 @@ TEST_F(GameSettingsTest, AnEmptyStoreGivesEveryDefault) {
   EXPECT_TRUE(s.VibrationOn);
   EXPECT_FALSE(s.SteeringAssist);
   EXPECT_FALSE(s.HighContrast);
-  EXPECT_EQ(s.RenderScale, 100);
+  EXPECT_EQ(s.RenderScale, 0) << "Auto";
   EXPECT_EQ(s.KeyOf("Forward"), "Up");
   EXPECT_EQ(s.KeyOf("Reverse"), "Down");
   EXPECT_EQ(s.KeyOf("Brake"), "Space");
@@ -85,13 +85,16 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"AssistOn", "1", "SteeringAssist", [](auto& s) { return s.SteeringAssist; }, false},
         ValueCase{"ContrastOn", "1", "HighContrast", [](auto& s) { return s.HighContrast; }, false},
         ValueCase{"HalfScale", "50", "RenderScale", [](auto& s) { return s.RenderScale == 50; }, false},
+        ValueCase{"FullScale", "100", "RenderScale", [](auto& s) { return s.RenderScale == 100; }, false},
+        ValueCase{"AutoScale", "0", "RenderScale", [](auto& s) { return s.RenderScale == 0; }, false},
         ValueCase{"ForwardOnW", "\"W\"", "Key.Forward", [](auto& s) { return s.KeyOf("Forward") == "W"; }, false},
         ValueCase{"FlagTwo", "2", "MusicOn", [](auto& s) { return s.MusicOn; }, true},
         ValueCase{"FlagAsText", "\"1\"", "EffectsOn", [](auto& s) { return s.EffectsOn; }, true},
         ValueCase{"VolumeAbove", "101", "MusicVolume", [](auto& s) { return s.MusicVolume == 80; }, true},
         ValueCase{"VolumeBelow", "-1", "EffectsVolume", [](auto& s) { return s.EffectsVolume == 80; }, true},
-        ValueCase{"ScaleNotOffered", "60", "RenderScale", [](auto& s) { return s.RenderScale == 100; }, true},
-        ValueCase{"ScaleAsText", "\"75\"", "RenderScale", [](auto& s) { return s.RenderScale == 100; }, true},
+        ValueCase{"ScaleNotOffered", "60", "RenderScale", [](auto& s) { return s.RenderScale == 0; }, true},
+        ValueCase{"ScaleBelowAuto", "-100", "RenderScale", [](auto& s) { return s.RenderScale == 0; }, true},
+        ValueCase{"ScaleAsText", "\"75\"", "RenderScale", [](auto& s) { return s.RenderScale == 0; }, true},
         ValueCase{"KeyAsNumber", "3", "Key.Brake", [](auto& s) { return s.KeyOf("Brake") == "Space"; }, true},
         ValueCase{"NoSuchKey", "\"Banana\"", "Key.Camera", [](auto& s) { return s.KeyOf("Camera") == "C"; }, true},
         ValueCase{"FullScreenKeyIsTheWindows", "\"F11\"", "Key.Camera",
@@ -183,8 +186,34 @@ TEST_F(GameSettingsTest, GainsFollowTheSwitchesAndVolumes) {
   s.EffectsOn = false;
   EXPECT_EQ(s.MusicGain(), 0.0f);
   EXPECT_EQ(s.EffectsGain(), 0.0f);
-  s.RenderScale = 75;
-  EXPECT_FLOAT_EQ(s.RenderFraction(), 0.75f);
+}
+
+TEST_F(GameSettingsTest, TheRenderersAutomaticScaleCountsOnlyWhenThePlayerLeftItToTheProgram) {
+  const struct {
+    std::int32_t scale;
+    float automatic;
+    float fraction;
+  } cases[] = {{0, 0.75f, 0.75f}, {0, 1.0f, 1.0f}, {100, 0.75f, 1.0f}, {75, 1.0f, 0.75f}, {50, 0.75f, 0.5f}};
+  for (const auto& c : cases) {
+    GameSettings s;
+    s.RenderScale = c.scale;
+    EXPECT_FLOAT_EQ(s.RenderFraction(c.automatic), c.fraction) << c.scale << " with " << c.automatic;
+  }
+}
+
+TEST_F(GameSettingsTest, AutoChosenOverAStoredScaleIsStoredAndReadBack) {
+  write_file(R"({"RenderScale": 50})");
+  {
+    rw::Preferences prefs(file());
+    GameSettings s = GameSettings::Load(prefs);
+    ASSERT_EQ(s.RenderScale, 50);
+    s.RenderScale = 0;
+    ASSERT_TRUE(s.Save(prefs));
+  }
+  rw::Preferences again(file());
+  EXPECT_EQ(again.get_int("RenderScale", -1), 0);
+  EXPECT_EQ(GameSettings::Load(again).RenderScale, 0);
+  EXPECT_EQ(warnings(), 0);
 }
 
 TEST_F(GameSettingsTest, EveryControlStartsOnADistinctKeyThatAControlMayTake) {

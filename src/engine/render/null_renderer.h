@@ -30,6 +30,11 @@ class NullRenderer final : public Renderer {
   TextSize measure_text(std::string_view text, float size_px, bool bold = false) const override;
   std::string renderer_string() const override { return "null"; }
   bool read_pixels(PixelImage& out, std::string* error) override;
+  float automatic_render_scale() const override { return automatic_scale_; }
+
+  /// What automatic_render_scale answers, 1 until set: a test's stand-in for
+  /// a renderer that picks a lower scale.
+  void set_automatic_render_scale(float fraction) { automatic_scale_ = fraction; }
 
   int frames() const { return frames_; }
   /// Instances of a shape in the last frame.
@@ -51,6 +56,7 @@ class NullRenderer final : public Renderer {
 
   int width_, height_;
   int frames_ = 0;
+  float automatic_scale_ = 1.0f;
   std::array<int, kMeshShapeCount> shape_counts_{};
   std::vector<std::pair<int, int>> sprite_sizes_;
   RenderList scene_;

@@ -57,6 +57,8 @@ class Renderer {
   /// read_pixels gives the window's size whatever the scale.
   void set_render_scale(float fraction);
   float render_scale() const { return render_scale_; }
+  /// The scale drawn at when the player leaves it to the program (the GL renderer lowers it on a software rasteriser).
+  virtual float automatic_render_scale() const { return 1.0f; }
 
   /// Timing of the renderer's passes (each waits for the GPU, so frames get
   /// slower while it is on): for benchmarks. Off by default.

@@ -18,6 +18,7 @@ TEST(RenderScale, SnapsToTheNearestOfTheThreeScalesAndTheNullRendererRecordsIt) 
   for (const Case& c : cases) {
     NullRenderer r;
     EXPECT_EQ(r.render_scale(), 1.0f) << "full size until asked";
+    EXPECT_EQ(r.automatic_render_scale(), 1.0f) << "and full size when the player leaves it to the program";
     r.set_render_scale(c.asked);
     EXPECT_EQ(r.render_scale(), c.kept) << "asked " << c.asked;
   }
