@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cctype>
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
@@ -1744,6 +1745,17 @@ TextSize GlRenderer::measure_text(std::string_view text, float size_px, bool bol
 std::string GlRenderer::renderer_string() const {
   const char* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   return r ? r : "unknown";
+}
+
+float GlRenderer::automatic_render_scale() const { return automatic_render_scale_for(renderer_string()); }
+
+float automatic_render_scale_for(std::string_view gl_renderer) {
+  std::string name(gl_renderer);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  // "llvmpipe", not "llvm": GPU drivers name the LLVM they compile with.
+  for (const char* software : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer"})
+    if (name.find(software) != std::string::npos) return 0.75f;
+  return 1.0f;
 }
 
 bool GlRenderer::read_pixels(PixelImage& out, std::string* error) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/render/renderer.h"
 
@@ -42,8 +43,11 @@ class GlRenderer final : public Renderer {
   TextSize measure_text(std::string_view text, float size_px, bool bold = false) const override;
   std::string renderer_string() const override;
   bool read_pixels(PixelImage& out, std::string* error) override;
+  /// automatic_render_scale_for the driver's renderer string.
+  float automatic_render_scale() const override;
   /// Passes: prepare (culling, grouping, upload, the sky drawn small), opaque,
-  /// shadows, sky, blended, particles, upscale, ui; each ends with glFinish
+  /// shadows, sky, blended, particles, upscale (the scene's copy into the
+  /// window, not counted), ui; each ends with glFinish
   /// while timing is on. The summary gives each pass's median time and, in
   /// brackets, its median draws, triangles, state changes, bytes uploaded,
   /// pixels written and (where the driver counts them) fragments shaded.
@@ -70,5 +74,10 @@ class GlRenderer final : public Renderer {
   explicit GlRenderer(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
+
+/// The render scale for Auto on the GL renderer named `gl_renderer`: 0.75 on
+/// a software rasteriser (Mesa's llvmpipe or softpipe, SwiftShader), where a
+/// quarter of the scene's pixels is a third of the frame; 1 on a GPU.
+float automatic_render_scale_for(std::string_view gl_renderer);
 
 }  // namespace rw::render

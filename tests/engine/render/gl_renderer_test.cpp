@@ -439,6 +439,28 @@ TEST_F(GlRendererTest, CullsOnlyInstancesThatCannotShow) {
   EXPECT_EQ(renderer_->last_drawn_instances(), 3);
 }
 
+TEST(AutomaticRenderScale, IsThreeQuartersOnASoftwareRasteriserAndFullOnAGpu) {
+  struct Case {
+    const char* renderer;
+    float scale;
+  } cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", 0.75f},
+      {"softpipe", 0.75f},
+      {"SwiftShader Device (Subzero)", 0.75f},
+      {"AMD Radeon RX 580 Series (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49)", 1.0f},  // LLVM, but a GPU
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 1.0f},
+      {"Mali-G78", 1.0f},
+      {"", 1.0f},
+  };
+  for (const Case& c : cases) EXPECT_EQ(automatic_render_scale_for(c.renderer), c.scale) << c.renderer;
+}
+
+TEST_F(GlRendererTest, AutomaticRenderScaleFollowsTheDriverItRunsOn) {
+  EXPECT_EQ(renderer_->automatic_render_scale(), automatic_render_scale_for(renderer_->renderer_string()));
+  if (renderer_->renderer_string().find("llvmpipe") != std::string::npos)
+    EXPECT_EQ(renderer_->automatic_render_scale(), 0.75f);
+}
+
 TEST_F(GlRendererTest, EveryRenderScaleFillsTheWindowWithTheSameSceneAndFullSizeText) {
   // The scene drawn at each scale and stretched looks like the full-size one
   // (the same colours where the same things are), and the UI over it stays at
