@@ -65,11 +65,12 @@ for level in $levels; do
   [ -n "$line" ] || { echo "run_desktop: no frame summary from $bin for level $level"; echo "$out"; exit 1; }
   median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$line")
   p99=$(sed -E 's/.*p99 ([0-9.]+) ms.*/\1/' <<<"$line")
+  drawn_at=$(sed -nE 's/.*render scale ([0-9]+) %.*/\1/p' <<<"$line")
   split=$(ROADWORKS_PASS_TIMING=1 run --autoplay --level "$level" --frames "$frames" --fps |
           sed -nE 's/^render passes: //p')
   verdict=ok
   awk -v m="$median" -v p="$p99" 'BEGIN { exit !(m <= 10 && p <= 1000 / 60) }' || { verdict=FAIL; status=1; }
-  echo "level $level: median ${median} ms, p99 ${p99} ms, $verdict; passes (timed run, medians): ${split:-none}"
+  echo "level $level (drawn at ${drawn_at:-?} %): median ${median} ms, p99 ${p99} ms, $verdict; passes (timed run, medians): ${split:-none}"
 done
 
 launches=()

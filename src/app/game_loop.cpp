@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -320,7 +321,8 @@ class LoopRun {
     if (options_.fps) {
       out_ << "launch to first frame " << fixed(launch_ms_, 0) << " ms\n";
       out_ << "frames " << frames_ << ", median " << fixed(percentile(frame_ms_, 0.5), 2) << " ms, p99 "
-           << fixed(percentile(frame_ms_, 0.99), 2) << " ms, renderer " << renderer_.renderer_string() << "\n";
+           << fixed(percentile(frame_ms_, 0.99), 2) << " ms, renderer " << renderer_.renderer_string()
+           << ", render scale " << std::lround(renderer_.render_scale() * 100) << " %\n";
     }
     if (replay_) return replay_summary();
     if (!pilot_ || stop_ == Stop::ExitScene) return 0;

@@ -10,9 +10,9 @@
 // draw per shape, a pixel darkened once through the stencil, and a soft
 // contact patch under each vehicle); the sky (gradient, sun, clouds, distant
 // hills) at the far plane; blended instances back to front; particles as
-// camera-facing specks in one instanced draw (gl_particles); then, below a
-// render scale of 1, the scene's smaller target stretched over the window;
-// last the UI at the window's size in one draw per run of items sharing a
+// camera-facing specks in one instanced draw (gl_particles), all into the
+// scene's own target; then that target copied into the window (which has
+// colour only), stretched below a render scale of 1; last the UI at the window's size in one draw per run of items sharing a
 // fragment program (flat, glyphs, or corners and textures) and sprite. Instances
 // outside the view or past opaque fog are skipped; round shapes small on
 // screen draw a coarser mesh whose outline stays within half a pixel of the
