@@ -330,8 +330,8 @@ struct GlRenderer::Impl {
   std::unique_ptr<GlParticles> particles;
   // scene_plain_prog: the same without the texture, for shapes that have no
   // textured instance this frame; ground_prog: the lit, matte ground.
-  GLuint scene_prog = 0, scene_plain_prog = 0, ground_prog = 0, sky_prog = 0, sky_blit_prog = 0, present_prog = 0, shadow_prog = 0,
-         ui_prog = 0;
+  GLuint scene_prog = 0, scene_plain_prog = 0, ground_prog = 0, sky_prog = 0, sky_blit_prog = 0, shadow_prog = 0, ui_prog = 0;
+  GLuint present_prog = 0;  // the scene's target into the window
   std::array<GLuint, kUiProgramCount> ui_progs{};  // ui_prog is the last
   std::array<GLint, kUiProgramCount> ui_screen{};
   GLint sky_blit_sampler = -1, sky_blit_corners = -1;
@@ -936,9 +936,9 @@ struct GlRenderer::Impl {
   }
 
   /// The pass's fragments, from here to the end of the pass. GL ES has
-  /// neither query.
-  /// The copy to the window is not counted: a query in flight keeps Mesa's
-  /// software rasteriser off the span path that copy takes untimed.
+  /// neither query. The copy into the window is not counted: a query in
+  /// flight keeps Mesa's software rasteriser off the fast path it takes
+  /// untimed.
   void begin_queries() {
     if (gles || pass == kUpscale) return;
     if (pass == kOpaque) {

@@ -12,8 +12,9 @@
 // hills) at the far plane; blended instances back to front; particles as
 // camera-facing specks in one instanced draw (gl_particles), all into the
 // scene's own target; then that target copied into the window (which has
-// colour only), stretched below a render scale of 1; last the UI at the window's size in one draw per run of items sharing a
-// fragment program (flat, glyphs, or corners and textures) and sprite. Instances
+// colour only), stretched below a render scale of 1; last the UI at the
+// window's size in one draw per run of items sharing a fragment program
+// (flat, glyphs, or corners and textures) and sprite. Instances
 // outside the view or past opaque fog are skipped; round shapes small on
 // screen draw a coarser mesh whose outline stays within half a pixel of the
 // full one's (mesh_builder's levels of detail). GL types stay in the .cpp.
