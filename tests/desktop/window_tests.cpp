@@ -302,9 +302,9 @@ TEST_F(RoadworksWindow, TheAutopilotPlaysLevelOneInTheWindowAndTheMainMenuShowsI
   EXPECT_EQ(play.exit_code, 0) << play.output;
   EXPECT_NE(play.output.find("level 1: won"), std::string::npos) << play.output;
   EXPECT_NE(play.output.find(", renderer "), std::string::npos) << play.output;
-  // Auto, the default: three quarters on Mesa's software rasteriser.
+  // Auto, the default: two thirds on Mesa's software rasteriser.
   const bool software = play.output.find(", renderer llvmpipe") != std::string::npos;
-  EXPECT_NE(play.output.find(software ? ", render scale 75 %" : ", render scale 100 %"), std::string::npos)
+  EXPECT_NE(play.output.find(software ? ", render scale 67 %" : ", render scale 100 %"), std::string::npos)
       << play.output;
   ASSERT_TRUE(load_png(play_png, img));
   EXPECT_GT(colour_count(img), 50u) << "not blank";

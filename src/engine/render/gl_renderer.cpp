@@ -1754,7 +1754,7 @@ float automatic_render_scale_for(std::string_view gl_renderer) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   // "llvmpipe", not "llvm": GPU drivers name the LLVM they compile with.
   for (const char* software : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer"})
-    if (name.find(software) != std::string::npos) return 0.75f;
+    if (name.find(software) != std::string::npos) return 2.0f / 3.0f;
   return 1.0f;
 }
 

@@ -76,9 +76,10 @@ class GlRenderer final : public Renderer {
   std::unique_ptr<Impl> impl_;
 };
 
-/// The render scale for Auto on the GL renderer named `gl_renderer`: 0.75 on
-/// a software rasteriser (Mesa's llvmpipe or softpipe, SwiftShader), where a
-/// quarter of the scene's pixels is a third of the frame; 1 on a GPU.
+/// The render scale for Auto on the GL renderer named `gl_renderer`: 2/3 on
+/// a software rasteriser (Mesa's llvmpipe or softpipe, SwiftShader), whose
+/// frame time follows the scene's pixels (44 % of the window's at 2/3, and
+/// its frames then fit 10 ms on two CPUs); 1 on a GPU.
 float automatic_render_scale_for(std::string_view gl_renderer);
 
 }  // namespace rw::render

@@ -18,7 +18,9 @@ bool write_png(const std::string& path, const PixelImage& image, std::string* er
 }
 
 float snap_render_scale(float fraction) {
-  if (!(fraction > 0.625f)) return 0.5f;  // NaN and below halfway to 0.75
+  constexpr float kTwoThirds = 2.0f / 3.0f;
+  if (!(fraction > (0.5f + kTwoThirds) / 2)) return 0.5f;  // NaN too
+  if (fraction < (kTwoThirds + 0.75f) / 2) return kTwoThirds;
   return fraction < 0.875f ? 0.75f : 1.0f;
 }
 

@@ -52,8 +52,8 @@ class Renderer {
   bool save_screenshot(const std::string& path, std::string* error);
 
   /// Share of the window's pixels the 3D scene is drawn at before it is
-  /// scaled up to the window: 1, 0.75 or 0.5 (anything else snaps to the
-  /// nearest of them). The UI is always drawn at the window's size, and
+  /// scaled up to the window: 1, 0.75, 2/3 or 0.5 (anything else snaps to
+  /// the nearest of them; 2/3 is only the GL renderer's Auto). The UI is always drawn at the window's size, and
   /// read_pixels gives the window's size whatever the scale.
   void set_render_scale(float fraction);
   float render_scale() const { return render_scale_; }
@@ -71,7 +71,7 @@ class Renderer {
   float render_scale_ = 1.0f;
 };
 
-/// The render scale `fraction` snaps to: 1, 0.75 or 0.5.
+/// The render scale `fraction` snaps to: 1, 0.75, 2/3 or 0.5.
 float snap_render_scale(float fraction);
 
 /// Writes RGBA pixels (top row first) as a PNG.

@@ -439,14 +439,14 @@ TEST_F(GlRendererTest, CullsOnlyInstancesThatCannotShow) {
   EXPECT_EQ(renderer_->last_drawn_instances(), 3);
 }
 
-TEST(AutomaticRenderScale, IsThreeQuartersOnASoftwareRasteriserAndFullOnAGpu) {
+TEST(AutomaticRenderScale, IsTwoThirdsOnASoftwareRasteriserAndFullOnAGpu) {
   struct Case {
     const char* renderer;
     float scale;
   } cases[] = {
-      {"llvmpipe (LLVM 15.0.6, 256 bits)", 0.75f},
-      {"softpipe", 0.75f},
-      {"SwiftShader Device (Subzero)", 0.75f},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", 2.0f / 3.0f},
+      {"softpipe", 2.0f / 3.0f},
+      {"SwiftShader Device (Subzero)", 2.0f / 3.0f},
       {"AMD Radeon RX 580 Series (radeonsi, polaris10, LLVM 15.0.6, DRM 3.49)", 1.0f},  // LLVM, but a GPU
       {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", 1.0f},
       {"Mali-G78", 1.0f},
@@ -458,7 +458,7 @@ TEST(AutomaticRenderScale, IsThreeQuartersOnASoftwareRasteriserAndFullOnAGpu) {
 TEST_F(GlRendererTest, AutomaticRenderScaleFollowsTheDriverItRunsOn) {
   EXPECT_EQ(renderer_->automatic_render_scale(), automatic_render_scale_for(renderer_->renderer_string()));
   if (renderer_->renderer_string().find("llvmpipe") != std::string::npos)
-    EXPECT_EQ(renderer_->automatic_render_scale(), 0.75f);
+    EXPECT_EQ(renderer_->automatic_render_scale(), 2.0f / 3.0f);
 }
 
 TEST_F(GlRendererTest, EveryRenderScaleFillsTheWindowWithTheSameSceneAndFullSizeText) {
@@ -477,7 +477,7 @@ TEST_F(GlRendererTest, EveryRenderScaleFillsTheWindowWithTheSameSceneAndFullSize
   const PixelImage full = draw(small_scene(), ui);
   const int full_text = white_text(full);
   ASSERT_GT(full_text, 300);
-  for (float scale : {0.75f, 0.5f}) {
+  for (float scale : {0.75f, 2.0f / 3.0f, 0.5f}) {
     renderer_->set_render_scale(scale);
     const PixelImage img = draw(small_scene(), ui);
     ASSERT_EQ(img.width, 640) << scale;

@@ -9,12 +9,15 @@
 namespace rw::render {
 namespace {
 
-TEST(RenderScale, SnapsToTheNearestOfTheThreeScalesAndTheNullRendererRecordsIt) {
+TEST(RenderScale, SnapsToTheNearestOfTheFourScalesAndTheNullRendererRecordsIt) {
   struct Case {
     float asked, kept;
   };
-  const Case cases[] = {{1.0f, 1.0f},  {0.75f, 0.75f}, {0.5f, 0.5f}, {0.9f, 1.0f},       {0.8f, 0.75f},
-                        {0.6f, 0.5f}, {0.1f, 0.5f},   {3.0f, 1.0f}, {-1.0f, 0.5f},      {NAN, 0.5f}};
+  const float two_thirds = 2.0f / 3.0f;
+  const Case cases[] = {{1.0f, 1.0f},        {0.75f, 0.75f}, {two_thirds, two_thirds}, {0.5f, 0.5f},
+                        {0.9f, 1.0f},        {0.8f, 0.75f},  {0.72f, 0.75f},           {0.7f, two_thirds},
+                        {0.6f, two_thirds}, {0.58f, 0.5f},  {0.1f, 0.5f},             {3.0f, 1.0f},
+                        {-1.0f, 0.5f},      {NAN, 0.5f}};
   for (const Case& c : cases) {
     NullRenderer r;
     EXPECT_EQ(r.render_scale(), 1.0f) << "full size until asked";
