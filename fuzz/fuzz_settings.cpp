@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the settings reader as the preferences file.
 // Whatever it reads must be a setting the game offers: flags 0/1, volumes
 // 0..100, a render scale it lists (0 for Auto) that draws at one of the
-// renderer's three fractions, every control on a key name or none and no key
+// panel's three fractions, every control on a key name or none and no key
 // on two controls. Reading the store again must give the same settings
 // without a word, since a damaged value is removed once reported.
 #include <unistd.h>
