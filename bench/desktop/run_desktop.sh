@@ -2,17 +2,21 @@
 # The game in a window at 1280x720 on Xvfb with Mesa's software rasteriser,
 # the process held to two CPUs. For each playable level, the frame times
 # while the autopilot plays it (median at most 10 ms, p99 at most 16.7 ms: no
-# dropped frame at 60 Hz), then a second run of the same frames with the
-# renderer's passes timed one by one (each pass waits for the rasteriser, so
-# that run is slower; its split says where the time goes, with each pass's
-# draws, triangles, state changes, uploads and pixels, and the opaque pass's
-# pixels and fragment shader runs by shape). Last, the time
-# from launch to the first presented frame (under 500 ms, median of 5).
+# dropped frame at 60 Hz), in rounds: each round plays every level once, so
+# that a burst of someone else's work on a shared machine lands in one round
+# of one level rather than in all of a level's frames. A level's figures are
+# the median of its rounds' medians and the worst of their p99s, each round's
+# shown beside them. Then a run of the same frames with the renderer's passes
+# timed one by one (each pass waits for the rasteriser, so that run is
+# slower; its split says where the time goes, with each pass's draws,
+# triangles, state changes, uploads and pixels, and the opaque pass's pixels
+# and fragment shader runs by shape). Last, the time from launch to the first
+# presented frame (under 500 ms, median of 5).
 # bench/desktop/run_desktop.sh [ROADWORKS_BINARY]; FRAMES=N sets each run's
-# length, LEVELS="1 3" the levels played, RENDER_SCALE=75 the render scale
-# (unset or 0: Auto, the game's default), CPUS=a,b the two CPUs (by default
-# the two least busy over a second, since on a shared machine others' work on
-# a fixed pair would be timed too).
+# length, ROUNDS=N the rounds (3), LEVELS="1 3" the levels played,
+# RENDER_SCALE=75 the render scale (unset or 0: Auto, the game's default),
+# CPUS=a,b the two CPUs (by default the two least busy over a second, since on
+# a shared machine others' work on a fixed pair would be timed too).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin=${1:-build/default/src/app/roadworks}
@@ -57,20 +61,28 @@ cpus=${CPUS:-$(least_busy_cpus)}
 run() { taskset -c "$cpus" "$bin" --mute --host none --data-dir "$work/data" "$@" 2>/dev/null || true; }
 
 levels=${LEVELS:-$(seq 1 6)}
-echo "machine load: $(uptime | sed -E 's/.*load average: //'); CPUs $cpus; render scale $scale_label"
+rounds=${ROUNDS:-3}
+echo "machine load: $(uptime | sed -E 's/.*load average: //'); CPUs $cpus; render scale $scale_label; $rounds rounds"
+declare -A medians p99s drawn_at
+for round in $(seq "$rounds"); do
+  for level in $levels; do
+    out=$(run --autoplay --level "$level" --frames "$frames" --fps)
+    line=$(grep '^frames ' <<<"$out" || true)
+    [ -n "$line" ] || { echo "run_desktop: no frame summary from $bin for level $level"; echo "$out"; exit 1; }
+    medians[$level]+="$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$line") "
+    p99s[$level]+="$(sed -E 's/.*p99 ([0-9.]+) ms.*/\1/' <<<"$line") "
+    drawn_at[$level]=$(sed -nE 's/.*render scale ([0-9]+) %.*/\1/p' <<<"$line")
+  done
+done
 status=0
 for level in $levels; do
-  out=$(run --autoplay --level "$level" --frames "$frames" --fps)
-  line=$(grep '^frames ' <<<"$out" || true)
-  [ -n "$line" ] || { echo "run_desktop: no frame summary from $bin for level $level"; echo "$out"; exit 1; }
-  median=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<<"$line")
-  p99=$(sed -E 's/.*p99 ([0-9.]+) ms.*/\1/' <<<"$line")
-  drawn_at=$(sed -nE 's/.*render scale ([0-9]+) %.*/\1/p' <<<"$line")
+  median=$(tr ' ' '\n' <<<"${medians[$level]}" | grep . | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}')
+  p99=$(tr ' ' '\n' <<<"${p99s[$level]}" | grep . | sort -n | tail -n1)
   split=$(ROADWORKS_PASS_TIMING=1 run --autoplay --level "$level" --frames "$frames" --fps |
           sed -nE 's/^render passes: //p')
   verdict=ok
   awk -v m="$median" -v p="$p99" 'BEGIN { exit !(m <= 10 && p <= 1000 / 60) }' || { verdict=FAIL; status=1; }
-  echo "level $level (drawn at ${drawn_at:-?} %): median ${median} ms, p99 ${p99} ms, $verdict; passes (timed run, medians): ${split:-none}"
+  echo "level $level (drawn at ${drawn_at[$level]:-?} %): median ${median} ms (rounds: ${medians[$level]% }), p99 ${p99} ms (rounds: ${p99s[$level]% }), $verdict; passes (timed run, medians): ${split:-none}"
 done
 
 launches=()
