@@ -127,6 +127,9 @@ class Engine {
 
   /// Active object with exactly this name (first in creation order).
   GameObject* find(std::string_view name) const;
+  /// find(names[i]) into out[i] for `count` names, in one walk over the
+  /// objects (a look for several names, none of them shown, walks once).
+  void find(const std::string_view* names, size_t count, GameObject** out) const;
   /// Active object with this tag.
   GameObject* find_with_tag(std::string_view tag) const;
   std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 #include "engine/engine.h"
 
 using namespace rw;
@@ -106,4 +110,30 @@ TEST(Lookups, FindByNameTagAndKindSeeOnlyActiveObjects) {
   EXPECT_EQ(e.find_with_tag("GameController"), nullptr);
   EXPECT_EQ(e.find_object_of_type<Probe>(), nullptr);
   EXPECT_EQ(e.find_any("Ctrl"), a);
+}
+
+TEST(Lookups, SeveralNamesFoundInOneWalkAreWhatFindFindsForEach) {
+  Engine e;
+  GameObject* first = e.create_object("Twin");
+  e.create_object("Twin");
+  GameObject* hidden = e.create_object("Hidden");
+  hidden->set_active(false);
+  GameObject* parent = e.create_object("Parent");
+  e.create_object("Child", parent);
+  GameObject* doomed = e.create_object("Doomed");
+  e.destroy(doomed);  // pending until the frame ends: not found
+  const std::string_view names[] = {"Twin", "Hidden", "Child", "Missing", "Doomed", "Twin", "Parent"};
+  constexpr size_t n = std::size(names);
+  auto expect_as_find = [&](const char* when) {
+    GameObject* out[n];
+    std::fill(std::begin(out), std::end(out), first);  // overwritten, found or not
+    e.find(names, n, out);
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(out[i], e.find(names[i])) << when << ": " << names[i];
+  };
+  expect_as_find("as made");
+  EXPECT_EQ(e.find("Twin"), first);
+  parent->set_active(false);
+  first->set_active(false);
+  hidden->set_active(true);
+  expect_as_find("after turning objects on and off");
 }
