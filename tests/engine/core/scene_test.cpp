@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -110,6 +111,21 @@ TEST(Lookups, FindByNameTagAndKindSeeOnlyActiveObjects) {
   EXPECT_EQ(e.find_with_tag("GameController"), nullptr);
   EXPECT_EQ(e.find_object_of_type<Probe>(), nullptr);
   EXPECT_EQ(e.find_any("Ctrl"), a);
+}
+
+TEST(Lookups, TheObjectsWithATagAreFoundWithoutACopyAndFollowChanges) {
+  Engine e;
+  GameObject* a = e.create_object("A");
+  GameObject* b = e.create_object("B");
+  GameObject* c = e.create_object("C");
+  for (GameObject* o : {a, b, c}) o->set_tag("Player");
+  EXPECT_EQ(e.with_tag("Player"), (std::vector<GameObject*>{a, b, c}));
+  b->set_active(false);
+  EXPECT_EQ(e.with_tag("Player"), (std::vector<GameObject*>{a, c}));
+  c->set_tag("Untagged");
+  EXPECT_EQ(e.with_tag("Player"), (std::vector<GameObject*>{a}));
+  EXPECT_EQ(e.with_tag("Player"), e.find_all_with_tag("Player"));
+  EXPECT_TRUE(e.with_tag("Nobody").empty());
 }
 
 TEST(Lookups, SeveralNamesFoundInOneWalkAreWhatFindFindsForEach) {
