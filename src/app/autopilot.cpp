@@ -17,7 +17,8 @@ bool clickable(const UiSnapshot& shot, const std::string& name) {
 
 // The names on_gameplay() looks for, as shown()'s `which`.
 enum Sight { kLoadingScreen, kLevelFailed, kLevelComplete, kFinalComplete, kStar3, kStar6 };
-constexpr const char* kSightNames[] = {"LoadingScreen", "LevelFailed", "LevelComplete", "FinalComplete", "Star3", "Star6"};
+constexpr std::string_view kSightNames[] = {"LoadingScreen", "LevelFailed", "LevelComplete",
+                                            "FinalComplete", "Star3",       "Star6"};
 static_assert(std::size(kSightNames) == kStar6 + 1);
 
 // Long enough for the star sequence to finish and report the stars to the host.
@@ -52,11 +53,12 @@ bool Autopilot::shown(Engine& engine, int which) {
   if (shown_engine_ != &engine || shown_generation_ != engine.structure_generation()) {
     shown_engine_ = &engine;
     shown_generation_ = engine.structure_generation();
-    shown_.fill(-1);
+    // All of them in one walk: most are not there, and each alone walked every object.
+    GameObject* found[std::size(kSightNames)];
+    engine.find(kSightNames, std::size(kSightNames), found);
+    for (size_t k = 0; k < std::size(kSightNames); ++k) shown_[k] = found[k] != nullptr;
   }
-  int8_t& known = shown_[size_t(which)];
-  if (known < 0) known = engine.find(kSightNames[which]) != nullptr ? 1 : 0;
-  return known == 1;
+  return shown_[size_t(which)];
 }
 
 bool Autopilot::click(Engine& engine, UiSystem& ui, const std::string& name) {

@@ -65,7 +65,7 @@ class Autopilot {
   PlayerHands* hands_ = &PlayerHands::direct();
   const Engine* shown_engine_ = nullptr;
   uint64_t shown_generation_ = 0;
-  std::array<int8_t, 6> shown_{};  // per name: -1 not yet asked, else 0 or 1
+  std::array<bool, 6> shown_{};  // per name, as of shown_generation_
 };
 
 }  // namespace rw

@@ -20,6 +20,7 @@
 #include "app/run_setup.h"
 #include "app/scene_render.h"
 #include "engine/audio/audio_device.h"
+#include "engine/audio/headless_audio_device.h"
 #include "engine/data_folder.h"
 #include "engine/log.h"
 #include "engine/physics/physics.h"
@@ -396,7 +397,12 @@ int run_game(const Options& options, const char* argv0, FrontEnd& front, std::os
   if (const int refused = begin_run(options, argv0, data_folder_lock, std::cerr)) return refused;
   GameConfig config = game_config(options, argv0);
   config.audio = front.open_audio();
+  const bool own_audio = !config.audio;
   Game game(std::move(config));
+  // The recording device the game makes for itself lives and dies with this
+  // run, and nothing in it reads the device's log: it plays without one.
+  if (own_audio)
+    if (HeadlessAudioDevice* headless = game.headless_audio()) headless->keep_events(false);
   std::string error;
   if (!game.start(error)) {
     std::cerr << "roadworks: " << error << "\n";

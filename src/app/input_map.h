@@ -71,7 +71,7 @@ bool click_button(UiSystem& ui, Button& button);
 /// tagged "Player" (a template so tests can stand in a vehicle of their own).
 template <class V>
 V* find_player_vehicle(Engine& engine) {
-  for (GameObject* o : engine.find_all_with_tag("Player"))
+  for (GameObject* o : engine.with_tag("Player"))
     if (V* v = o->template get_component<V>(); v && v->enabled()) return v;
   return nullptr;
 }

@@ -371,30 +371,41 @@ Camera* RenderListCache::camera(Engine& engine) {
 bool RenderListCache::update(Engine& engine, render::RenderList& out, uint64_t revision_before) {
   if (generation_ != engine.structure_generation() || !kept_for(engine, out, revision_before)) return false;
   if (!take_notes(engine)) return false;
-  // Parts of one moved prop share a parent: its pose is asked for once.
-  const GameObject* parent = nullptr;
-  Transform::Pose parent_pose{};
-  for (uint32_t i : dirty_) {
+  // Parts of one moved prop share a parent and come one after another: its
+  // pose is asked for once, and theirs are worked out together.
+  constexpr size_t kBatch = 16;
+  const Transform* batch[kBatch];
+  Transform::Pose poses[kBatch];
+  for (size_t k = 0; k < dirty_.size();) {
+    const uint32_t i = dirty_[k];
     Entry& e = entries_[i];
     render::MeshInstance& m = out.instances[i];
-    if (e.dirty & kLook) {
-      remake(i, m);
-    } else {
-      const GameObject& o = e.renderer->game_object();
-      if (const GameObject* p = o.parent()) {
-        if (p != parent) {
-          parent = p;
-          parent_pose = p->transform().world_pose();
-        }
-        const Transform::Pose pose = o.transform().world_pose_under(parent_pose);
-        m.position = pose.position;
-        m.rotation = pose.rotation;
-        m.scale = pose.scale;
-      } else {
-        set_pose(m, o.transform());
-      }
+    const GameObject& o = e.renderer->game_object();
+    const GameObject* p = o.parent();
+    if ((e.dirty & kLook) || !p) {
+      if (e.dirty & kLook) remake(i, m);
+      else set_pose(m, o.transform());
+      out.rewritten.push_back(i);
+      ++k;
+      continue;
     }
-    out.rewritten.push_back(i);
+    // The run of entries after this one with the same parent, their looks unchanged.
+    size_t n = 0;
+    for (size_t j = k; j < dirty_.size() && n < kBatch; ++j, ++n) {
+      const Entry& f = entries_[dirty_[j]];
+      if ((f.dirty & kLook) || f.renderer->game_object().parent() != p) break;
+      batch[n] = &f.renderer->game_object().transform();
+    }
+    Transform::poses_under(p->transform().world_pose(), batch, n, poses);
+    for (size_t j = 0; j < n; ++j) {
+      const uint32_t at = dirty_[k + j];
+      render::MeshInstance& to = out.instances[at];
+      to.position = poses[j].position;
+      to.rotation = poses[j].rotation;
+      to.scale = poses[j].scale;
+      out.rewritten.push_back(at);
+    }
+    k += n;
   }
   return true;
 }

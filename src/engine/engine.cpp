@@ -232,6 +232,20 @@ GameObject* Engine::find(std::string_view name) const {
   return found;
 }
 
+void Engine::find(const std::string_view* names, size_t count, GameObject** out) const {
+  std::fill(out, out + count, nullptr);
+  size_t left = count;
+  for (const auto& o : objects_) {
+    if (!o->active_in_hierarchy_ || o->destroy_pending_) continue;
+    for (size_t i = 0; i < count; ++i)
+      if (!out[i] && o->name_ == names[i]) {
+        out[i] = o.get();
+        --left;
+      }
+    if (left == 0) return;
+  }
+}
+
 GameObject* Engine::find_any(std::string_view name) const {
   for (const auto& o : objects_)
     if (o->alive() && !o->destroy_pending_ && o->name_ == name) return o.get();

@@ -127,9 +127,15 @@ class Engine {
 
   /// Active object with exactly this name (first in creation order).
   GameObject* find(std::string_view name) const;
+  /// find(names[i]) into out[i] for `count` names, in one walk over the
+  /// objects (a look for several names, none of them shown, walks once).
+  void find(const std::string_view* names, size_t count, GameObject** out) const;
   /// Active object with this tag.
   GameObject* find_with_tag(std::string_view tag) const;
   std::vector<GameObject*> find_all_with_tag(std::string_view tag) const;
+  /// find_all_with_tag() without the copy, for look-ups made every frame:
+  /// good until the structure changes or another tag is looked up.
+  const std::vector<GameObject*>& with_tag(std::string_view tag) const { return tagged(tag); }
   /// Any object, active or not, with this name (scene data and tests).
   GameObject* find_any(std::string_view name) const;
   /// First active and enabled component of kind T in the loaded scenes.

@@ -21,7 +21,7 @@ std::uint64_t Transform::refresh() const {
   const Transform& pt = p->transform();
   const std::uint64_t up = p->parent() ? pt.refresh() : pt.changed_at_;
   if (world_at_ != 0 && changed_at_ <= world_at_ && up <= world_at_) return world_at_;
-  world_ = compose(p->parent() ? pt.world_ : pt.local_pose());
+  compose_into(p->parent() ? pt.world_ : pt.local_pose(), world_);
   world_at_ = clock_;
   return world_at_;
 }
@@ -33,7 +33,7 @@ void Transform::refresh_stale() const {
   const Transform& pt = p->transform();
   const bool parent_is_root = !p->parent();
   if (!parent_is_root && !pt.unchanged_since(pt.world_at_)) pt.refresh();
-  world_ = compose(parent_is_root ? pt.local_pose() : pt.world_);
+  compose_into(parent_is_root ? pt.local_pose() : pt.world_, world_);
   world_at_ = clock_;
 }
 
@@ -48,9 +48,15 @@ Transform::Pose Transform::world_pose_under(const Pose& up) const {
 
 #if defined(__SSE2__)
 namespace {
-// Four floats from `p` on; a Vec3 read so carries the float after it, which
-// the lane by lane arithmetic below carries along and drops.
-__m128 load4(const float* p) { return _mm_loadu_ps(p); }
+// Three floats from `p` on, as two and one, lane 3 zero.
+inline __m128 load3(const float* p) {
+  return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p)), _mm_load_ss(p + 2));
+}
+// Lanes 0 to 2 to `p` on, as two floats and one.
+inline void store3(float* p, __m128 v) {
+  _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+  _mm_store_ss(p + 2, _mm_movehl_ps(v, v));
+}
 template <int X, int Y, int Z, int W>
 __m128 lanes(__m128 v) { return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X)); }
 // a x b, lane by lane as cross(): a.y * b.z - a.z * b.y, ...
@@ -61,25 +67,26 @@ __m128 cross(__m128 a, __m128 b) {
 }  // namespace
 #endif
 
-Transform::Pose Transform::compose(const Pose& up) const {
+namespace {
+/// The world pose of a child with local values `lp`, `lr` and `ls` under `up`.
+[[gnu::always_inline]] inline void compose_pose(const Transform::Pose& up, const Vec3& lp, const Quat& lr,
+                                                const Vec3& ls, Transform::Pose& out) {
 #if defined(__SSE2__)
   // Four lanes at once, each doing the very operations of the Vec3 and Quat
   // operators in their order (a - b as a + -b), so the bits match theirs.
-  // Reads stay inside the poses and the transform: a Pose's scale is read
-  // from the float before it (rotation.w) and moved down a lane.
-  static_assert(offsetof(Pose, rotation) == 12 && offsetof(Pose, scale) == 28 && sizeof(Pose) == 40);
-  static_assert(offsetof(Transform, local_rotation_) == offsetof(Transform, local_position_) + 12 &&
-                offsetof(Transform, local_scale_) == offsetof(Transform, local_rotation_) + 16 &&
-                offsetof(Transform, local_scale_) + 16 <= sizeof(Transform));
-  const __m128 scale_up = lanes<1, 2, 3, 0>(load4(&up.rotation.w));
-  const __m128 q = load4(&up.rotation.x);
+  // Three-float parts are read and written as two floats and one, never as
+  // a span over two parts: a pose is mostly read just after it was written
+  // (a parent's, then its children's), and a read over two writes waits for
+  // both to land. Lane 3 of a three-float part carries nothing it keeps.
+  const __m128 scale_up = load3(&up.scale.x);
+  const __m128 q = _mm_loadu_ps(&up.rotation.x);
   // up.rotation * (up.scale * local position), as Quat * Vec3.
-  const __m128 v = _mm_mul_ps(scale_up, load4(&local_position_.x));
+  const __m128 v = _mm_mul_ps(scale_up, load3(&lp.x));
   const __m128 t = _mm_mul_ps(cross(q, v), _mm_set1_ps(2.0f));
   const __m128 turned = _mm_add_ps(_mm_add_ps(v, _mm_mul_ps(t, lanes<3, 3, 3, 3>(q))), cross(q, t));
-  const __m128 position = _mm_add_ps(load4(&up.position.x), turned);
+  const __m128 position = _mm_add_ps(load3(&up.position.x), turned);
   // up.rotation * local rotation, as Quat * Quat: w*o + x*o.wzyx + y*o.zwxy + z*o.yxwz with signs.
-  const __m128 o = load4(&local_rotation_.x);
+  const __m128 o = _mm_loadu_ps(&lr.x);
   const __m128 a = _mm_mul_ps(lanes<3, 3, 3, 3>(q), o);
   const __m128 b = _mm_xor_ps(_mm_mul_ps(lanes<0, 0, 0, 0>(q), lanes<3, 2, 1, 0>(o)), _mm_setr_ps(0.f, -0.f, 0.f, -0.f));
   const __m128 c = _mm_xor_ps(_mm_mul_ps(lanes<1, 1, 1, 1>(q), lanes<2, 3, 0, 1>(o)), _mm_setr_ps(0.f, 0.f, -0.f, -0.f));
@@ -90,18 +97,32 @@ Transform::Pose Transform::compose(const Pose& up) const {
   const float l = std::sqrt(((_mm_cvtss_f32(sq) + _mm_cvtss_f32(lanes<1, 1, 1, 1>(sq))) + _mm_cvtss_f32(lanes<2, 2, 2, 2>(sq))) +
                             _mm_cvtss_f32(lanes<3, 3, 3, 3>(sq)));
   const __m128 rotation = l < 1e-12f ? _mm_setr_ps(0, 0, 0, 1) : _mm_div_ps(r, _mm_set1_ps(l));
-  const __m128 scale_out = _mm_mul_ps(scale_up, load4(&local_scale_.x));
-  // Written in an order that leaves each part whole: the scale from the float
-  // before it, the position over the rotation's first, then the rotation.
-  Pose out;
-  _mm_storeu_ps(&out.rotation.w, lanes<3, 0, 1, 2>(scale_out));
-  _mm_storeu_ps(&out.position.x, position);
+  const __m128 scale_out = _mm_mul_ps(scale_up, load3(&ls.x));
+  store3(&out.position.x, position);
   _mm_storeu_ps(&out.rotation.x, rotation);
-  return out;
+  store3(&out.scale.x, scale_out);
 #else
-  return {up.position + up.rotation * scale(up.scale, local_position_), (up.rotation * local_rotation_).normalized(),
-          scale(up.scale, local_scale_)};
+  out = {up.position + up.rotation * scale(up.scale, lp), (up.rotation * lr).normalized(), scale(up.scale, ls)};
 #endif
+}
+}  // namespace
+
+void Transform::compose_into(const Pose& up, Pose& out) const {
+  compose_pose(up, local_position_, local_rotation_, local_scale_, out);
+}
+
+Transform::Pose Transform::compose(const Pose& up) const {
+  Pose out;
+  compose_into(up, out);
+  return out;
+}
+
+void Transform::poses_under(const Pose& up, const Transform* const* transforms, size_t count, Pose* out) {
+  for (size_t i = 0; i < count; ++i) {
+    const Transform& t = *transforms[i];
+    if (t.owner_->parent()) compose_pose(up, t.local_position_, t.local_rotation_, t.local_scale_, out[i]);
+    else out[i] = t.local_pose();
+  }
 }
 
 void Transform::set_position(Vec3 world) {

@@ -75,6 +75,11 @@ class Transform {
   /// the same arithmetic, so callers that keep parents' poses get the same
   /// numbers without walking up again.
   Pose world_pose_under(const Pose& parent_pose) const;
+  /// world_pose_under(parent_pose) of `count` transforms that share one
+  /// parent, into out[0..count): the same numbers, worked out in one loop so
+  /// that each pose's arithmetic overlaps the next one's (a moved prop's
+  /// parts are asked for together every frame).
+  static void poses_under(const Pose& parent_pose, const Transform* const* transforms, size_t count, Pose* out);
   /// A stamp of the transforms' shared change clock: a world pose taken now
   /// holds while unchanged_since(stamp).
   static std::uint64_t change_stamp() { return clock_; }
@@ -106,6 +111,8 @@ class Transform {
   void refresh_stale() const;
   /// The world pose of a child from its parent's.
   Pose compose(const Pose& parent_pose) const;
+  /// compose() into `out` (not `parent_pose`).
+  void compose_into(const Pose& parent_pose, Pose& out) const;
   Pose local_pose() const { return {local_position_, local_rotation_, local_scale_}; }
   /// Stamps a change of the local values or of the parent, and notes it
   /// with the engine for the views that follow changes.

@@ -1,9 +1,11 @@
 #include "engine/scene_data.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <unordered_map>
 #include <nlohmann/json.hpp>
 
@@ -1023,6 +1025,27 @@ bool read_scene_file(const std::filesystem::path& file, std::string& out, std::s
   return true;
 }
 
+bool scene_file_reads_as(const std::filesystem::path& file, std::string_view text) {
+  std::error_code ec;
+  if (text.size() > kMaxSceneFileBytes || !std::filesystem::is_regular_file(file, ec) || ec) return false;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  // In pieces against the text, so that a file read again just to find it
+  // unchanged costs no copy of it.
+  constexpr size_t kPiece = 64 * 1024;
+  std::unique_ptr<char[]> piece(new char[kPiece]);
+  size_t at = 0;
+  for (;;) {
+    // One byte past the text's end is asked for too: a longer file differs.
+    const size_t want = std::min(kPiece, text.size() - at + 1);
+    in.read(piece.get(), static_cast<std::streamsize>(want));
+    const size_t got = static_cast<size_t>(in.gcount());
+    if (in.bad() || got > text.size() - at || std::memcmp(piece.get(), text.data() + at, got) != 0) return false;
+    at += got;
+    if (got < want) return at == text.size() && in.eof();
+  }
+}
+
 bool parse_scene_text(std::string_view text, const std::string& source, json& out, std::string& error) {
   try {
     {
@@ -1096,9 +1119,15 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
     std::shared_ptr<const ObjectPlan> plan;
     int stage = 0;  // 0 nothing, 1 read, 2 parsed
     bool failed = false;
+    bool unchanged = false;  // the last read found the file as parsed_text: `text` stays empty
 
+    /// Reads the file into `text`, or only finds that it reads as what `doc` was parsed from.
+    bool read(std::string& error) {
+      unchanged = !parsed_text.empty() && scene_file_reads_as(file, parsed_text);
+      return unchanged || read_scene_file(file, text, error);
+    }
     bool parse(std::string& error) {
-      if (!parsed_text.empty() && text == parsed_text) return true;
+      if (unchanged || (!parsed_text.empty() && text == parsed_text)) return true;
       parsed_text.clear();
       plan.reset();
       if (!parse_scene_text(text, file.string(), doc, error)) {
@@ -1109,6 +1138,7 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
       return true;
     }
     void forget() {
+      unchanged = false;
       parsed_text.clear();
       plan.reset();
       release(doc);
@@ -1128,7 +1158,7 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
     std::string error;
     try {
       if (state->stage == 0) {
-        if (!read_scene_file(state->file, state->text, error)) {
+        if (!state->read(error)) {
           log_error(error);
           state->failed = true;
           return true;
@@ -1161,7 +1191,7 @@ SceneEntry make_file_scene(std::string name, std::filesystem::path file) {
       if (state->stage < 2 || state->failed) {
         // A direct load, or a failed background one: read the file now.
         state->failed = false;
-        const bool read = read_scene_file(state->file, state->text, error);
+        const bool read = state->read(error);
         const bool parsed = read && state->parse(error);
         state->text.clear();
         if (!parsed) {

@@ -48,6 +48,9 @@ bool parse_scene_text(std::string_view text, const std::string& source, nlohmann
 
 /// Reads a regular file of at most kMaxSceneFileBytes; false (error set) otherwise.
 bool read_scene_file(const std::filesystem::path& file, std::string& out, std::string& error);
+/// Whether read_scene_file would read `file` as exactly `text`, found
+/// without keeping a copy of it; false whenever that read would fail.
+bool scene_file_reads_as(const std::filesystem::path& file, std::string_view text);
 
 /// A scene-list entry for a scene file: background loads read and parse the
 /// file in stages, one per frame; errors are logged naming the file.

@@ -30,7 +30,7 @@ void VehicleRecovery::update() {
 }
 
 rw::VehicleController* VehicleRecovery::Vehicle() {
-  for (rw::GameObject* o : engine().find_all_with_tag("Player"))
+  for (rw::GameObject* o : engine().with_tag("Player"))
     if (auto* v = o->get_component<rw::VehicleController>(); v && v->is_active_and_enabled()) return v;
   return nullptr;
 }

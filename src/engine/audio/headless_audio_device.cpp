@@ -25,15 +25,16 @@ const char* audio_event_kind_name(AudioEventKind kind) {
 HeadlessAudioDevice::HeadlessAudioDevice(int voice_count)
     : table_(voice_count), voices_(static_cast<std::size_t>(table_.slot_count())) {}
 
-void HeadlessAudioDevice::record(AudioEventKind kind, VoiceId voice, std::string sound, float value,
-                                 double time_s) {
-  AudioEvent e;
+AudioEvent* HeadlessAudioDevice::record(AudioEventKind kind, VoiceId voice, const std::string& sound, float value,
+                                        double time_s) {
+  if (!keep_events_) return nullptr;
+  AudioEvent& e = events_.emplace_back();
   e.time_s = time_s < 0.0 ? now_s_ : time_s;
   e.kind = kind;
   e.voice = voice;
-  e.sound = std::move(sound);
+  e.sound = sound;
   e.value = value;
-  events_.push_back(std::move(e));
+  return &e;
 }
 
 void HeadlessAudioDevice::set_time(double time_s) {
@@ -76,21 +77,18 @@ VoiceId HeadlessAudioDevice::play(const SoundBuffer& buffer, const PlayParams& p
   p.pitch = clamp_pitch(p.pitch);
   p.priority = clamp_priority(p.priority);
   if (buffer.empty()) {
-    record(AudioEventKind::Refused, kNoVoice, buffer.name());
-    events_.back().params = p;
+    if (AudioEvent* e = record(AudioEventKind::Refused, kNoVoice, buffer.name())) e->params = p;
     return kNoVoice;
   }
   const VoiceTable::Claim c = table_.claim(p.priority);
   if (c.slot < 0) {
-    record(AudioEventKind::Refused, kNoVoice, buffer.name());
-    events_.back().params = p;
+    if (AudioEvent* e = record(AudioEventKind::Refused, kNoVoice, buffer.name())) e->params = p;
     return kNoVoice;
   }
   Voice& v = voices_[static_cast<std::size_t>(c.slot)];
   if (c.stolen != kNoVoice) record(AudioEventKind::Stolen, c.stolen, v.sound);
   v = Voice{buffer.name(), buffer.duration_s(), 0.0, p};
-  record(AudioEventKind::Play, c.id, buffer.name());
-  events_.back().params = p;
+  if (AudioEvent* e = record(AudioEventKind::Play, c.id, buffer.name())) e->params = p;
   return c.id;
 }
 

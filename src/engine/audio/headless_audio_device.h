@@ -63,6 +63,10 @@ class HeadlessAudioDevice final : public AudioDevice {
   int voice_count() const override { return table_.slot_count(); }
   bool plays_samples() const override { return false; }
 
+  /// Whether calls are logged (the default); a device nobody reads plays
+  /// the same without the log that would grow with every call.
+  void keep_events(bool keep) { keep_events_ = keep; }
+  bool keeps_events() const { return keep_events_; }
   const std::vector<AudioEvent>& events() const { return events_; }
   /// The events of one kind, in order.
   std::vector<AudioEvent> events_of(AudioEventKind kind) const;
@@ -85,8 +89,9 @@ class HeadlessAudioDevice final : public AudioDevice {
     PlayParams params;
   };
   const Voice* find(VoiceId voice) const;
-  void record(AudioEventKind kind, VoiceId voice = kNoVoice, std::string sound = {}, float value = 0.0f,
-              double time_s = -1.0);
+  /// Logs a call; the event logged, or null when no log is kept.
+  AudioEvent* record(AudioEventKind kind, VoiceId voice = kNoVoice, const std::string& sound = {},
+                     float value = 0.0f, double time_s = -1.0);
 
   VoiceTable table_;
   std::vector<Voice> voices_;  // by slot
@@ -94,6 +99,7 @@ class HeadlessAudioDevice final : public AudioDevice {
   double now_s_ = 0.0;
   bool paused_ = false;
   bool muted_ = false;
+  bool keep_events_ = true;
 };
 
 }  // namespace rw

@@ -94,33 +94,49 @@ inline bool crosses(const Ray& ray, const btDbvtVolume& v) {
   return tmin < ray.lambda_max && tmax > btScalar(0);
 }
 
+/// A tree walk's stack of nodes still to visit: on the walker's own stack
+/// for the usual depths (walks run for every ray and every wheel update),
+/// on the heap only for a badly balanced tree.
+class NodeStack {
+ public:
+  explicit NodeStack(const btDbvtNode* root) { nodes_[depth_++] = root; }
+  bool empty() const { return depth_ == 0; }
+  const btDbvtNode* pop() { return nodes_[--depth_]; }
+  /// Room for the two children of the node just popped.
+  void make_room() {
+    if (depth_ + 2 <= capacity_) return;
+    if (nodes_ == inline_) deep_.assign(nodes_, nodes_ + depth_);
+    capacity_ *= 2;
+    deep_.resize(capacity_);
+    nodes_ = deep_.data();
+  }
+  void push(const btDbvtNode* node) { nodes_[depth_++] = node; }
+
+ private:
+  static constexpr size_t kInline = 64;
+  const btDbvtNode* inline_[kInline];
+  std::vector<const btDbvtNode*> deep_;
+  const btDbvtNode** nodes_ = inline_;
+  size_t capacity_ = kInline, depth_ = 0;
+};
+
 /// Bullet's walk of one broadphase tree: depth first, second child first,
 /// into the nodes whose boxes the ray crosses. Children are tested before
 /// they go on the stack; the nodes met, and their order, are the same.
 void walk(const Ray& ray, const btDbvtNode* root, btCollisionWorld::RayResultCallback& result) {
   if (!root || !crosses(ray, root->volume)) return;
-  constexpr size_t kInline = 64;
-  const btDbvtNode* inline_stack[kInline];
-  std::vector<const btDbvtNode*> deep;  // a badly balanced tree
-  const btDbvtNode** stack = inline_stack;
-  size_t capacity = kInline, depth = 0;
-  stack[depth++] = root;
+  NodeStack stack(root);
   do {
-    const btDbvtNode* node = stack[--depth];
+    const btDbvtNode* node = stack.pop();
     if (node->isleaf()) {
       auto* proxy = static_cast<btBroadphaseProxy*>(node->data);
       meet(ray, static_cast<btCollisionObject*>(proxy->m_clientObject), result);
       continue;
     }
-    if (depth + 2 > capacity) {
-      if (stack == inline_stack) deep.assign(stack, stack + depth);
-      capacity *= 2;
-      deep.resize(capacity);
-      stack = deep.data();
-    }
-    if (crosses(ray, node->childs[0]->volume)) stack[depth++] = node->childs[0];
-    if (crosses(ray, node->childs[1]->volume)) stack[depth++] = node->childs[1];
-  } while (depth);
+    stack.make_room();
+    if (crosses(ray, node->childs[0]->volume)) stack.push(node->childs[0]);
+    if (crosses(ray, node->childs[1]->volume)) stack.push(node->childs[1]);
+  } while (!stack.empty());
 }
 
 /// Whether a tree node's box meets the box lo..hi.
@@ -133,17 +149,17 @@ inline bool overlaps(const btDbvtVolume& v, const btVector3& lo, const btVector3
 void gather_leaves(const btDbvtNode* root, const btVector3& lo, const btVector3& hi,
                    std::vector<const btDbvtNode*>& leaves) {
   if (!root || !overlaps(root->volume, lo, hi)) return;
-  std::vector<const btDbvtNode*> stack{root};
-  while (!stack.empty()) {
-    const btDbvtNode* node = stack.back();
-    stack.pop_back();
+  NodeStack stack(root);
+  do {
+    const btDbvtNode* node = stack.pop();
     if (node->isleaf()) {
       leaves.push_back(node);
       continue;
     }
-    if (overlaps(node->childs[0]->volume, lo, hi)) stack.push_back(node->childs[0]);
-    if (overlaps(node->childs[1]->volume, lo, hi)) stack.push_back(node->childs[1]);
-  }
+    stack.make_room();
+    if (overlaps(node->childs[0]->volume, lo, hi)) stack.push(node->childs[0]);
+    if (overlaps(node->childs[1]->volume, lo, hi)) stack.push(node->childs[1]);
+  } while (!stack.empty());
 }
 
 // Rays kept this far inside the gathered region: a leaf the slab test lets

@@ -231,6 +231,46 @@ TEST_F(HeadlessDevice, SoundsEndingInOneStepAreRecordedInTimeOrder) {
   EXPECT_TRUE(device.live_sounds().empty());
 }
 
+TEST(HeadlessDeviceWithoutLog, PlaysExactlyAsTheLoggingDeviceAndLogsNothing) {
+  // Two devices driven alike, one keeping no log: voices start, change, get
+  // stolen, pause, end and stop the same.
+  const SoundBuffer one = silent("one", 1.0), two = silent("two", 2.0), none = silent("none", 0.0);
+  auto drive = [&](HeadlessAudioDevice& d) {
+    std::vector<VoiceId> v;
+    v.push_back(d.play(two, {.loop = true}));
+    v.push_back(d.play(one, {.pitch = 2.0f}));
+    v.push_back(d.play(none));                      // refused
+    v.push_back(d.play(two, {.priority = 0}));      // steals a voice
+    d.set_pitch(v.back(), 0.5f);
+    d.set_volume(v[0], 0.3f);
+    d.set_paused_all(true);
+    d.set_time(0.25);
+    d.set_paused_all(false);
+    d.set_muted(true);
+    d.set_time(1.5);
+    v.push_back(d.play(one));
+    d.set_time(3.5);                                // ends the last two
+    d.stop(v[0]);
+    return v;
+  };
+  HeadlessAudioDevice logged{2}, quiet{2};
+  quiet.keep_events(false);
+  EXPECT_TRUE(logged.keeps_events());
+  const std::vector<VoiceId> a = drive(logged), b = drive(quiet);
+  ASSERT_EQ(a, b);
+  for (VoiceId v : a) {
+    EXPECT_EQ(logged.voice_state(v), quiet.voice_state(v)) << v;
+    EXPECT_EQ(logged.position_s(v), quiet.position_s(v)) << v;
+    EXPECT_EQ(logged.pitch_of(v), quiet.pitch_of(v)) << v;
+    EXPECT_EQ(logged.volume_of(v), quiet.volume_of(v)) << v;
+  }
+  EXPECT_EQ(logged.live_sounds(), quiet.live_sounds());
+  EXPECT_EQ(logged.muted(), quiet.muted());
+  EXPECT_EQ(logged.events_of(AudioEventKind::End).size(), 2u) << "the logging device saw every call";
+  EXPECT_GE(logged.events().size(), 10u);
+  EXPECT_TRUE(quiet.events().empty());
+}
+
 TEST_F(HeadlessDevice, StopAllStopsEveryVoiceAndRecordsEach) {
   device.play(one_second, {.loop = true});
   device.play(two_seconds, {.loop = true});

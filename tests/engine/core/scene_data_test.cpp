@@ -421,6 +421,42 @@ TEST(SceneFile, OnlyRegularFilesUpToTheSizeLimitAreRead) {
     EXPECT_EQ(read_scene_file(c.file, text, error), c.expected.empty()) << c.file;
     EXPECT_EQ(error, c.expected);
     EXPECT_EQ(check_scene_file(c.file), c.expected) << "the check reads the same way";
+    EXPECT_EQ(scene_file_reads_as(c.file, text), c.expected.empty()) << c.file << ": found unchanged only when read";
+  }
+  EXPECT_FALSE(scene_file_reads_as(large, "{\"objects\": []}" + std::string(kMaxSceneFileBytes, ' ')))
+      << "a file too large to read is never found unchanged, whatever it holds";
+}
+
+TEST(SceneFile, AFileReadsAsATextOnlyWhenItHoldsExactlyThatText) {
+  TempFolder dir;
+  // Longer than the pieces it is compared in.
+  std::string big(200 * 1024, 'x');
+  for (size_t i = 0; i < big.size(); i += 97) big[i] = char('a' + i % 26);
+  struct Case {
+    const char* what;
+    std::string file, text;
+    bool same;
+  };
+  auto changed_at = [&](size_t at) {
+    std::string t = big;
+    t[at] = '#';
+    return t;
+  };
+  const Case cases[] = {
+      {"the same", big, big, true},
+      {"both empty", "", "", true},
+      {"the first byte differs", changed_at(0), big, false},
+      {"a byte in a later piece differs", changed_at(150 * 1024), big, false},
+      {"the last byte differs", changed_at(big.size() - 1), big, false},
+      {"the file is longer", big + "y", big, false},
+      {"the file is shorter", big.substr(0, big.size() - 1), big, false},
+      {"an empty file", "", big, false},
+      {"an empty text", big, "", false},
+  };
+  for (const Case& c : cases) {
+    const auto file = dir.path / "scene.json";
+    write_text(file, c.file);
+    EXPECT_EQ(scene_file_reads_as(file, c.text), c.same) << c.what;
   }
 }
 

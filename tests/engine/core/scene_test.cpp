@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
 #include "engine/engine.h"
 
 using namespace rw;
@@ -106,4 +111,45 @@ TEST(Lookups, FindByNameTagAndKindSeeOnlyActiveObjects) {
   EXPECT_EQ(e.find_with_tag("GameController"), nullptr);
   EXPECT_EQ(e.find_object_of_type<Probe>(), nullptr);
   EXPECT_EQ(e.find_any("Ctrl"), a);
+}
+
+TEST(Lookups, TheObjectsWithATagAreFoundWithoutACopyAndFollowChanges) {
+  Engine e;
+  GameObject* a = e.create_object("A");
+  GameObject* b = e.create_object("B");
+  GameObject* c = e.create_object("C");
+  for (GameObject* o : {a, b, c}) o->set_tag("Player");
+  EXPECT_EQ(e.with_tag("Player"), (std::vector<GameObject*>{a, b, c}));
+  b->set_active(false);
+  EXPECT_EQ(e.with_tag("Player"), (std::vector<GameObject*>{a, c}));
+  c->set_tag("Untagged");
+  EXPECT_EQ(e.with_tag("Player"), (std::vector<GameObject*>{a}));
+  EXPECT_EQ(e.with_tag("Player"), e.find_all_with_tag("Player"));
+  EXPECT_TRUE(e.with_tag("Nobody").empty());
+}
+
+TEST(Lookups, SeveralNamesFoundInOneWalkAreWhatFindFindsForEach) {
+  Engine e;
+  GameObject* first = e.create_object("Twin");
+  e.create_object("Twin");
+  GameObject* hidden = e.create_object("Hidden");
+  hidden->set_active(false);
+  GameObject* parent = e.create_object("Parent");
+  e.create_object("Child", parent);
+  GameObject* doomed = e.create_object("Doomed");
+  e.destroy(doomed);  // pending until the frame ends: not found
+  const std::string_view names[] = {"Twin", "Hidden", "Child", "Missing", "Doomed", "Twin", "Parent"};
+  constexpr size_t n = std::size(names);
+  auto expect_as_find = [&](const char* when) {
+    GameObject* out[n];
+    std::fill(std::begin(out), std::end(out), first);  // overwritten, found or not
+    e.find(names, n, out);
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(out[i], e.find(names[i])) << when << ": " << names[i];
+  };
+  expect_as_find("as made");
+  EXPECT_EQ(e.find("Twin"), first);
+  parent->set_active(false);
+  first->set_active(false);
+  hidden->set_active(true);
+  expect_as_find("after turning objects on and off");
 }

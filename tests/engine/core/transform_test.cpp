@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
@@ -187,29 +188,48 @@ TEST(Transform, AChildsWorldPoseHasExactlyTheBitsOfTheVectorAndQuaternionOperato
                      {next(360), next(360), next(360)},
                      {next(3), next(3), next(3)}});
   auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  auto expect_bits = [&](const Transform::Pose& got, Vec3 p, Quat q, Vec3 s, const std::string& what) {
+    EXPECT_EQ(bits(got.position.x), bits(p.x)) << what;
+    EXPECT_EQ(bits(got.position.y), bits(p.y)) << what;
+    EXPECT_EQ(bits(got.position.z), bits(p.z)) << what;
+    EXPECT_EQ(bits(got.rotation.x), bits(q.x)) << what;
+    EXPECT_EQ(bits(got.rotation.y), bits(q.y)) << what;
+    EXPECT_EQ(bits(got.rotation.z), bits(q.z)) << what;
+    EXPECT_EQ(bits(got.rotation.w), bits(q.w)) << what;
+    EXPECT_EQ(bits(got.scale.x), bits(s.x)) << what;
+    EXPECT_EQ(bits(got.scale.y), bits(s.y)) << what;
+    EXPECT_EQ(bits(got.scale.z), bits(s.z)) << what;
+  };
   Engine e;
   GameObject* parent = e.create_object("Parent");
   GameObject* child = e.create_object("Child", parent);
+  // The same values on a second child, and a root among them: poses_under
+  // works each out as world_pose_under does.
+  GameObject* twin = e.create_object("Twin", parent);
+  GameObject* root = e.create_object("Root");
+  root->transform().set_local_position({3, -4, 5});
+  root->transform().set_local_euler_angles({10, 20, 30});
+  root->transform().set_local_scale({2, 3, 4});
   for (const Case& c : cases) {
-    Transform& t = child->transform();
-    t.set_local_position(c.position);
-    t.set_local_euler_angles(c.euler);
-    t.set_local_scale(c.scale);
-    const Transform::Pose got = t.world_pose_under(c.up);
+    for (GameObject* o : {child, twin}) {
+      Transform& t = o->transform();
+      t.set_local_position(c.position);
+      t.set_local_euler_angles(c.euler);
+      t.set_local_scale(c.scale);
+    }
+    const Transform& t = child->transform();
     const Vec3 p = c.up.position + c.up.rotation * scale(c.up.scale, t.local_position());
     const Quat q = (c.up.rotation * t.local_rotation()).normalized();
     const Vec3 s = scale(c.up.scale, t.local_scale());
-    const size_t n = &c - cases.data();
-    EXPECT_EQ(bits(got.position.x), bits(p.x)) << n;
-    EXPECT_EQ(bits(got.position.y), bits(p.y)) << n;
-    EXPECT_EQ(bits(got.position.z), bits(p.z)) << n;
-    EXPECT_EQ(bits(got.rotation.x), bits(q.x)) << n;
-    EXPECT_EQ(bits(got.rotation.y), bits(q.y)) << n;
-    EXPECT_EQ(bits(got.rotation.z), bits(q.z)) << n;
-    EXPECT_EQ(bits(got.rotation.w), bits(q.w)) << n;
-    EXPECT_EQ(bits(got.scale.x), bits(s.x)) << n;
-    EXPECT_EQ(bits(got.scale.y), bits(s.y)) << n;
-    EXPECT_EQ(bits(got.scale.z), bits(s.z)) << n;
+    const std::string n = std::to_string(&c - cases.data());
+    expect_bits(t.world_pose_under(c.up), p, q, s, n);
+    const Transform* batch[] = {&child->transform(), &root->transform(), &twin->transform()};
+    Transform::Pose out[3];
+    Transform::poses_under(c.up, batch, 3, out);
+    expect_bits(out[0], p, q, s, n + " first of the batch");
+    const Transform& r = root->transform();
+    expect_bits(out[1], r.local_position(), r.local_rotation(), r.local_scale(), n + " the root in the batch");
+    expect_bits(out[2], p, q, s, n + " last of the batch");
   }
 }
 
