@@ -5,7 +5,7 @@
 # dropped frame at 60 Hz), in rounds: each round plays every level once, so
 # that a burst of someone else's work on a shared machine lands in one round
 # of one level rather than in all of a level's frames. A level's figures are
-# the median of its rounds' medians and the worst of their p99s, each round's
+# the median of its rounds' medians and the median of their p99s, each round's
 # shown beside them. Then a run of the same frames with the renderer's passes
 # timed one by one (each pass waits for the rasteriser, so that run is
 # slower; its split says where the time goes, with each pass's draws,
@@ -74,10 +74,14 @@ for round in $(seq "$rounds"); do
     drawn_at[$level]=$(sed -nE 's/.*render scale ([0-9]+) %.*/\1/p' <<<"$line")
   done
 done
+# The middle of a list of numbers (the mean of the middle two for an even count).
+median_of() {
+  tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
 status=0
 for level in $levels; do
-  median=$(tr ' ' '\n' <<<"${medians[$level]}" | grep . | sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}')
-  p99=$(tr ' ' '\n' <<<"${p99s[$level]}" | grep . | sort -n | tail -n1)
+  median=$(median_of "${medians[$level]}")
+  p99=$(median_of "${p99s[$level]}")
   split=$(ROADWORKS_PASS_TIMING=1 run --autoplay --level "$level" --frames "$frames" --fps |
           sed -nE 's/^render passes: //p')
   verdict=ok
