@@ -16,14 +16,22 @@ void collect_particles(Engine& engine, render::RenderList& out, ParticleLookups*
     emitters.found = engine.find_objects_of_type<ParticleEmitter>();
     emitters.keep(engine, nullptr);
   }
-  for (ParticleEmitter* e : emitters.found) {
+  size_t total = 0;
+  for (const ParticleEmitter* e : emitters.found) total += e->particles().size();
+  out.particles.resize(total);
+  // Sized once and written through a pointer: the emitter's fields are read
+  // once each, not again after every sprite written.
+  render::ParticleSprite* to = out.particles.data();
+  for (const ParticleEmitter* e : emitters.found) {
     const float life = std::max(e->lifetime, 1e-3f);
+    const float size = e->size;
+    const Color color = e->color;
     for (const ParticleEmitter::Particle& p : e->particles()) {
       const float t = std::clamp(p.age_s / life, 0.0f, 1.0f);
-      render::ParticleSprite& s = out.particles.emplace_back();
+      render::ParticleSprite& s = *to++;
       s.position = p.position;
-      s.size_m = e->size * (1.0f + t);
-      s.color = {e->color.r, e->color.g, e->color.b, e->color.a * (1.0f - t) * (1.0f - t)};
+      s.size_m = size * (1.0f + t);
+      s.color = {color.r, color.g, color.b, color.a * (1.0f - t) * (1.0f - t)};
     }
   }
 }
