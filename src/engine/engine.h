@@ -145,6 +145,13 @@ class Engine {
   std::vector<T*> find_objects_of_type() const;
   /// Every live object in creation order (including inactive ones).
   std::vector<GameObject*> objects() const;
+  /// f(object) for each of objects(), without the copy: `f` must create or
+  /// destroy no object.
+  template <class F>
+  void each_object(F&& f) const {
+    for (const auto& o : objects_)
+      if (o->alive()) f(o.get());
+  }
   size_t object_count() const { return objects_.size(); }
   /// Changes whenever an object or component is added, destroyed, enabled,
   /// disabled, activated, deactivated or re-parented: what the look-ups by

@@ -158,11 +158,12 @@ void UiSystem::refresh_tree() const {
   };
   // With a stack of its own: the tree comes from scene data.
   std::vector<size_t> pending;
-  for (GameObject* o : engine_.objects())
+  engine_.each_object([&](GameObject* o) {
     if (!o->parent() && shown(o) && any_widget_below(o)) {
       roots_.push_back(add(o));
       pending.push_back(roots_.back());
     }
+  });
   while (!pending.empty()) {
     const size_t i = pending.back();
     pending.pop_back();

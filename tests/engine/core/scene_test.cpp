@@ -113,6 +113,26 @@ TEST(Lookups, FindByNameTagAndKindSeeOnlyActiveObjects) {
   EXPECT_EQ(e.find_any("Ctrl"), a);
 }
 
+TEST(Lookups, EachObjectVisitsWhatObjectsListsInTheSameOrder) {
+  Engine e;
+  GameObject* a = e.create_object("A");
+  GameObject* b = e.create_object("B", a);
+  GameObject* c = e.create_object("C");
+  c->set_active(false);
+  e.create_object("D", c);
+  auto visited = [&] {
+    std::vector<GameObject*> out;
+    e.each_object([&](GameObject* o) { out.push_back(o); });
+    return out;
+  };
+  EXPECT_EQ(visited(), e.objects());
+  EXPECT_EQ(visited().size(), 4u);
+  e.destroy(b);
+  e.step(0.016f);
+  EXPECT_EQ(visited(), e.objects());
+  EXPECT_EQ(visited(), (std::vector<GameObject*>{a, c, e.find_any("D")}));
+}
+
 TEST(Lookups, TheObjectsWithATagAreFoundWithoutACopyAndFollowChanges) {
   Engine e;
   GameObject* a = e.create_object("A");
