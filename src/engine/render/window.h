@@ -30,7 +30,6 @@ struct WindowOptions {
   /// Keeps the screen saver off while the window is open; otherwise the
   /// desktop's screen saver runs as usual.
   bool keep_screen_on = false;
-  int msaa_samples = 0;
   /// PNG bytes of the window's icon (the caller keeps them alive while
   /// opening); empty leaves the desktop's default icon.
   std::span<const unsigned char> icon_png = builtin_icon_png();
